@@ -1,0 +1,62 @@
+#pragma once
+// The protocol object of one serial port: embeds the port, runs the protocol
+// thread that announces received bytes (WM_RX_DATA) and passes frames on.
+#include "link/DrivePort.h"
+#include "link/SerialPort.h"
+#include "platform/core/Event.h"
+#include "platform/core/Thread.h"
+#include "platform/core/WindowMessages.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+inline constexpr const char* kProtocolTimeoutText = "RS485ProtocolOne Thread Timeout";
+inline constexpr const char* kProtocolErrorText = "RS485ProtocolOne Thread Unknown Error Occurs";
+
+class RS485ProtocolOne : public IDrivePort {
+public:
+    // Opens, configures and starts the port and the protocol thread at once.
+    RS485ProtocolOne(const std::string& name, int baud, int parity, int byteSize, int stopBits,
+                     int lineMode, IMessageSink& sink);
+    ~RS485ProtocolOne() override;
+
+    bool Started() const { return m_bStarted; }
+    // Tries the start again after a failed one; returns the new result.
+    bool Restart();
+    // errno of the last failed device open (0 when none): why it could not be opened.
+    int OpenErrno() const;
+
+    void SetNotifyWindow(WindowHandle hWnd) { m_hNotifyWnd.store(hWnd); }
+    void SendFrame(uint8_t* data, int length) override;
+    int TakeReceived(uint8_t* dest) override { return m_port.TakeReceived(dest); }
+
+    const std::string& Name() const { return m_strPortName; }
+    int UseCount() const { return m_nUseCount; }
+    void AddUser() { ++m_nUseCount; }
+    int DropUser() { return --m_nUseCount; }
+
+    CSerialPort& Port() { return m_port; }
+
+private:
+    bool StartProtocol();
+    bool StopProtocol();
+    void ProtocolLoop();
+
+    CSerialPort m_port;
+    std::string m_strPortName;
+    int m_nBaud, m_nParity, m_nByteSize, m_nStopBits, m_nLineMode;
+    IMessageSink& m_sink;
+    Thread m_thread;
+    Event m_evStop;
+    Event m_evSend;
+    std::shared_ptr<Event> m_pEvRxChar;
+    std::atomic<int32_t> m_bRunning{0};
+    int m_nUseCount = 0;
+    std::atomic<WindowHandle> m_hNotifyWnd{0};
+    std::mutex m_txLock;
+    std::vector<uint8_t> m_txBuf;
+    bool m_bStarted = false;
+};

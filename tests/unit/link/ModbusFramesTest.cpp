@@ -1,0 +1,124 @@
+#include "link/ModbusFrames.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class CapturingSender : public IFrameSender {
+public:
+    void SendFrame(uint8_t* data, int length) override
+    {
+        uint16_t crc = CalcCrc16(data, static_cast<uint16_t>(length));
+        data[length] = crc & 0xFF;
+        data[length + 1] = crc >> 8;
+        frames.emplace_back(data, data + length + 2);
+    }
+    std::vector<std::vector<uint8_t>> frames;
+};
+
+struct RequestCase {
+    int function;
+    int address;
+    int value;
+    std::vector<uint8_t> bytes;  // empty: nothing sent
+};
+
+class RequestFrames : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(RequestFrames, SendRequestLaysOutTheFrameWithItsCrc)
+{
+    const RequestCase& c = GetParam();
+    CapturingSender port;
+    SendRequest(c.value, c.address, c.function, &port);
+    if (c.bytes.empty()) {
+        EXPECT_TRUE(port.frames.empty());
+        return;
+    }
+    ASSERT_EQ(port.frames.size(), 1u);
+    EXPECT_EQ(port.frames[0], c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RequestFrames,
+    ::testing::Values(
+        RequestCase{3, 0x40, 0, {0x01, 0x03, 0x00, 0x40, 0x00, 0x01, 0x85, 0xDE}},
+        RequestCase{3, 0x80, 1, {0x01, 0x03, 0x00, 0x80, 0x00, 0x01, 0x85, 0xE2}},
+        RequestCase{6, 0x40, 1000, {0x01, 0x06, 0x00, 0x40, 0x03, 0xE8, 0x88, 0xA0}},
+        RequestCase{6, 0x31, -5, {0x01, 0x06, 0x00, 0x31, 0xFF, 0xFB, 0xD8, 0x76}},
+        RequestCase{16, 0x40, 1, {}}, RequestCase{0, 0x40, 1, {}}));
+
+TEST(Crc16, CheckValues)
+{
+    const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(CalcCrc16(digits, 9), 0x4B37);
+    EXPECT_EQ(CalcCrc16(nullptr, 0), 0xFFFF);
+}
+
+struct AnswerCase {
+    std::vector<uint8_t> bytes;
+    int completeAt;  // gathered count at which the answer completes; 0 = never
+    bool valid;
+    int value;
+};
+
+class AnswerRules : public ::testing::TestWithParam<AnswerCase> {};
+
+// Feeds the bytes one by one as the receive handling does and applies the rule.
+TEST_P(AnswerRules, CompletenessValidityAndValue)
+{
+    const AnswerCase& c = GetParam();
+    int length = kNoCompleteLength;
+    int completedAt = 0;
+    for (int n = 1; n <= static_cast<int>(c.bytes.size()); ++n) {
+        length = UpdateCompleteLength(c.bytes.data(), n, length);
+        if (n == length) {
+            completedAt = n;
+            break;
+        }
+    }
+    EXPECT_EQ(completedAt, c.completeAt);
+    if (completedAt) {
+        EXPECT_EQ(IsAnswerValid(c.bytes.data(), completedAt), c.valid);
+        if (c.valid && c.bytes[1] == 3) {
+            EXPECT_EQ(AnswerValue(c.bytes.data()), c.value);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AnswerRules,
+    ::testing::Values(
+        AnswerCase{{0x01, 0x03, 0x02, 0x00, 0x64, 0xB9, 0xAF}, 7, true, 100},
+        AnswerCase{{0x01, 0x03, 0x02, 0xFF, 0xFF, 0xB9, 0xF4}, 7, true, 0xFFFF},
+        AnswerCase{{0x01, 0x03, 0x02, 0x00, 0x64, 0xAF, 0xB9}, 7, false, 0},   // CRC bytes swapped
+        AnswerCase{{0x01, 0x83, 0x02, 0xC0, 0xF1}, 0, false, 0},               // exception: never
+        AnswerCase{{0x01, 0x06, 0x00, 0x40, 0x03, 0xE8, 0x88, 0xA0}, 8, true, 0},
+        AnswerCase{{0x01, 0x10, 0x00, 0x40, 0x00, 0x02, 0x00, 0x00}, 8, false, 0}));
+
+TEST(AnswerRules, ACountPastTheCompleteLengthNeverCompletes)
+{
+    // A valid answer and one more byte arrive in one delivery: the rule is
+    // applied once, finds length 7 at a count of 8, and later bytes only move
+    // the count further away.
+    std::vector<uint8_t> bytes = {0x01, 0x03, 0x02, 0x00, 0x64, 0xB9, 0xAF, 0x01};
+    int length = UpdateCompleteLength(bytes.data(), 8, kNoCompleteLength);
+    EXPECT_EQ(length, 7);
+    for (int n = 9; n < 40; ++n) {
+        bytes.push_back(0x00);
+        length = UpdateCompleteLength(bytes.data(), n, length);
+        EXPECT_NE(n, length);
+    }
+}
+
+TEST(AnswerRules, AStrayByteInFrontLeavesTheLengthUnknown)
+{
+    const std::vector<uint8_t> bytes = {0x00, 0x01, 0x03, 0x02, 0x00, 0x64, 0xB9, 0xAF};
+    int length = kNoCompleteLength;
+    for (int n = 1; n <= static_cast<int>(bytes.size()); ++n)
+        length = UpdateCompleteLength(bytes.data(), n, length);
+    EXPECT_EQ(length, kNoCompleteLength);
+}
+
+}  // namespace
