@@ -1,0 +1,30 @@
+#pragma once
+// Bringing the drive link up and down: shared by the main window's start-up
+// connection and the Port Config dialog. User-interface thread only.
+#include "app/DriveLink.h"
+#include "platform/core/WindowMessages.h"
+
+// Fills link.portList (preferred names first, then the machine's serial
+// ports); returns how many names it holds.
+int EnumSerialPorts(CDriveLink& link);
+
+enum class StartupResult { NoPort, OpenFailed, Opened };
+
+// The start-up connection: enumerate, open entry 0 at 57600 8N1 with line mode
+// 2, name `mainWindow` as the byte receiver, start the poll worker and queue the
+// link check at cursor 128. Shows "Not Found Port" / "Can not Open Port".
+StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow);
+
+// Opens (or shares) port `index` with `baud` and `lineMode`; on success names
+// `notifyWindow`, sets the poll-run flag and starts the worker. The current port
+// becomes the opened object either way. Returns the open result.
+bool OpenAndStartPort(CDriveLink& link, int index, int baud, int lineMode, WindowHandle notifyWindow);
+
+// Takes the link to the selected port down: Halt, bus free, gathered count 0,
+// poll-run flag 0, the worker joined, 100 ms, then the port released if it had
+// opened. No effect on the link flag.
+void TakeLinkDown(CDriveLink& link);
+
+// At exit: the worker joined, the selected port released if it had opened, the
+// port list emptied.
+void ReleaseAtExit(CDriveLink& link);

@@ -1,0 +1,36 @@
+#pragma once
+// The Port Config dialog: pick a port and a baud rate, connect (open, start
+// the poll worker, run the link check under a progress window with a 5 s
+// time-out) and disconnect.
+#include "app/DriveLink.h"
+#include "params/ProgressDlg.h"
+#include "platform/qt/Dialog.h"
+
+#include <memory>
+
+namespace Ui {
+class PortConfigDlg;
+}
+
+class CPortConfigDlg : public CDialog {
+    Q_OBJECT
+public:
+    explicit CPortConfigDlg(CDriveLink& link, QWidget* parent = nullptr);
+    ~CPortConfigDlg() override;
+
+    int m_nBaudRate = 57600;  // set by the opener; the rate chosen at Connect
+    int m_nConnectTicks = 0;
+    CProgressDlg m_dlgProgress;
+
+    void OnConnect();
+    void OnDisconnect();
+    void OnTimer(int id) override;
+
+protected:
+    bool OnInitDialog() override;
+    void OnDestroy() override;
+
+private:
+    CDriveLink& m_link;
+    std::unique_ptr<Ui::PortConfigDlg> m_ui;
+};
