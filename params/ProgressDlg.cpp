@@ -1,0 +1,87 @@
+#include "params/ProgressDlg.h"
+
+#include "ui_ProgressDlg.h"
+
+#include <QPoint>
+#include <QProgressBar>
+
+namespace {
+
+constexpr int kCaptionLineId = 1046;
+constexpr int kStatusLineId = 1038;
+constexpr int kProgressBarId = 1037;
+
+// Fixed size of template 133 (187 x 57 dialog units).
+constexpr int kWidthPx = 280;
+constexpr int kHeightPx = 95;
+
+}  // namespace
+
+void CProgressCtrl::Attach(QWidget* control)
+{
+    m_pBar = qobject_cast<QProgressBar*>(control);
+}
+
+void CProgressCtrl::SetRange(int lower, int upper)
+{
+    if (m_pBar)
+        m_pBar->setRange(lower, upper);
+}
+
+void CProgressCtrl::SetPos(int pos)
+{
+    if (!m_pBar)
+        return;
+    // QProgressBar ignores a value outside its range; a native bar pins it.
+    m_pBar->setValue(qBound(m_pBar->minimum(), pos, m_pBar->maximum()));
+}
+
+int CProgressCtrl::GetPos() const
+{
+    return m_pBar ? m_pBar->value() : 0;
+}
+
+CProgressDlg::CProgressDlg(QWidget* parent) : CDialog(parent), m_ui(std::make_unique<Ui::ProgressDlg>())
+{
+    m_ui->setupUi(this);
+    // A caption bar with an empty title and no close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(kWidthPx, kHeightPx);
+    m_progress.Attach(GetDlgItem(kProgressBarId));
+    m_stStatus.Attach(GetDlgItem(kStatusLineId));
+}
+
+CProgressDlg::~CProgressDlg() = default;
+
+bool CProgressDlg::OnInitDialog()
+{
+    // Every window starts from the template: its caption line, an empty status
+    // line and an empty bar.
+    SetDlgItemText(kCaptionLineId, QStringLiteral("Being processed, please wait..."));
+    m_stStatus.SetWindowText(QString());
+
+    // Topmost, without moving or resizing it.
+    const QPoint where = pos();
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    move(where);
+
+    m_progress.SetRange(0, 100);
+    m_progress.SetStep(10);
+    m_progress.SetPos(0);
+    return true;
+}
+
+bool CProgressDlg::Open()
+{
+    if (IsWindowCreated())
+        return false;
+    Create();
+    CenterWindow();
+    ShowWindow();
+    return true;
+}
+
+void CProgressDlg::SetCaptionLine(const QString& text)
+{
+    SetDlgItemText(kCaptionLineId, text);
+}
