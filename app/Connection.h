@@ -5,8 +5,12 @@
 #include "platform/core/WindowMessages.h"
 
 // Fills link.portList (preferred names first, then the machine's serial
-// ports); returns how many names it holds.
+// ports); returns how many names it holds. With ARDEL_NO_SYSTEM_PORTS set in
+// the environment only the preferred names are listed.
 int EnumSerialPorts(CDriveLink& link);
+// The same with the machine's ports given: preferred names first, then
+// `systemPorts`, each device once.
+int EnumSerialPorts(CDriveLink& link, const std::vector<std::string>& systemPorts);
 
 enum class StartupResult { NoPort, OpenFailed, Opened };
 
@@ -15,9 +19,11 @@ enum class StartupResult { NoPort, OpenFailed, Opened };
 // link check at cursor 128. Shows "Not Found Port" / "Can not Open Port".
 StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow);
 
-// Opens (or shares) port `index` with `baud` and `lineMode`; on success names
-// `notifyWindow`, sets the poll-run flag and starts the worker. The current port
-// becomes the opened object either way. Returns the open result.
+// Opens (or shares) port `index` with `baud` and `lineMode` and makes it the
+// selected port; on success names `notifyWindow`, sets the poll-run flag and
+// starts the worker. The current port becomes the opened object; a failed open
+// gives its use back to the registry (the current port is cleared when the
+// object went away). Returns the open result.
 bool OpenAndStartPort(CDriveLink& link, int index, int baud, int lineMode, WindowHandle notifyWindow);
 
 // Takes the link to the selected port down: Halt, bus free, gathered count 0,

@@ -31,6 +31,12 @@ protected:
     void OnDestroy() override;
 
 private:
+    // The list entry chosen in each combo; -1 for none or a typed text.
+    int PortSelection() const;
+    int BaudSelection() const;
+    // Buttons, combos and field 1101 for a link that is up or not.
+    void ShowLinkUp(bool up);
+
     CDriveLink& m_link;
     std::unique_ptr<Ui::PortConfigDlg> m_ui;
 };
