@@ -131,6 +131,7 @@ TEST_F(Protocol, HangUpOfTheFarEndLeavesBothThreadsIdleAndStoppable)
     const double before = ProcessCpuMs();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const double used = ProcessCpuMs() - before;
+    RecordProperty("cpu_ms_over_500ms_after_hangup", std::to_string(used));
     EXPECT_LT(used, 100.0) << "a thread spins after the hang-up";
 
     uint8_t request[8] = {0x01, 0x03, 0x00, 0x40, 0x00, 0x01};
