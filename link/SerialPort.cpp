@@ -1,0 +1,292 @@
+#include "link/SerialPort.h"
+
+#include "link/SerialLineSettings.h"
+#include "platform/core/NamedEvents.h"
+#include "platform/core/WaitSet.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kRxCharSuffix = "EV_RXCHAR";
+
+// Opens the device so that no other program (and no other open here) can share it.
+int OpenExclusive(const std::string& name, int& error)
+{
+    int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        error = errno;  // not a terminal device
+        ::close(fd);
+        return -1;
+    }
+    // TIOCEXCL does not hold back a privileged opener; the lock does.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = (errno == EWOULDBLOCK) ? EBUSY : errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+CSerialPort::CSerialPort() = default;
+
+CSerialPort::~CSerialPort()
+{
+    StopMonitoring();
+    JoinMonitoring();
+    CloseDevice();
+}
+
+void CSerialPort::CloseDevice()
+{
+    int fd = m_hComm.exchange(-1);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool CSerialPort::OpenPort(const std::string& name)
+{
+    m_strPortName = name;
+    StopMonitoring();
+    JoinMonitoring();
+    CloseDevice();
+
+    int error = 0;
+    int fd = OpenExclusive(name, error);
+    if (fd < 0) {
+        m_nOpenErrno = error;
+        ReportError("CreateFile()");
+        return false;
+    }
+    m_nOpenErrno = 0;
+    m_hComm.store(fd);
+
+    m_pEvRxChar.reset();
+    bool existed = false;
+    m_pEvRxChar = NamedEvents::Create(m_strPortName + kRxCharSuffix, Event::Reset::Auto, existed);
+    if (existed)
+        ReportError("Error occurs while initializing EvRXCHAR Event");
+    return true;
+}
+
+bool CSerialPort::ConfigurePort(int baud, int parity, int byteSize, int stopBits, int lineMode)
+{
+    const int fd = m_hComm.load();
+    if (fd < 0)
+        return false;
+    SerialLine::Result framing = SerialLine::ApplyFraming(fd, baud, parity, byteSize, stopBits);
+    if (framing == SerialLine::Result::ReadFailed)
+        return false;
+    if (framing == SerialLine::Result::Refused)
+        ReportError("SetCommState()");
+    SerialLine::ApplyModemLines(fd, lineMode);
+    SerialLine::RequestLowLatency(fd);
+    if (!SerialLine::ApplyImmediateReads(fd)) {
+        ReportError("SetCommTimeouts()");
+        return false;
+    }
+    return true;
+}
+
+bool CSerialPort::StartMonitoring()
+{
+    const int fd = m_hComm.load();
+    if (m_readWriteThread.Joinable() || fd < 0)
+        return false;
+    // Bytes that arrived before monitoring are stale; discarded here rather
+    // than on the thread, so that nothing sent after this call is lost.
+    SerialLine::DiscardInput(fd);
+    m_evStop.ResetEvent();  // a stop asked of an earlier thread is not for this one
+    m_bStopped.store(0);
+    try {
+        m_readWriteThread.Start([this, fd] { ReadWriteLoop(fd); });
+    } catch (const KitError&) {
+        m_bStopped.store(1);
+        ReportError("Error occurs during initializing m_apReadWriteThread");
+        return false;
+    }
+    return true;
+}
+
+void CSerialPort::StopMonitoring()
+{
+    if (m_bStopped.exchange(1) == 1)
+        return;
+    m_evStop.Set();
+}
+
+void CSerialPort::JoinMonitoring()
+{
+    m_readWriteThread.Join();
+}
+
+void CSerialPort::ReadWriteLoop(int fd)
+{
+    WaitSet waits;
+    const int stopIndex = waits.Add(m_evStop);
+    const int deviceIndex = waits.AddFd(fd, POLLIN);
+    const int writeIndex = waits.Add(m_evWrite);
+    bool hungUp = false;
+
+    while (m_bStopped.load() == 0) {
+        const int ready = waits.WaitAny(-1);
+        if (ready == stopIndex)
+            continue;
+        if (ready == deviceIndex) {
+            if (!ReceiveChars(fd, waits.Revents(deviceIndex))) {
+                // Nothing will come from this device again; keep serving stop and write.
+                hungUp = true;
+                waits.Disable(deviceIndex);
+            }
+            continue;
+        }
+        if (ready == writeIndex) {
+            TransmitChars(fd, hungUp);
+            continue;
+        }
+        if (ready == WaitSet::kTimeout) {
+            ReportError("WaitCommEvent() Timeout");
+        } else {
+            ReportError("WaitCommEvent() Unknown Error Occurs");
+            m_evStop.Wait(100);  // a failing poll() must not turn into a spin
+        }
+    }
+    CloseDevice();
+}
+
+bool CSerialPort::ReceiveChars(int fd, short revents)
+{
+    bool gotBytes = false;
+    bool hungUp = false;
+    bool readError = false;
+    {
+        CriticalSection::Guard guard(m_csRx);
+        uint8_t overflow[256];
+        for (;;) {
+            const size_t room = kRxBufferSize - static_cast<size_t>(m_nRxCount);
+            // Bytes beyond the buffer's capacity are read and dropped.
+            uint8_t* dest = room ? m_rxBuf + m_nRxCount : overflow;
+            const size_t asked = room ? room : sizeof overflow;
+            const ssize_t n = ::read(fd, dest, asked);
+            if (n > 0) {
+                if (room)
+                    m_nRxCount += static_cast<int>(n);
+                gotBytes = true;
+                if (static_cast<size_t>(n) < asked)
+                    break;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0 || errno == EAGAIN) {
+                // Nothing left; on a hung-up line that is all there will ever be.
+                hungUp = (revents & (POLLHUP | POLLERR)) != 0;
+                break;
+            }
+            readError = true;  // EIO: the far end is gone
+            hungUp = true;
+            break;
+        }
+    }
+    if (readError || hungUp)
+        ReportError("ReadFile()");
+    if (gotBytes || !hungUp)
+        m_pEvRxChar->Set();
+    return !hungUp;
+}
+
+bool CSerialPort::TransmitChars(int fd, bool hungUp)
+{
+    std::vector<uint8_t> frame;
+    {
+        std::lock_guard<std::mutex> guard(m_txLock);
+        frame = m_txFrame;
+    }
+    if (frame.empty())
+        return true;
+    if (hungUp) {
+        ReportError("WriteFile()");
+        return false;
+    }
+
+    WaitSet waits;
+    const int stopIndex = waits.Add(m_evStop);
+    const int deviceIndex = waits.AddFd(fd, POLLOUT);
+    size_t written = 0;
+    while (written < frame.size()) {
+        const ssize_t n = ::write(fd, frame.data() + written, frame.size() - written);
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            const int ready = waits.WaitAny(-1);
+            if (ready == stopIndex)
+                return false;  // m_bStopped is already 1: the loop ends
+            if (ready == deviceIndex) {
+                const short revents = waits.Revents(deviceIndex);
+                if ((revents & (POLLHUP | POLLERR)) && !(revents & POLLOUT)) {
+                    ReportError("WriteFile()");
+                    return false;
+                }
+                continue;
+            }
+            ReportError(ready == WaitSet::kTimeout ? "WriteFile() Timeout" : "WriteFile() default error");
+            return false;
+        }
+        if (n < 0 && errno == EIO)
+            ReportError("WriteFile()");
+        return false;
+    }
+    return true;
+}
+
+void CSerialPort::QueueTransmit(const uint8_t* data, int length)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_txLock);
+        if (data && length > 0)
+            m_txFrame.assign(data, data + length);
+        else
+            m_txFrame.clear();
+    }
+    m_evWrite.Set();
+}
+
+int CSerialPort::TakeReceived(uint8_t* dest)
+{
+    CriticalSection::Guard guard(m_csRx);
+    const int n = m_nRxCount;
+    if (n > 0)
+        std::memcpy(dest, m_rxBuf, static_cast<size_t>(n));
+    m_nRxCount = 0;
+    return n;
+}
+
+void CSerialPort::ReportError(const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(m_reportLock);
+    m_reports.push_back(text);
+    while (m_reports.size() > kMaxReports)
+        m_reports.pop_front();
+}
+
+std::vector<std::string> CSerialPort::Reports() const
+{
+    std::lock_guard<std::mutex> guard(m_reportLock);
+    return {m_reports.begin(), m_reports.end()};
+}

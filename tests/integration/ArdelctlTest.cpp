@@ -1,0 +1,121 @@
+// ardelctl as a user runs it, against the simulator program.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Run {
+    int status;
+    std::string out;
+};
+
+Run RunCommand(const std::string& command)
+{
+    Run r{-1, {}};
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
+    int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// The simulator program on a new pseudo-terminal, whose path it prints first.
+class SimProcess {
+public:
+    explicit SimProcess(const std::string& options = "")
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            execl("/bin/sh", "sh", "-c", (std::string("exec ") + DRIVE_SIM_PATH + " " + options).c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        m_out = fdopen(fds[0], "r");
+        char line[512] = {};
+        if (m_out && fgets(line, sizeof line, m_out)) {
+            m_path = line;
+            while (!m_path.empty() && (m_path.back() == '\n' || m_path.back() == '\r'))
+                m_path.pop_back();
+        }
+    }
+    ~SimProcess()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status;
+            waitpid(m_pid, &status, 0);
+        }
+        if (m_out)
+            fclose(m_out);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    pid_t m_pid = -1;
+    FILE* m_out = nullptr;
+    std::string m_path;
+};
+
+std::string Ctl(const std::string& args)
+{
+    return std::string(ARDELCTL_PATH) + " " + args;
+}
+
+TEST(Ardelctl, SweepReadAndWriteAgainstTheSimulator)
+{
+    SimProcess sim;
+    ASSERT_EQ(sim.Path().rfind("/dev/", 0), 0u) << sim.Path();
+
+    Run sweep = RunCommand(Ctl("--port " + sim.Path() + " sweep"));
+    ASSERT_EQ(sweep.status, 0) << sweep.out;
+    int rows = 0;
+    for (char c : sweep.out)
+        rows += c == '\n';
+    EXPECT_EQ(rows, 166) << sweep.out;  // a header and 165 registers
+    EXPECT_NE(sweep.out.find("Pp"), std::string::npos);
+
+    Run write = RunCommand(Ctl("--port " + sim.Path() + " write 64=321 49=-5"));
+    EXPECT_EQ(write.status, 0) << write.out;
+    EXPECT_NE(write.out.find("64 321 held"), std::string::npos) << write.out;
+    EXPECT_NE(write.out.find("49 -5 held"), std::string::npos) << write.out;
+
+    Run read = RunCommand(Ctl("--port " + sim.Path() + " read 64 0x31"));
+    EXPECT_EQ(read.status, 0) << read.out;
+    EXPECT_EQ(read.out, "64 321\n49 -5\n");
+}
+
+TEST(Ardelctl, ExitStatusSaysWhatWentWrong)
+{
+    Run missing = RunCommand(Ctl("--port /dev/no-such-port read 64"));
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_NE(missing.out.find("no such device"), std::string::npos) << missing.out;
+
+    Run bad = RunCommand(Ctl("--port /dev/no-such-port read 200"));
+    EXPECT_EQ(bad.status, 2);  // refused before any port is opened
+    EXPECT_NE(bad.out.find("bad address"), std::string::npos) << bad.out;
+
+    SimProcess silent("--silent");
+    Run none = RunCommand(Ctl("--port " + silent.Path() + " read 64"));
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.out.find("no answer"), std::string::npos) << none.out;
+}
+
+}  // namespace

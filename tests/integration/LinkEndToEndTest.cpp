@@ -1,0 +1,147 @@
+// The whole link over a pseudo-terminal: registry, protocol thread, serial
+// port, poll worker, scheduler and receive handling against the simulated drive.
+#include "PtyPeer.h"
+#include "cli/DriveSession.h"
+#include "link/ModbusFrames.h"
+#include "params/RegisterMap.h"
+#include "sim/SimDrive.h"
+#include "sim/SimDriveServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <time.h>
+
+namespace {
+
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+class LinkEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = server.OpenPty();
+        ASSERT_FALSE(path.empty());
+        server.Start();
+        std::string why;
+        ASSERT_TRUE(session.Open(path, 57600, 2, why)) << why;
+    }
+
+    SimDrive drive;
+    SimDriveServer server{drive};
+    std::string path;
+    CDriveSession session;
+};
+
+TEST_F(LinkEndToEnd, LinkCheckRaisesTheLinkFlag)
+{
+    EXPECT_EQ(session.CheckLink(), CDriveSession::Result::Ok);
+    EXPECT_EQ(session.State().LinkFlag(), 1);
+}
+
+TEST_F(LinkEndToEnd, ReadsEveryAddressWithTheDrivesValues)
+{
+    // Fixed values everywhere, so that the motor model cannot move a monitor register in between.
+    for (int a = 0; a < kRegisterCount; ++a)
+        if (a != kLinkCheckAddress)
+            drive.SetRegister(a, static_cast<int16_t>(a * 397 - 30000));
+    std::vector<int> addresses;
+    for (int a = 0; a < kRegisterCount; ++a)
+        if (a < 133 || a > 163)  // monitor registers follow the model
+            addresses.push_back(a);
+    std::vector<int> values;
+    ASSERT_EQ(session.Read(addresses, values), CDriveSession::Result::Ok);
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        if (addresses[i] == kLinkCheckAddress)
+            continue;
+        EXPECT_EQ(values[i], drive.Register(addresses[i])) << "register " << addresses[i];
+    }
+}
+
+TEST_F(LinkEndToEnd, WritesAreHeldByTheDrive)
+{
+    std::vector<int> readBack;
+    const std::vector<std::pair<int, int>> writes = {{64, 1234}, {49, -5}, {10, 65535}, {99, 70}};
+    ASSERT_EQ(session.Write(writes, readBack), CDriveSession::Result::Ok);
+    EXPECT_EQ(drive.Register(64), 1234);
+    EXPECT_EQ(drive.Register(49), -5);
+    EXPECT_EQ(drive.Register(10), -1);
+    EXPECT_EQ(readBack, (std::vector<int>{1234, -5, -1, 70}));
+}
+
+TEST_F(LinkEndToEnd, ACorruptedAnswerIsDroppedAndReported)
+{
+    drive.SetRegister(64, 11);
+    drive.SetRegister(65, 22);
+    server.Faults().corruptNext = 1;
+    std::vector<int> values;
+    EXPECT_EQ(session.Read({64}, values), CDriveSession::Result::CrcError);
+    EXPECT_EQ(session.CrcErrors(), 1);
+    // The slot was dropped, not repeated; the next read assembles from its first byte.
+    ASSERT_EQ(session.Read({65}, values), CDriveSession::Result::Ok);
+    EXPECT_EQ(values[0], 22);
+    EXPECT_EQ(session.Scheduler().PendingCount(), 0);
+}
+
+TEST_F(LinkEndToEnd, HangUpOfTheFarEndCostsNoCpuAndLosesTheLink)
+{
+    ASSERT_EQ(session.CheckLink(), CDriveSession::Result::Ok);
+    server.HangUp();
+    const double cpuBefore = ProcessCpuMs();
+    std::vector<int> values;
+    EXPECT_EQ(session.Read({64}, values), CDriveSession::Result::NoAnswer);
+    EXPECT_EQ(session.State().LinkFlag(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // About 2.6 s have passed; a spinning thread would have used most of them.
+    EXPECT_LT(ProcessCpuMs() - cpuBefore, 600.0);
+}
+
+// A drive that never answers: eleven identical requests, then the link notice.
+TEST(LinkSilentDrive, ElevenSendsThenTheLinkIsLost)
+{
+    PtyPeer peer;
+    ASSERT_FALSE(peer.Path().empty());
+    CDriveSession session;
+    std::string why;
+    ASSERT_TRUE(session.Open(peer.Path(), 57600, 2, why)) << why;
+
+    std::vector<uint8_t> wire;
+    std::thread listener([&] { wire = peer.Read(4000); });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(session.CheckLink(), CDriveSession::Result::NoAnswer);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    listener.join();
+
+    const std::vector<uint8_t> request = {0x01, 0x03, 0x00, 0x80, 0x00, 0x01, 0x85, 0xE2};
+    ASSERT_EQ(wire.size(), 11 * request.size());
+    for (size_t i = 0; i < 11; ++i)
+        EXPECT_TRUE(std::equal(request.begin(), request.end(), wire.begin() + i * request.size()));
+    EXPECT_GE(seconds, 2.05);  // 11 waits of 100 ms and 10 pauses of 100 ms
+    EXPECT_LT(seconds, 4.0);
+    EXPECT_EQ(session.State().LinkFlag(), 0);
+    EXPECT_EQ(session.Scheduler().PendingCount(), 0);
+    EXPECT_EQ(session.Scheduler().Cursor(), -1);
+}
+
+TEST(LinkOpen, SaysWhyAPortCannotBeOpened)
+{
+    CDriveSession session;
+    std::string why;
+    EXPECT_FALSE(session.Open("/dev/no-such-serial-port", 57600, 2, why));
+    EXPECT_NE(why.find("no such device"), std::string::npos) << why;
+
+    PtyPeer peer;
+    CDriveSession first, second;
+    ASSERT_TRUE(first.Open(peer.Path(), 57600, 2, why)) << why;
+    EXPECT_FALSE(second.Open(peer.Path(), 57600, 2, why));
+    EXPECT_NE(why.find("busy"), std::string::npos) << why;
+}
+
+}  // namespace

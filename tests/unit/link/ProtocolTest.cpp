@@ -1,0 +1,142 @@
+#include "link/RS485ProtocolOne.h"
+#include "platform/core/MessageBox.h"
+
+#include "PtyPair.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace {
+
+// Keeps every post, window 0 included, so that a post to no window is seen.
+class AllPostsSink : public IMessageSink {
+public:
+    bool Post(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_posts.push_back({window, message, wParam, lParam});
+        return window != 0;
+    }
+    std::vector<PostedMessage> Posts() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_posts;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<PostedMessage> m_posts;
+};
+
+class Protocol : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previousBox = SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+            std::lock_guard<std::mutex> guard(m_boxLock);
+            m_boxes.push_back(text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(m_previousBox);
+        EXPECT_TRUE(m_boxes.empty()) << "unexpected message box: " << m_boxes.front();
+    }
+
+    std::unique_ptr<RS485ProtocolOne> Open(const std::string& path)
+    {
+        return std::make_unique<RS485ProtocolOne>(path, 57600, 0, 8, 0, 2, sink);
+    }
+
+    PtyPair pty;
+    AllPostsSink sink;
+
+private:
+    MessageBoxHandler m_previousBox;
+    std::mutex m_boxLock;
+    std::vector<std::string> m_boxes;
+};
+
+TEST_F(Protocol, ReceivedBytesArePostedToTheNotifyWindow)
+{
+    auto proto = Open(pty.SlavePath());
+    ASSERT_TRUE(proto->Started());
+    proto->SetNotifyWindow(5);
+    const std::vector<uint8_t> answer{0x01, 0x03, 0x02, 0x00, 0x07, 0xF9, 0x86};
+    pty.Write(answer);
+    ASSERT_TRUE(WaitUntil([&] { return !sink.Posts().empty(); }));
+    EXPECT_EQ(sink.Posts().front(), (PostedMessage{5, WM_RX_DATA, 0, 0}));
+
+    uint8_t taken[kRxBufferSize];
+    ASSERT_EQ(proto->TakeReceived(taken), 7);
+    EXPECT_TRUE(std::equal(answer.begin(), answer.end(), taken));
+}
+
+TEST_F(Protocol, NothingIsPostedWhileTheNotifyWindowIsZero)
+{
+    auto proto = Open(pty.SlavePath());
+    ASSERT_TRUE(proto->Started());
+    uint8_t taken[kRxBufferSize];
+    pty.Write({0x11, 0x22, 0x33});
+    ASSERT_TRUE(WaitUntil([&] { return proto->TakeReceived(taken) > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the protocol thread act on it
+
+    proto->SetNotifyWindow(9);
+    pty.Write({0x44});
+    ASSERT_TRUE(WaitUntil([&] { return !sink.Posts().empty(); }));
+    for (const auto& post : sink.Posts())
+        EXPECT_EQ(post.window, 9u);
+}
+
+TEST_F(Protocol, SendFrameAppendsTheCrcLowByteFirstAndWritesEightBytes)
+{
+    auto proto = Open(pty.SlavePath());
+    ASSERT_TRUE(proto->Started());
+    uint8_t request[8] = {0x01, 0x03, 0x00, 0x40, 0x00, 0x01};
+    proto->SendFrame(request, 6);
+    EXPECT_EQ(request[6], 0x85);
+    EXPECT_EQ(request[7], 0xDE);
+    const std::vector<uint8_t> expected{0x01, 0x03, 0x00, 0x40, 0x00, 0x01, 0x85, 0xDE};
+    EXPECT_EQ(pty.Read(8), expected);
+
+    // The sender's buffer is its own again at once: a new request goes out as built.
+    uint8_t write[8] = {0x01, 0x06, 0x00, 0x40, 0x00, 0x0A};
+    proto->SendFrame(write, 6);
+    EXPECT_EQ(pty.Read(8), std::vector<uint8_t>(write, write + 8));
+}
+
+TEST_F(Protocol, MissingDeviceFailsTheStartAndKeepsTheErrno)
+{
+    auto proto = Open("/nonexistent/ttyARDEL1");
+    EXPECT_FALSE(proto->Started());
+    EXPECT_EQ(proto->OpenErrno(), ENOENT);
+    uint8_t request[8] = {0x01, 0x03, 0x00, 0x40, 0x00, 0x01};
+    proto->SendFrame(request, 6);  // nothing to send it to; must not crash
+}
+
+TEST_F(Protocol, HangUpOfTheFarEndLeavesBothThreadsIdleAndStoppable)
+{
+    auto proto = Open(pty.SlavePath());
+    ASSERT_TRUE(proto->Started());
+    proto->SetNotifyWindow(3);
+    pty.CloseMaster();
+    ASSERT_TRUE(WaitUntil([&] {
+        auto reports = proto->Port().Reports();
+        return std::find(reports.begin(), reports.end(), "ReadFile()") != reports.end();
+    }));
+
+    const double before = ProcessCpuMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double used = ProcessCpuMs() - before;
+    RecordProperty("cpu_ms_over_500ms_after_hangup", std::to_string(used));
+    EXPECT_LT(used, 100.0) << "a thread spins after the hang-up";
+
+    uint8_t request[8] = {0x01, 0x03, 0x00, 0x40, 0x00, 0x01};
+    proto->SendFrame(request, 6);  // dropped by the dead port
+    proto.reset();                 // joins both threads
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+#include "link/SerialLineSettings.h"
+#include "link/SerialPort.h"
+#include "platform/core/NamedEvents.h"
+
+#include "PtyPair.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+bool HasReport(const CSerialPort& port, const std::string& text)
+{
+    auto reports = port.Reports();
+    return std::find(reports.begin(), reports.end(), text) != reports.end();
+}
+
+std::vector<uint8_t> TakeAll(CSerialPort& port)
+{
+    std::vector<uint8_t> buf(kRxBufferSize);
+    int n = port.TakeReceived(buf.data());
+    buf.resize(static_cast<size_t>(n));
+    return buf;
+}
+
+TEST(SerialPortOpen, MissingDeviceFailsWithItsErrnoAndNothingStarts)
+{
+    CSerialPort port;
+    EXPECT_FALSE(port.OpenPort("/nonexistent/ttyARDEL0"));
+    EXPECT_EQ(port.LastOpenErrno(), ENOENT);
+    EXPECT_TRUE(HasReport(port, "CreateFile()"));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(port.ConfigurePort(57600, 0, 8, 0, 2));
+    EXPECT_FALSE(port.StartMonitoring());
+}
+
+TEST(SerialPortOpen, SecondOpenOfAnOpenDeviceIsBusyUntilTheFirstCloses)
+{
+    PtyPair pty;
+    {
+        CSerialPort first;
+        ASSERT_TRUE(first.OpenPort(pty.SlavePath()));
+        CSerialPort second;
+        EXPECT_FALSE(second.OpenPort(pty.SlavePath()));
+        EXPECT_EQ(second.LastOpenErrno(), EBUSY);
+        EXPECT_TRUE(HasReport(second, "CreateFile()"));
+    }
+    CSerialPort again;
+    EXPECT_TRUE(again.OpenPort(pty.SlavePath()));
+    EXPECT_EQ(again.LastOpenErrno(), 0);
+}
+
+TEST(SerialPortOpen, ExistingRxCharEventIsReportedAndUsed)
+{
+    PtyPair pty;
+    bool existed = false;
+    auto held = NamedEvents::Create(pty.SlavePath() + "EV_RXCHAR", Event::Reset::Auto, existed);
+    ASSERT_FALSE(existed);
+
+    CSerialPort port;
+    ASSERT_TRUE(port.OpenPort(pty.SlavePath()));
+    EXPECT_TRUE(HasReport(port, "Error occurs while initializing EvRXCHAR Event"));
+    ASSERT_TRUE(port.ConfigurePort(57600, 0, 8, 0, 2));
+    ASSERT_TRUE(port.StartMonitoring());
+    pty.Write({0x01, 0x02});
+    EXPECT_TRUE(held->Wait(3000)) << "the port must signal the event it found";
+}
+
+struct LineCase {
+    int baud, parity, byteSize, stopBits, lineMode;
+};
+
+class SerialPortLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(SerialPortLine, ConfiguresTheLineAsAsked)
+{
+    const LineCase c = GetParam();
+    PtyPair pty;
+    CSerialPort port;
+    ASSERT_TRUE(port.OpenPort(pty.SlavePath()));
+    // Pseudo-terminals have no modem lines: refusing them must not fail the configure.
+    EXPECT_TRUE(port.ConfigurePort(c.baud, c.parity, c.byteSize, c.stopBits, c.lineMode));
+    EXPECT_FALSE(HasReport(port, "SetCommState()"));
+
+    SerialLine::Readback line;
+    ASSERT_TRUE(SerialLine::Read(pty.SlaveFd(), line));
+    EXPECT_EQ(line.outSpeed, static_cast<uint32_t>(c.baud));
+    EXPECT_EQ(line.inSpeed, static_cast<uint32_t>(c.baud));
+    EXPECT_EQ(line.dataBits, c.byteSize);
+    EXPECT_EQ(line.parity, c.parity);
+    EXPECT_EQ(line.stopBits, c.stopBits);
+    EXPECT_FALSE(line.hardwareFlow);
+    EXPECT_TRUE(line.raw);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SerialPortLine,
+                         ::testing::Values(LineCase{9600, 0, 8, 0, 0}, LineCase{19200, 0, 8, 0, 0},
+                                           LineCase{38400, 0, 8, 0, 0}, LineCase{56000, 0, 8, 0, 0},
+                                           LineCase{57600, 0, 8, 0, 2}, LineCase{115200, 0, 8, 0, 0}));
+// A pseudo-terminal forces 8 data bits without parity, so only stop bits and
+// the line-control modes vary here.
+INSTANTIATE_TEST_SUITE_P(StopBitsAndLineModes, SerialPortLine,
+                         ::testing::Values(LineCase{19200, 0, 8, 2, 1}, LineCase{9600, 0, 8, 0, 3},
+                                           LineCase{57600, 0, 8, 0, 7}));
+
+TEST(SerialPortLineRefused, InvalidFramingIsReportedAndChangesNothing)
+{
+    PtyPair pty;
+    CSerialPort port;
+    ASSERT_TRUE(port.OpenPort(pty.SlavePath()));
+    ASSERT_TRUE(port.ConfigurePort(19200, 0, 8, 0, 2));
+    // Like a refused SetCommState: reported, and the configure goes on to the time-outs.
+    EXPECT_TRUE(port.ConfigurePort(57600, 0, 9, 0, 2));
+    EXPECT_TRUE(HasReport(port, "SetCommState()"));
+    SerialLine::Readback line;
+    ASSERT_TRUE(SerialLine::Read(pty.SlaveFd(), line));
+    EXPECT_EQ(line.outSpeed, 19200u);
+    EXPECT_EQ(line.dataBits, 8);
+}
+
+class MonitoredPort : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(port.OpenPort(pty.SlavePath()));
+        ASSERT_TRUE(port.ConfigurePort(57600, 0, 8, 0, 2));
+        ASSERT_TRUE(port.StartMonitoring());
+        rxChar = NamedEvents::Open(pty.SlavePath() + "EV_RXCHAR");
+        ASSERT_TRUE(rxChar);
+    }
+
+    PtyPair pty;
+    CSerialPort port;
+    std::shared_ptr<Event> rxChar;
+};
+
+TEST_F(MonitoredPort, BurstIsDrainedOnceAndTakenWhole)
+{
+    const std::vector<uint8_t> answer{0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33};
+    pty.Write(answer);
+    ASSERT_TRUE(rxChar->Wait(3000));
+    EXPECT_EQ(TakeAll(port), answer);
+    EXPECT_FALSE(rxChar->Wait(100)) << "one signal per drain, not per byte";
+    EXPECT_TRUE(TakeAll(port).empty());
+}
+
+TEST_F(MonitoredPort, BytesBeyondTheBufferAreDroppedAndReceptionGoesOn)
+{
+    const auto flood = Pattern(1500);
+    pty.Write(flood);
+    // Settled: everything left the terminal's queue and no drain followed for a while.
+    ASSERT_TRUE(rxChar->Wait(3000));
+    ASSERT_TRUE(WaitUntil([&] { return pty.SlaveInputQueued() == 0; }));
+    while (rxChar->Wait(200)) {
+    }
+    auto taken = TakeAll(port);
+    ASSERT_EQ(taken.size(), static_cast<size_t>(kRxBufferSize));
+    EXPECT_TRUE(std::equal(taken.begin(), taken.end(), flood.begin()));
+
+    pty.Write({0xAA, 0xBB, 0xCC});
+    ASSERT_TRUE(rxChar->Wait(3000));
+    EXPECT_EQ(TakeAll(port), (std::vector<uint8_t>{0xAA, 0xBB, 0xCC}));
+}
+
+TEST_F(MonitoredPort, QueuedFrameIsWrittenFromTheCallersCopy)
+{
+    uint8_t frame[8] = {0x01, 0x03, 0x00, 0x40, 0x00, 0x01, 0x85, 0xDE};
+    port.QueueTransmit(frame, 8);
+    std::fill(std::begin(frame), std::end(frame), 0xEE);  // the caller may reuse its buffer at once
+    EXPECT_EQ(pty.Read(8), (std::vector<uint8_t>{0x01, 0x03, 0x00, 0x40, 0x00, 0x01, 0x85, 0xDE}));
+}
+
+TEST_F(MonitoredPort, FrameLargerThanTheTerminalBufferIsWrittenWhole)
+{
+    const auto big = Pattern(64 * 1024);
+    port.QueueTransmit(big.data(), static_cast<int>(big.size()));
+    EXPECT_EQ(pty.Read(big.size()), big);
+}
+
+TEST_F(MonitoredPort, StartWhileAThreadIsHeldFails)
+{
+    EXPECT_FALSE(port.StartMonitoring());
+    port.StopMonitoring();
+    EXPECT_FALSE(port.StartMonitoring()) << "the stopped thread is still held until joined";
+}
+
+TEST_F(MonitoredPort, StopTwiceIsHarmlessAndTheThreadClosesTheDevice)
+{
+    port.StopMonitoring();
+    port.StopMonitoring();
+    port.JoinMonitoring();
+    EXPECT_FALSE(port.IsOpen());
+    CSerialPort other;
+    EXPECT_TRUE(other.OpenPort(pty.SlavePath())) << "the device and its lock must be released";
+}
+
+TEST_F(MonitoredPort, HangUpIsReportedWritesAreDroppedAndStopStillJoins)
+{
+    pty.CloseMaster();
+    ASSERT_TRUE(WaitUntil([&] { return HasReport(port, "ReadFile()"); }));
+    const uint8_t frame[3] = {1, 2, 3};
+    port.QueueTransmit(frame, 3);
+    EXPECT_TRUE(WaitUntil([&] { return HasReport(port, "WriteFile()"); }));
+    port.StopMonitoring();
+    port.JoinMonitoring();
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(MonitoredPort, ReopenJoinsTheRunningThreadAndMonitorsAgain)
+{
+    ASSERT_TRUE(port.OpenPort(pty.SlavePath()));
+    ASSERT_TRUE(port.ConfigurePort(57600, 0, 8, 0, 2));
+    ASSERT_TRUE(port.StartMonitoring());
+    auto reopened = NamedEvents::Open(pty.SlavePath() + "EV_RXCHAR");
+    ASSERT_TRUE(reopened);
+    pty.Write({0x42});
+    ASSERT_TRUE(reopened->Wait(3000));
+    EXPECT_EQ(TakeAll(port), std::vector<uint8_t>{0x42});
+}
+
+}  // namespace
