@@ -1,0 +1,113 @@
+// The progress window: a fresh window per use, topmost without a close box,
+// one window per owner, a bar pinned to 0..100.
+#include "params/ProgressDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+
+void EnsureApplication()
+{
+    if (QApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "gui-tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);  // lives for the whole test program
+}
+
+class ProgressDlgTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureApplication(); }
+
+    QString CaptionLine() const { return m_dlg.GetDlgItemText(1046); }
+    QProgressBar* Bar() const { return qobject_cast<QProgressBar*>(m_dlg.GetDlgItem(1037)); }
+
+    CProgressDlg m_dlg;
+};
+
+TEST_F(ProgressDlgTest, EveryOpeningShowsAFreshTopmostWindowWithoutCloseBox)
+{
+    ASSERT_NE(Bar(), nullptr);
+    ASSERT_NE(m_dlg.GetDlgItem(1038), nullptr);
+    for (int use = 0; use < 2; ++use) {
+        SCOPED_TRACE(use);
+        ASSERT_TRUE(m_dlg.Open());
+        EXPECT_TRUE(m_dlg.IsWindowCreated());
+        EXPECT_TRUE(m_dlg.isVisible());
+        EXPECT_EQ(Bar()->minimum(), 0);
+        EXPECT_EQ(Bar()->maximum(), 100);
+        EXPECT_EQ(m_dlg.m_progress.GetPos(), 0);
+        EXPECT_EQ(m_dlg.m_stStatus.GetWindowText(), QString());
+        EXPECT_EQ(CaptionLine(), QStringLiteral("Being processed, please wait..."));
+        EXPECT_EQ(m_dlg.windowTitle(), QString());
+        const Qt::WindowFlags flags = m_dlg.windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
+
+        // What the owner fills in must not leak into the next opening.
+        m_dlg.SetCaptionLine(QStringLiteral("Now upload, please wait..."));
+        m_dlg.m_stStatus.SetWindowText(QStringLiteral("12/20"));
+        m_dlg.m_progress.SetPos(70);
+        m_dlg.DestroyWindow();
+        EXPECT_FALSE(m_dlg.IsWindowCreated());
+        EXPECT_FALSE(m_dlg.isVisible());
+    }
+}
+
+TEST_F(ProgressDlgTest, SecondOpenKeepsTheExistingWindowUntouched)
+{
+    ASSERT_TRUE(m_dlg.Open());
+    const WindowHandle first = m_dlg.GetSafeHwnd();
+    m_dlg.SetCaptionLine(QStringLiteral("Is being connected, please wait..."));
+    m_dlg.m_progress.SetPos(40);
+
+    EXPECT_FALSE(m_dlg.Open());
+    EXPECT_EQ(m_dlg.GetSafeHwnd(), first);
+    EXPECT_EQ(CaptionLine(), QStringLiteral("Is being connected, please wait..."));
+    EXPECT_EQ(m_dlg.m_progress.GetPos(), 40);
+    EXPECT_TRUE(m_dlg.isVisible());
+    m_dlg.DestroyWindow();
+}
+
+TEST_F(ProgressDlgTest, PositionIsPinnedToTheBarsRange)
+{
+    struct Case {
+        int set;
+        int shown;
+    };
+    const Case cases[] = {{150, 100}, {100, 100}, {55, 55}, {0, 0}, {-20, 0}, {1000, 100}};
+    ASSERT_TRUE(m_dlg.Open());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        m_dlg.m_progress.SetPos(37);  // a value out of range must not leave the old one
+        m_dlg.m_progress.SetPos(c.set);
+        EXPECT_EQ(m_dlg.m_progress.GetPos(), c.shown);
+        EXPECT_EQ(Bar()->value(), c.shown);
+    }
+    m_dlg.DestroyWindow();
+}
+
+TEST_F(ProgressDlgTest, DestroyingWithoutAWindowChangesNothing)
+{
+    m_dlg.DestroyWindow();
+    m_dlg.DestroyWindow();
+    EXPECT_FALSE(m_dlg.IsWindowCreated());
+    EXPECT_FALSE(m_dlg.isVisible());
+    ASSERT_TRUE(m_dlg.Open());
+    m_dlg.DestroyWindow();
+    m_dlg.DestroyWindow();
+    EXPECT_FALSE(m_dlg.IsWindowCreated());
+    EXPECT_TRUE(m_dlg.Open());  // and it opens again afterwards
+    m_dlg.DestroyWindow();
+}
+
+}  // namespace
