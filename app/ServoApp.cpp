@@ -1,0 +1,47 @@
+#include "app/ServoApp.h"
+
+#include "app/AppResources.h"
+#include "app/BuildDate.h"
+#include "app/Connection.h"
+#include "app/ServoMainDlg.h"
+#include "platform/core/MessageBox.h"
+
+bool CServoApp::InitInstance()
+{
+    InitAppResources();
+    if (m_hMutex.Acquire() == CSingleInstanceGuard::Result::HeldElsewhere) {
+        ShowMessageBox(kAlreadyRunningText, kAlreadyRunningCaption, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    // A guard that cannot be had otherwise (no usable lock directory) is not
+    // fatal: the program runs without it.
+    if (m_beforeMainWindow && !m_beforeMainWindow())
+        return false;
+
+    CServoMainDlg dlg(m_link);
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return false;
+}
+
+int CServoApp::ExitInstance()
+{
+    ReleaseAtExit(m_link);
+    m_hMutex.Release();
+    return CWinApp::ExitInstance();
+}
+
+QString CServoApp::MainTitle()
+{
+    std::string date;
+    std::string time;
+    GetBuildDate(date, time);
+    return QStringLiteral("Ardel Servo Motor Control(Serial ver)  ") + QString::fromStdString(date);
+}
+
+void CServoApp::SetMainTitle()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->SetWindowText(MainTitle());
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The application object: refuses a second running copy, runs the main window
+// modally for the whole run, and releases the port and the guard afterwards.
+#include "app/DriveLink.h"
+#include "app/SingleInstanceGuard.h"
+#include "platform/qt/WinApp.h"
+
+#include <QString>
+
+#include <functional>
+
+inline constexpr const char* kAlreadyRunningText = "Ardel驱动器调节软件已运行！";
+inline constexpr const char* kAlreadyRunningCaption = "启动失败";
+
+class CServoApp : public CWinApp {
+public:
+    explicit CServoApp(CDriveLink& link) : m_link(link) {}
+
+    bool InitInstance() override;
+    int ExitInstance() override;
+
+    // The main window's caption: the title, two blanks, the build date.
+    void SetMainTitle();
+    static QString MainTitle();
+
+    // Runs once the guard is taken, just before the main window; false ends the
+    // start (the demo drive starts here, so a refused copy starts nothing).
+    std::function<bool()> m_beforeMainWindow;
+
+    CSingleInstanceGuard m_hMutex;
+
+private:
+    CDriveLink& m_link;
+};

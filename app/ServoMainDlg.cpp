@@ -1,0 +1,323 @@
+#include "app/ServoMainDlg.h"
+
+#include "app/AboutDlg.h"
+#include "app/AppResources.h"
+#include "app/Connection.h"
+#include "app/PortConfigDlg.h"
+#include "app/ServoApp.h"
+#include "platform/core/MessageBox.h"
+#include "platform/qt/QtMessageSink.h"
+#include "platform/qt/SpinButtonCtrl.h"
+#include "ui_ServoMainDlg.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalBlocker>
+
+namespace {
+
+constexpr int kSignalCombos[4] = {1062, 1063, 1064, 1065};  // CN1..CN4
+constexpr int kTimeCombos[2] = {1023, 1025};
+// Width edit and its up-down control, CN1..CN4.
+constexpr int kWidthEdits[4] = {1026, 1027, 1028, 1032};
+constexpr int kWidthSpins[4] = {1029, 1030, 1031, 1033};
+// What monitoring locks: "Para UpLoad", "Para Config", "System Config",
+// "Port Control", "Run Status", "Exit".
+constexpr int kMonitorLockedButtons[6] = {1040, 1035, 4, 1070, 1071, 1};
+
+constexpr int kIdMonitor = 3;
+constexpr int kIdPortState = 1001;
+constexpr int kIdLinkState = 1012;
+constexpr int kIdViewSent = 1021;
+constexpr int kIdViewReceived = 1022;
+
+const char* const kSignalNames[11] = {"None",
+                                      "Pos Cmd",
+                                      "Real Pos",
+                                      "Pos Error",
+                                      "Vel Cmd",
+                                      "Real Vel",
+                                      "Vel Error",
+                                      "Torque Current Cmd",
+                                      "Real Torque Current",
+                                      "Test data1",
+                                      "Test data2"};
+
+const char* const kMonitoringCloseText = "Montioring，Please wait while the exit...";
+
+}  // namespace
+
+CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
+    : CDialog(parent),
+      m_dlgProgress(this),
+      m_link(link),
+      m_receive(link.state, QtMessageSink::Instance()),
+      m_ui(std::make_unique<Ui::ServoMainDlg>())
+{
+    InitAppResources();
+    m_hIcon = LoadAppIcon();
+    for (int i = 0; i < 11; ++i)
+        m_strSignalName[i] = QString::fromUtf8(kSignalNames[i]);
+    m_ui->setupUi(this);
+    // A main window: its own task-bar entry, minimisable, no help button.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    for (int i = 0; i < 4; ++i) {
+        if (auto* spin = qobject_cast<CSpinButtonCtrl*>(GetDlgItem(kWidthSpins[i])))
+            spin->SetBuddy(qobject_cast<QLineEdit*>(GetDlgItem(kWidthEdits[i])));
+    }
+    if (auto* exit = qobject_cast<QAbstractButton*>(GetDlgItem(IDOK_RESULT)))
+        connect(exit, &QAbstractButton::clicked, this, [this] { OnOK(); });
+    if (auto* port = qobject_cast<QAbstractButton*>(GetDlgItem(1070)))
+        connect(port, &QAbstractButton::clicked, this, [this] { OnPortControl(); });
+    if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItem(kIdViewSent)))
+        connect(box, &QAbstractButton::clicked, this, [this, box] { m_bViewSent = box->isChecked(); });
+    if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItem(kIdViewReceived)))
+        connect(box, &QAbstractButton::clicked, this, [this, box] { m_bViewReceived = box->isChecked(); });
+    // "Para UpLoad", "Para Config", "System Config", "Monitor", "Run Status" and
+    // the gain "UpLoad" are connected by the parts that give them their work.
+
+    EnablePreTranslate();
+}
+
+CServoMainDlg::~CServoMainDlg()
+{
+    DestroyWindow();
+}
+
+bool CServoMainDlg::OnInitDialog()
+{
+    BuildSystemMenu();
+    setWindowIcon(m_hIcon);
+    SetMainTitle();
+
+    for (int id : kSignalCombos) {
+        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(id))) {
+            const QSignalBlocker quiet(combo);
+            combo->clear();
+            for (const QString& name : m_strSignalName)
+                combo->addItem(name);
+            combo->setCurrentIndex(0);
+        }
+    }
+
+    m_receive.ClearRegisterImage();
+
+    m_link.state.Reset();
+    m_bMonitoring = false;
+    m_bViewSent = false;
+    m_bViewReceived = false;
+    m_nWindowMs = 1000;
+    m_nSamplePeriodMs = 100;
+    m_nPoints = m_nWindowMs / m_nSamplePeriodMs + 1;
+
+    m_link.state.SetMainWindow(GetSafeHwnd());
+    m_link.state.SetTargetWindow(GetSafeHwnd());
+
+    for (int id : kTimeCombos) {
+        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(id))) {
+            const QSignalBlocker quiet(combo);
+            combo->setCurrentIndex(0);
+        }
+    }
+    for (int id : kWidthSpins) {
+        if (auto* spin = qobject_cast<CSpinButtonCtrl*>(GetDlgItem(id))) {
+            spin->SetRange(1, 5);
+            spin->SetPos(1);
+        }
+    }
+
+    EnableLinkControls(false);
+
+    switch (StartupConnect(m_link, GetSafeHwnd())) {
+    case StartupResult::Opened:
+        SetDlgItemText(kIdPortState, "Port open");
+        break;
+    case StartupResult::OpenFailed:
+        SetDlgItemText(kIdPortState, "Port not open");
+        break;
+    case StartupResult::NoPort:
+        break;
+    }
+    return true;
+}
+
+void CServoMainDlg::BuildSystemMenu()
+{
+    if (m_pSysMenu)
+        return;
+    m_pSysMenu = new QMenu(this);
+    m_pSysMenu->setObjectName("systemMenu");
+    m_pSysMenu->addAction(tr("Minimize"), this, [this] { showMinimized(); });
+    m_pSysMenu->addAction(tr("Close"), this, [this] { close(); });
+    const QString about = LoadResString(IDS_ABOUTBOX);
+    if (!about.isEmpty()) {
+        m_pSysMenu->addSeparator();
+        QAction* item = m_pSysMenu->addAction(about);
+        item->setData(kAboutCommand);
+        connect(item, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommand); });
+    }
+}
+
+void CServoMainDlg::SetMainTitle()
+{
+    auto* app = dynamic_cast<CServoApp*>(AfxGetApp());
+    if (app && app->m_pMainWnd == this)
+        app->SetMainTitle();
+    else
+        SetWindowText(CServoApp::MainTitle());
+}
+
+void CServoMainDlg::OnSysCommand(int id)
+{
+    if ((id & 0xFFF0) == kAboutCommand) {
+        CAboutDlg about(this);
+        about.DoModal();
+    }
+}
+
+void CServoMainDlg::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (m_pSysMenu)
+        m_pSysMenu->exec(e->globalPos());
+}
+
+void CServoMainDlg::EnableLinkControls(bool enable)
+{
+    for (int id : kLinkControlIds)
+        EnableDlgItem(id, enable);
+}
+
+LRESULT CServoMainDlg::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_RX_DATA:
+        m_receive.OnRxData();
+        return 0;
+    case WM_REG_VALUE:
+        return OnRegValue(wParam, lParam);
+    default:
+        return 0;
+    }
+}
+
+LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
+{
+    if (m_bUploading) {
+        // The upload step of the parameter uploads goes here.
+    }
+
+    if (address != static_cast<WPARAM>(kLinkCheckAddress)) {
+        for (const GainBox& gain : kGainBoxes) {
+            if (static_cast<WPARAM>(gain.address) == address) {
+                SetDlgItemText(gain.controlId, QString::number(static_cast<int32_t>(value)));
+                break;
+            }
+        }
+        return 0;
+    }
+
+    if (m_link.state.LinkFlag() == 1) {
+        SetDlgItemText(kIdLinkState, "Connected");
+        EnableLinkControls(true);
+        return 0;
+    }
+
+    // The link is lost: close what depends on it and offer Port Config again.
+    for (CDialog* dlg : {m_pDlgRunStatus, m_pDlgParamConfig, m_pDlgSystemConfig}) {
+        if (dlg && dlg->IsWindowCreated())
+            dlg->EndDialog(1);
+    }
+    ToggleMonitor();
+    EnableLinkControls(false);
+    SetDlgItemText(kIdLinkState, "Disconnect");
+    m_link.state.SetTargetWindow(GetSafeHwnd());
+    if (m_dlgProgress.IsWindowCreated()) {
+        m_dlgProgress.DestroyWindow();
+        m_bUploading = false;
+        m_link.scheduler.EndWatch();
+    }
+    OnPortControl();
+    return 0;
+}
+
+void CServoMainDlg::StopMonitoring()
+{
+    m_bMonitoring = false;
+    KillTimer(kMonitorTimer);
+    SetDlgItemText(kIdMonitor, "Monitor");
+}
+
+void CServoMainDlg::ToggleMonitor()
+{
+    if (!m_bMonitoring && m_link.state.LinkFlag() == 1) {
+        m_bMonitoring = true;
+        m_link.state.SetGatheredCount(0);
+        SetTimer(kMonitorTimer, m_nSamplePeriodMs);
+        SetDlgItemText(kIdMonitor, "Stop Monitor");
+        for (int id : kMonitorLockedButtons)
+            EnableDlgItem(id, false);
+        return;
+    }
+    StopMonitoring();
+    for (int id : kMonitorLockedButtons)
+        EnableDlgItem(id, true);
+}
+
+void CServoMainDlg::WriteEditedGains()
+{
+    // Intentionally empty for now: writing the edited gain boxes to the drive
+    // arrives with the gain panel. Enter is swallowed either way.
+}
+
+void CServoMainDlg::OnPortControl()
+{
+    StopMonitoring();
+
+    CPortConfigDlg dlg(m_link, this);
+    dlg.m_nBaudRate = m_nBaudRate;
+    dlg.DoModal();
+
+    m_link.state.SetTargetWindow(GetSafeHwnd());
+    SetDlgItemText(kIdPortState, m_link.state.PollRun() == 1 ? "Port Open" : "Port not open");
+    if (m_link.state.LinkFlag() == 1) {
+        SetDlgItemText(kIdLinkState, "Connected");
+        EnableLinkControls(true);
+    } else {
+        SetDlgItemText(kIdLinkState, "Disconnect");
+        EnableLinkControls(false);
+    }
+}
+
+bool CServoMainDlg::PreTranslateKey(int key)
+{
+    if (key == Qt::Key_Escape)
+        return true;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (m_link.state.LinkFlag() == 1)
+            WriteEditedGains();
+        return true;
+    }
+    return false;
+}
+
+void CServoMainDlg::OnClose()
+{
+    if (m_bMonitoring) {
+        ShowMessageBox(kMonitoringCloseText);
+        return;
+    }
+    EndDialog(IDCANCEL);
+}
+
+void CServoMainDlg::OnDestroy()
+{
+    KillTimer(kMonitorTimer);
+    m_link.state.SetLinkFlag(0);
+    m_link.state.SetPollRun(0);
+    m_dlgProgress.DestroyWindow();
+}

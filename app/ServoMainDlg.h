@@ -1,0 +1,101 @@
+#pragma once
+// The main window (template 102): lives for the whole run, shows the curves,
+// statistics, gain panel and link state, opens every other dialog, and is the
+// user-interface end of the drive link: it owns the receive handling, is the
+// default target window and alone receives the link notices (address 128).
+#include "app/DriveLink.h"
+#include "link/ReceiveHandler.h"
+#include "params/ProgressDlg.h"
+#include "platform/qt/Dialog.h"
+
+#include <QIcon>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QContextMenuEvent;
+class QMenu;
+
+namespace Ui {
+class ServoMainDlg;
+}
+
+class CServoMainDlg : public CDialog {
+    Q_OBJECT
+public:
+    explicit CServoMainDlg(CDriveLink& link, QWidget* parent = nullptr);
+    ~CServoMainDlg() override;
+
+    // The controls that need the drive link, in the order they are switched.
+    static constexpr std::array<int, 25> kLinkControlIds = {
+        1040, 1035, 4,    3,    1071, 1039, 1045, 1066, 1036, 1037, 1042, 1038, 1049,
+        1050, 1082, 1062, 1063, 1064, 1065, 1008, 1006, 1009, 1007, 1023, 1025};
+    // Gain register -> its box on the panel.
+    struct GainBox {
+        int address;
+        int controlId;
+    };
+    static constexpr std::array<GainBox, 9> kGainBoxes = {{{64, 1039},
+                                                           {65, 1045},
+                                                           {66, 1066},
+                                                           {80, 1036},
+                                                           {81, 1037},
+                                                           {82, 1042},
+                                                           {83, 1038},
+                                                           {96, 1049},
+                                                           {97, 1050}}};
+    static constexpr int kAboutCommand = 16;
+    static constexpr int kMonitorTimer = 1;
+
+    void EnableLinkControls(bool enable);
+    LRESULT OnRegValue(WPARAM address, LPARAM value);
+    LRESULT OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam) override;
+    // "Port Control", and the offer after a lost link: the Port Config dialog, modal.
+    void OnPortControl();
+    // Starts monitoring when it is off and the link is up; stops it otherwise.
+    void ToggleMonitor();
+    // Enter with the link up: write the gains the user edited.
+    void WriteEditedGains();
+    // The system menu's commands (the About item is kAboutCommand).
+    void OnSysCommand(int id);
+
+    // The window's system menu: shown on a right click on its background.
+    QMenu* SystemMenu() const { return m_pSysMenu; }
+    CReceiveHandler& ReceiveHandler() { return m_receive; }
+
+    QIcon m_hIcon;
+    int m_nBaudRate = 57600;
+    bool m_bMonitoring = false;
+    int m_nWindowMs = 1000;
+    int m_nSamplePeriodMs = 100;
+    int m_nPoints = 11;
+    bool m_bViewSent = false;
+    bool m_bViewReceived = false;
+    bool m_bGainEdited[20] = {};
+    QString m_strSignalName[11];
+    CProgressDlg m_dlgProgress;
+    // The parameter dialogs, built once and reused; set by the issues that add them.
+    CDialog* m_pDlgRunStatus = nullptr;
+    CDialog* m_pDlgParamConfig = nullptr;
+    CDialog* m_pDlgSystemConfig = nullptr;
+    // Upload in progress: each notice is an upload step first.
+    bool m_bUploading = false;
+
+protected:
+    bool OnInitDialog() override;
+    void OnDestroy() override;
+    void OnClose() override;
+    bool PreTranslateKey(int key) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    void BuildSystemMenu();
+    void StopMonitoring();
+    void SetMainTitle();
+
+    CDriveLink& m_link;
+    CReceiveHandler m_receive;
+    std::unique_ptr<Ui::ServoMainDlg> m_ui;
+    QMenu* m_pSysMenu = nullptr;
+};
