@@ -1,0 +1,140 @@
+#include "app/Connection.h"
+
+#include "app/SerialPortEnum.h"
+#include "platform/core/MessageBox.h"
+#include "platform/qt/MessagePump.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr int kStartupBaud = 57600;
+constexpr int kParityNone = 0;
+constexpr int kByteSize = 8;
+constexpr int kOneStopBit = 0;
+constexpr int kStartupLineMode = 2;  // DTR and RTS held off
+constexpr int kReleaseSettleMs = 100;
+
+// Two names for the same device (a /dev/serial/by-id link and its ttyUSB0)
+// must not both be listed: the second open would find the line taken.
+std::string DeviceIdentity(const std::string& name)
+{
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::weakly_canonical(name, ec);
+    return ec ? name : real.string();
+}
+
+bool SelectedName(const CDriveLink& link, std::string& name)
+{
+    if (link.selectedPort < 0 || link.selectedPort >= static_cast<int>(link.portList.size()))
+        return false;
+    name = link.portList[link.selectedPort];
+    return true;
+}
+
+// Releases the selected port if it had opened; the current port is cleared
+// when the object it designates went away.
+void ReleaseSelectedPort(CDriveLink& link)
+{
+    std::string name;
+    if (!SelectedName(link, name) || !link.registry.IsPortOpen(name))
+        return;
+    IDrivePort* released = link.registry.Find(name);
+    link.registry.ReleaseSharedPort(name);
+    if (!link.registry.Find(name) && link.state.CurrentPort() == released)
+        link.state.SetCurrentPort(nullptr);
+}
+
+}  // namespace
+
+int EnumSerialPorts(CDriveLink& link, const std::vector<std::string>& systemPorts)
+{
+    link.portList.clear();
+    std::vector<std::string> identities;
+    auto add = [&](const std::string& name) {
+        if (name.empty())
+            return;
+        std::string id = DeviceIdentity(name);
+        if (std::find(identities.begin(), identities.end(), id) != identities.end())
+            return;
+        identities.push_back(std::move(id));
+        link.portList.push_back(name);
+    };
+    for (const std::string& name : link.preferredPorts)
+        add(name);
+    for (const std::string& name : systemPorts)
+        add(name);
+    return static_cast<int>(link.portList.size());
+}
+
+int EnumSerialPorts(CDriveLink& link)
+{
+    const bool systemPortsOff = std::getenv("ARDEL_NO_SYSTEM_PORTS") != nullptr;
+    return EnumSerialPorts(link, systemPortsOff ? std::vector<std::string>() : EnumSystemSerialPorts());
+}
+
+StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow)
+{
+    if (EnumSerialPorts(link) == 0) {
+        ShowMessageBox("Not Found Port");
+        return StartupResult::NoPort;
+    }
+    link.state.SetLinkFlag(0);
+    if (!OpenAndStartPort(link, 0, kStartupBaud, kStartupLineMode, mainWindow)) {
+        ShowMessageBox("Can not Open Port");
+        return StartupResult::OpenFailed;
+    }
+    link.scheduler.StartAt(kLinkCheckAddress);
+    link.scheduler.QueueRead(kLinkCheckAddress);
+    return StartupResult::Opened;
+}
+
+bool OpenAndStartPort(CDriveLink& link, int index, int baud, int lineMode, WindowHandle notifyWindow)
+{
+    if (index < 0 || index >= static_cast<int>(link.portList.size())) {
+        link.state.SetPollRun(0);
+        return false;
+    }
+    link.selectedPort = index;
+    const std::string& name = link.portList[index];
+    RS485ProtocolOne* port = link.registry.OpenSharedPort(name, baud, kParityNone, kByteSize, kOneStopBit, lineMode);
+    link.state.SetCurrentPort(port);
+    if (!link.registry.IsPortOpen(name)) {
+        // Give back the use the failed open took: otherwise a later successful
+        // open of this name could never be released to zero, and the device
+        // would stay held after "Disconnect".
+        link.registry.ReleaseSharedPort(name);
+        if (!link.registry.Find(name))
+            link.state.SetCurrentPort(nullptr);
+        link.state.SetPollRun(0);
+        return false;
+    }
+    port->SetNotifyWindow(notifyWindow);
+    link.state.SetPollRun(1);
+    link.worker.Start();
+    return true;
+}
+
+void TakeLinkDown(CDriveLink& link)
+{
+    link.scheduler.Halt();
+    link.state.SetBusFree(1);
+    link.state.SetGatheredCount(0);
+    link.state.SetPollRun(0);
+    // A tick may be inside its 100 ms pause: the worker must have left its
+    // loop before the port it sends through goes away.
+    link.worker.Join();
+    SleepUiMs(kReleaseSettleMs);
+    ReleaseSelectedPort(link);
+}
+
+void ReleaseAtExit(CDriveLink& link)
+{
+    link.worker.Stop();
+    if (!link.portList.empty())
+        ReleaseSelectedPort(link);
+    link.portList.clear();
+}

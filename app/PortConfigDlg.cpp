@@ -1,0 +1,181 @@
+#include "app/PortConfigDlg.h"
+
+#include "app/Connection.h"
+#include "platform/core/MessageBox.h"
+#include "platform/qt/MessagePump.h"
+#include "ui_PortConfigDlg.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kPortComboId = 1039;
+constexpr int kBaudComboId = 1040;
+constexpr int kConnectId = 1006;
+constexpr int kDisconnectId = 1007;
+constexpr int kLinkStateId = 1101;
+
+constexpr int kConnectTimerId = 1;
+constexpr int kConnectTimerMs = 500;
+constexpr int kTicksPerTimer = 200;
+constexpr int kConnectTimeoutTicks = 2000;  // ten timer periods, 5 s
+constexpr int kTimeoutSettleMs = 600;
+constexpr int kDialogLineMode = 0;  // DTR and RTS handshake
+
+// Baud list position -> rate.
+constexpr int kBaudRates[] = {9600, 19200, 38400, 56000, 57600, 115200};
+
+// The list entry a drop-down combo has selected, or -1: a text typed into its
+// edit field that no longer reads as the chosen entry is no selection.
+int ComboSelection(const QComboBox* combo)
+{
+    const int index = combo->currentIndex();
+    if (index < 0 || combo->currentText() != combo->itemText(index))
+        return -1;
+    return index;
+}
+
+}  // namespace
+
+CPortConfigDlg::CPortConfigDlg(CDriveLink& link, QWidget* parent)
+    : CDialog(parent), m_link(link), m_ui(std::make_unique<Ui::PortConfigDlg>())
+{
+    m_ui->setupUi(this);
+    for (QComboBox* combo : {m_ui->portCombo, m_ui->baudCombo})
+        combo->setCompleter(nullptr);  // typing completes nothing; it only edits
+    connect(m_ui->connectButton, &QPushButton::clicked, this, [this] { OnConnect(); });
+    connect(m_ui->disconnectButton, &QPushButton::clicked, this, [this] { OnDisconnect(); });
+    connect(m_ui->exitButton, &QPushButton::clicked, this, [this] { OnOK(); });
+}
+
+CPortConfigDlg::~CPortConfigDlg() = default;
+
+int CPortConfigDlg::PortSelection() const
+{
+    return ComboSelection(m_ui->portCombo);
+}
+
+int CPortConfigDlg::BaudSelection() const
+{
+    return ComboSelection(m_ui->baudCombo);
+}
+
+void CPortConfigDlg::ShowLinkUp(bool up)
+{
+    EnableDlgItem(kConnectId, !up);
+    EnableDlgItem(kDisconnectId, up);
+    EnableDlgItem(kPortComboId, !up);
+    EnableDlgItem(kBaudComboId, !up);
+    SetDlgItemText(kLinkStateId, up ? QStringLiteral("Connected") : QStringLiteral("Disconnect"));
+}
+
+bool CPortConfigDlg::OnInitDialog()
+{
+    int baudIndex = -1;
+    for (int i = 0; i < static_cast<int>(std::size(kBaudRates)); ++i)
+        if (kBaudRates[i] == m_nBaudRate)
+            baudIndex = i;
+    m_ui->baudCombo->setCurrentIndex(baudIndex);
+
+    QComboBox* ports = m_ui->portCombo;
+    ports->clear();
+    for (const std::string& name : m_link.portList)
+        ports->addItem(QString::fromStdString(name));
+    if (!m_link.portList.empty())
+        ports->setCurrentIndex(m_link.selectedPort < ports->count() ? m_link.selectedPort : -1);
+
+    ShowLinkUp(m_link.state.LinkFlag() == 1);
+    return true;
+}
+
+void CPortConfigDlg::OnConnect()
+{
+    LinkState& state = m_link.state;
+    const int selection = PortSelection();
+    // A name typed into the port field is not a list entry: it cannot be opened,
+    // and the link in use is left alone.
+    if (!m_link.portList.empty() && selection < 0) {
+        ShowMessageBox("Can not open Port");
+        return;
+    }
+
+    if (state.PollRun() == 1 && selection != m_link.selectedPort)
+        TakeLinkDown(m_link);
+    SetDlgItemText(kLinkStateId, QStringLiteral("Disconnect"));
+    if (m_link.portList.empty()) {
+        ShowMessageBox("Not Found Port");
+        return;
+    }
+
+    if (state.PollRun() == 0) {
+        if (const int baud = BaudSelection(); baud >= 0)
+            m_nBaudRate = kBaudRates[baud];
+        if (!OpenAndStartPort(m_link, selection, m_nBaudRate, kDialogLineMode, state.TargetWindow())) {
+            ShowMessageBox("Can not open Port");  // the poll-run flag stays 0
+            return;
+        }
+    }
+
+    // The link check; a second Connect while one runs reuses its window.
+    m_dlgProgress.Open();
+    m_dlgProgress.SetCaptionLine(QStringLiteral("Is being connected, please wait..."));
+    m_link.scheduler.QueueRead(kLinkCheckAddress);
+    m_link.scheduler.StartAt(0);
+    m_nConnectTicks = 0;
+    SetTimer(kConnectTimerId, kConnectTimerMs);
+}
+
+void CPortConfigDlg::OnDisconnect()
+{
+    LinkState& state = m_link.state;
+    state.SetLinkFlag(0);
+    if (state.PollRun() == 1)
+        TakeLinkDown(m_link);
+    state.SetBusFree(1);
+    ShowLinkUp(false);
+}
+
+void CPortConfigDlg::OnTimer(int id)
+{
+    if (id != kConnectTimerId)
+        return;
+    LinkState& state = m_link.state;
+    m_nConnectTicks += kTicksPerTimer;
+    m_dlgProgress.m_progress.SetPos(static_cast<int>(m_nConnectTicks * 0.05));
+
+    if (state.LinkFlag() == 1 || m_link.scheduler.Cursor() == -1) {
+        KillTimer(kConnectTimerId);
+        m_dlgProgress.m_progress.SetPos(100);
+        if (state.LinkFlag() == 1) {
+            m_dlgProgress.SetCaptionLine(QStringLiteral("Connected"));
+            ShowLinkUp(true);
+        } else {
+            m_dlgProgress.SetCaptionLine(QStringLiteral("Disconnect"));
+            SetDlgItemText(kLinkStateId, QStringLiteral("Disconnect"));
+        }
+        m_dlgProgress.DestroyWindow();
+        return;
+    }
+    if (m_nConnectTicks < kConnectTimeoutTicks)
+        return;
+
+    // Neither an answer nor a give-up in 5 s.
+    KillTimer(kConnectTimerId);
+    m_link.scheduler.ClearAll();
+    m_dlgProgress.SetCaptionLine(QStringLiteral("Disconnect"));
+    SetDlgItemText(kLinkStateId, QStringLiteral("Disconnect"));
+    SleepUiMs(kTimeoutSettleMs);
+    m_dlgProgress.DestroyWindow();
+    m_link.scheduler.Halt();
+    state.SetBusFree(1);
+    state.SetLinkFlag(0);
+    state.SetGatheredCount(0);
+}
+
+void CPortConfigDlg::OnDestroy()
+{
+    // The check itself goes on: its answer still reaches the main window.
+    KillTimer(kConnectTimerId);
+    m_dlgProgress.DestroyWindow();
+}
