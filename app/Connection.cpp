@@ -103,13 +103,7 @@ bool OpenAndStartPort(CDriveLink& link, int index, int baud, int lineMode, Windo
     RS485ProtocolOne* port = link.registry.OpenSharedPort(name, baud, kParityNone, kByteSize, kOneStopBit, lineMode);
     link.state.SetCurrentPort(port);
     if (!link.registry.IsPortOpen(name)) {
-        // Give back the use the failed open took: otherwise a later successful
-        // open of this name could never be released to zero, and the device
-        // would stay held after "Disconnect".
-        link.registry.ReleaseSharedPort(name);
-        if (!link.registry.Find(name))
-            link.state.SetCurrentPort(nullptr);
-        link.state.SetPollRun(0);
+        link.state.SetPollRun(0);  // the object stays registered; a later open retries it
         return false;
     }
     port->SetNotifyWindow(notifyWindow);

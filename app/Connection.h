@@ -21,9 +21,8 @@ StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow);
 
 // Opens (or shares) port `index` with `baud` and `lineMode` and makes it the
 // selected port; on success names `notifyWindow`, sets the poll-run flag and
-// starts the worker. The current port becomes the opened object; a failed open
-// gives its use back to the registry (the current port is cleared when the
-// object went away). Returns the open result.
+// starts the worker. The current port becomes the opened object either way.
+// Returns the open result.
 bool OpenAndStartPort(CDriveLink& link, int index, int baud, int lineMode, WindowHandle notifyWindow);
 
 // Takes the link to the selected port down: Halt, bus free, gathered count 0,
