@@ -119,6 +119,8 @@ void CRegisterScheduler::Tick()
     const int cursor = m_nCursor.load();
 
     if (m_nState.load() == 0) {
+        m_nSentValue = kEmpty;
+        m_nSentFunc = 0;
         if (m_state.BusFree() == 1 && SlotInRange(cursor)) {
             int32_t value;
             int32_t func;
@@ -127,6 +129,8 @@ void CRegisterScheduler::Tick()
                 value = m_nValue[cursor];
                 func = m_nFunc[cursor];
             }
+            m_nSentValue = value;
+            m_nSentFunc = func;
             if (value >= 0) {
                 m_state.SetBusFree(0);
                 m_state.SetInFlightAddress(cursor);
@@ -171,11 +175,15 @@ void CRegisterScheduler::Advance(int cursor)
     }
     int32_t pending;
     {
+        // An operation queued onto the slot after its send phase has not been
+        // sent: it stays pending for the next pass instead of being lost.
         std::lock_guard<std::mutex> guard(m_slotLock);
-        if (m_nValue[cursor] != kEmpty)
-            --m_nPending;
-        m_nValue[cursor] = kEmpty;
-        m_nFunc[cursor] = 0;
+        if (m_nValue[cursor] == m_nSentValue && m_nFunc[cursor] == m_nSentFunc) {
+            if (m_nValue[cursor] != kEmpty)
+                --m_nPending;
+            m_nValue[cursor] = kEmpty;
+            m_nFunc[cursor] = 0;
+        }
         pending = m_nPending;
     }
     // A StartAt or Halt that came in during this tick wins over the step.
