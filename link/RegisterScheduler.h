@@ -59,7 +59,7 @@ public:
     LinkState& Link() { return m_state; }
 
 private:
-    void Advance();
+    void Advance(int cursor);  // the cursor as this tick read it
     bool SlotInRange(int address) const { return address >= 0 && address < kRegisterCount; }
 
     LinkState& m_state;
@@ -72,6 +72,10 @@ private:
     int32_t m_nValue[kRegisterCount];
     int32_t m_nFunc[kRegisterCount];
     int32_t m_nPending = 0;  // slots whose value is not -1; under m_slotLock
+    // The operation the last send phase found under the cursor (-1, 0: none);
+    // poll worker only. Advance empties the slot only if it still holds it.
+    int32_t m_nSentValue = -1;
+    int32_t m_nSentFunc = 0;
     CStopwatch m_timer;
     std::atomic<int32_t> m_nRetries{0};
     std::atomic<int32_t> m_bAllDone{0};

@@ -1,0 +1,95 @@
+#pragma once
+// A port for the link tests: records every request the worker sends and hands
+// out the answer bytes the test (or a simulated drive) queued.
+#include "link/DrivePort.h"
+#include "link/ModbusFrames.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+struct SentRequest {
+    int function;
+    int address;
+    int word;  // bytes 4 and 5: the value written, 1 for a read
+    std::vector<uint8_t> bytes;
+    bool operator==(const SentRequest& o) const
+    {
+        return function == o.function && address == o.address && word == o.word;
+    }
+};
+
+// Appends the CRC, low byte first, to `body`.
+inline std::vector<uint8_t> WithCrc(std::vector<uint8_t> body)
+{
+    const uint16_t crc = CalcCrc16(body.data(), static_cast<uint16_t>(body.size()));
+    body.push_back(crc & 0xFF);
+    body.push_back(crc >> 8);
+    return body;
+}
+
+// The drive's answer to a read of one register holding `word`.
+inline std::vector<uint8_t> ReadAnswer(uint16_t word)
+{
+    return WithCrc({0x01, 0x03, 0x02, static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word & 0xFF)});
+}
+
+class FakeDrivePort : public IDrivePort {
+public:
+    void SendFrame(uint8_t* data, int length) override
+    {
+        const uint16_t crc = CalcCrc16(data, static_cast<uint16_t>(length));
+        data[length] = crc & 0xFF;
+        data[length + 1] = crc >> 8;
+        SentRequest r{data[1], data[3], data[4] << 8 | data[5], {data, data + length + 2}};
+        std::function<void(const SentRequest&)> hook;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_sent.push_back(r);
+            hook = m_onSend;
+        }
+        if (hook)
+            hook(r);
+    }
+
+    int TakeReceived(uint8_t* dest) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const int n = static_cast<int>(std::min<size_t>(m_rx.size(), kRxBufferSize));
+        std::memcpy(dest, m_rx.data(), static_cast<size_t>(n));
+        m_rx.erase(m_rx.begin(), m_rx.begin() + n);
+        return n;
+    }
+
+    void Receive(const std::vector<uint8_t>& bytes)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_rx.insert(m_rx.end(), bytes.begin(), bytes.end());
+    }
+
+    // Runs on the sending thread after each request is recorded.
+    void OnSend(std::function<void(const SentRequest&)> hook)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_onSend = std::move(hook);
+    }
+
+    std::vector<SentRequest> Sent() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_sent;
+    }
+    size_t SentCount() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_sent.size();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<SentRequest> m_sent;
+    std::vector<uint8_t> m_rx;
+    std::function<void(const SentRequest&)> m_onSend;
+};

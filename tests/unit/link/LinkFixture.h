@@ -1,0 +1,85 @@
+#pragma once
+// The link on a fake clock: scheduler, receive handling and a fake port that
+// the test answers by hand, tick by tick.
+#include "FakeDrivePort.h"
+#include "link/LinkState.h"
+#include "link/ReceiveHandler.h"
+#include "link/RegisterScheduler.h"
+#include "platform/core/Clock.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/WindowMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class LinkFixture : public ::testing::Test {
+protected:
+    static constexpr WindowHandle kMain = 1;
+    static constexpr WindowHandle kPage = 2;
+
+    void SetUp() override
+    {
+        state.SetCurrentPort(&port);
+        state.SetMainWindow(kMain);
+        state.SetTargetWindow(kMain);
+        m_previousBox = SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+    }
+    void TearDown() override { SetMessageBoxHandler(m_previousBox); }
+
+    // Ticks until one more request has gone out; false when none did.
+    bool TickUntilSent(int maxTicks = 1000)
+    {
+        const size_t before = port.SentCount();
+        for (int i = 0; i < maxTicks; ++i) {
+            scheduler.Tick();
+            if (port.SentCount() > before)
+                return true;
+        }
+        return false;
+    }
+
+    void Deliver(const std::vector<uint8_t>& bytes)
+    {
+        port.Receive(bytes);
+        handler.OnRxData();
+    }
+
+    // Serves requests until none goes out, answering each read with `word(address)`
+    // and each write with its echo; returns the requests in sending order.
+    template <class Word>
+    std::vector<SentRequest> ServeAll(Word word, int maxRequests = 400)
+    {
+        for (int i = 0; i < maxRequests && TickUntilSent(); ++i) {
+            const SentRequest r = port.Sent().back();
+            if (r.function == kFuncReadHolding)
+                Deliver(ReadAnswer(static_cast<uint16_t>(word(r.address))));
+            else
+                Deliver(r.bytes);
+        }
+        return port.Sent();
+    }
+
+    static std::vector<int> Addresses(const std::vector<SentRequest>& sent)
+    {
+        std::vector<int> out;
+        for (const SentRequest& r : sent)
+            out.push_back(r.address);
+        return out;
+    }
+
+    FakeClock clock;
+    LinkState state;
+    RecordingSink sink;
+    FakeDrivePort port;
+    CRegisterScheduler scheduler{state, clock, sink};
+    CReceiveHandler handler{state, sink};
+    std::vector<std::string> boxes;
+
+private:
+    MessageBoxHandler m_previousBox;
+};

@@ -1,0 +1,216 @@
+#include "LinkFixture.h"
+
+#include <vector>
+
+namespace {
+
+class Receive : public LinkFixture {
+protected:
+    // A request for `address` is in flight, as the worker leaves it.
+    void InFlight(int address)
+    {
+        state.SetBusFree(0);
+        state.SetInFlightAddress(address);
+    }
+    void ExpectIdleAfterAnswer()
+    {
+        EXPECT_EQ(state.BusFree(), 1);
+        EXPECT_EQ(state.InFlightAddress(), 0);
+        EXPECT_EQ(state.GatheredCount(), 0);
+        EXPECT_EQ(handler.CompleteLength(), kNoCompleteLength);
+    }
+    int hookCalls = 0;
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        handler.SetMonitorHook([this] {
+            ++hookCalls;
+            // The hook sees the image already written and no notice posted yet.
+            hookImage = handler.RegisterImage(state.InFlightAddress());
+            hookSawNotices = sink.Count();
+        });
+    }
+    int hookImage = 0;
+    size_t hookSawNotices = 0;
+};
+
+TEST_F(Receive, AnswerInTwoPartsCompletesOnTheSecond)
+{
+    state.SetTargetWindow(kPage);
+    InFlight(64);
+    Deliver({0x01, 0x03, 0x02});
+    EXPECT_EQ(state.GatheredCount(), 3);
+    EXPECT_EQ(state.BusFree(), 0);
+    EXPECT_EQ(sink.Count(), 0u);
+    Deliver({0x00, 0x64, 0xB9, 0xAF});
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kPage, WM_REG_VALUE, 64, 100}}));
+    EXPECT_EQ(handler.RegisterImage(64), 100);
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(hookImage, 100);
+    EXPECT_EQ(hookSawNotices, 0u);
+    ExpectIdleAfterAnswer();
+}
+
+struct SignCase {
+    int address;
+    uint16_t word;
+    int notice;
+};
+
+class SignExtension : public Receive, public ::testing::WithParamInterface<SignCase> {};
+
+TEST_P(SignExtension, NoticeCarriesTheWordAsASignedValue)
+{
+    const SignCase& c = GetParam();
+    InFlight(c.address);
+    Deliver(ReadAnswer(c.word));
+    ASSERT_EQ(sink.Count(), 1u);
+    EXPECT_EQ(sink.Messages()[0], (PostedMessage{kMain, WM_REG_VALUE, static_cast<WPARAM>(c.address), c.notice}));
+    EXPECT_EQ(handler.RegisterImage(c.address), static_cast<int16_t>(c.word));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignExtension,
+                         ::testing::Values(SignCase{137, 0xFFFF, -1}, SignCase{64, 0x8000, -32768},
+                                           SignCase{64, 0x7FFF, 32767}, SignCase{0, 0x0000, 0},
+                                           SignCase{164, 0x1170, 4464}));
+
+TEST_F(Receive, WriteEchoFreesTheBusAndDeliversNothing)
+{
+    InFlight(64);
+    handler.OnBytes(ReadAnswer(9).data(), 0);  // nothing yet
+    Deliver({0x01, 0x06, 0x00, 0x40, 0x03, 0xE8, 0x88, 0xA0});
+    EXPECT_EQ(sink.Count(), 0u);
+    EXPECT_EQ(handler.RegisterImage(64), 0);
+    EXPECT_EQ(hookCalls, 0);
+    ExpectIdleAfterAnswer();
+}
+
+TEST_F(Receive, LinkCheckAnswerGoesToTheMainWindowWhileADialogIsTarget)
+{
+    state.SetTargetWindow(kPage);
+    InFlight(128);
+    Deliver(ReadAnswer(0x1234));
+    EXPECT_EQ(state.LinkFlag(), 1);
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, 128, 0}}));
+    EXPECT_EQ(handler.RegisterImage(128), 0);
+    EXPECT_EQ(hookCalls, 0);
+    ExpectIdleAfterAnswer();
+}
+
+TEST_F(Receive, CrcErrorShowsOneBoxAndTheNextAnswerAssemblesFromItsFirstByte)
+{
+    InFlight(64);
+    // The box runs a nested loop: the state must already be reset when it shows.
+    int gatheredAtBox = -1;
+    int busFreeAtBox = -1;
+    SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        gatheredAtBox = state.GatheredCount();
+        busFreeAtBox = state.BusFree();
+        return IDOK;
+    });
+    Deliver({0x01, 0x03, 0x02, 0x00, 0x64, 0xAF, 0xB9});
+    EXPECT_EQ(boxes, std::vector<std::string>{"Data validation errors"});
+    EXPECT_EQ(gatheredAtBox, 0);
+    EXPECT_EQ(busFreeAtBox, 1);
+    EXPECT_EQ(state.InFlightAddress(), 64);  // left as it was
+    EXPECT_EQ(handler.CompleteLength(), kNoCompleteLength);
+    EXPECT_EQ(sink.Count(), 0u);
+    EXPECT_EQ(handler.RegisterImage(64), 0);
+
+    InFlight(65);
+    Deliver(ReadAnswer(7));
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, 65, 7}}));
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(Receive, ZeroBytesChangeNothing)
+{
+    InFlight(64);
+    Deliver({0x01, 0x03});
+    const int length = handler.CompleteLength();
+    Deliver({});
+    handler.OnBytes(nullptr, 0);
+    handler.OnBytes(ReadAnswer(1).data(), -3);
+    EXPECT_EQ(state.GatheredCount(), 2);
+    EXPECT_EQ(handler.CompleteLength(), length);
+    EXPECT_EQ(state.BusFree(), 0);
+    EXPECT_EQ(sink.Count(), 0u);
+}
+
+TEST_F(Receive, GarbageBeyondTheBufferIsDroppedUntilTheCountIsReset)
+{
+    InFlight(64);
+    // Function 3 with a byte count that makes the length 5: passed at once,
+    // since the bytes come in one delivery, so it never completes.
+    std::vector<uint8_t> garbage(700, 0xAA);
+    garbage[1] = 0x03;
+    garbage[2] = 0x00;
+    Deliver(garbage);
+    Deliver(garbage);  // 1400 bytes in all: 400 of them do not fit
+    EXPECT_EQ(state.GatheredCount(), kRxBufferSize);
+    Deliver(ReadAnswer(1));
+    EXPECT_EQ(state.GatheredCount(), kRxBufferSize);
+    EXPECT_EQ(sink.Count(), 0u);
+    EXPECT_EQ(state.BusFree(), 0);
+
+    // The count is reset by a give-up (or a disconnect); the stale length must
+    // not linger either. An answer with an unknown function code would keep it.
+    state.SetGatheredCount(0);
+    Deliver(WithCrc({0x01, 0x83, 0x02}));  // an exception answer, 5 bytes
+    EXPECT_EQ(state.GatheredCount(), 5);
+    EXPECT_EQ(state.BusFree(), 0);
+    state.SetGatheredCount(0);
+    Deliver(ReadAnswer(0x0102));
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, 64, 0x0102}}));
+}
+
+TEST_F(Receive, NoTargetWindowStillUpdatesTheImageAndCallsTheHook)
+{
+    state.SetTargetWindow(0);
+    InFlight(145);
+    Deliver(ReadAnswer(0xFFFE));
+    EXPECT_EQ(handler.RegisterImage(145), -2);
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(sink.Count(), 0u);
+    ExpectIdleAfterAnswer();
+}
+
+TEST_F(Receive, AnswerWithNoRequestInFlightIsFiledUnderAddressZero)
+{
+    Deliver(ReadAnswer(33));
+    EXPECT_EQ(handler.RegisterImage(0), 33);
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, 0, 33}}));
+}
+
+TEST_F(Receive, InFlightAddressOutsideTheImageStoresNothing)
+{
+    for (int address : {165, -1, 100000}) {
+        InFlight(address);
+        Deliver(ReadAnswer(5));
+        ExpectIdleAfterAnswer();
+    }
+    EXPECT_EQ(sink.Count(), 0u);
+    EXPECT_EQ(hookCalls, 0);
+}
+
+TEST_F(Receive, ReadAnswerWithoutADataWordDeliversNothing)
+{
+    // Byte count 0: bytes 3 and 4 would be the CRC, not a value.
+    InFlight(64);
+    Deliver(WithCrc({0x01, 0x03, 0x00}));
+    EXPECT_EQ(sink.Count(), 0u);
+    EXPECT_EQ(handler.RegisterImage(64), 0);
+    ExpectIdleAfterAnswer();
+}
+
+TEST_F(Receive, ClearRegisterImage)
+{
+    InFlight(70);
+    Deliver(ReadAnswer(9));
+    handler.ClearRegisterImage();
+    for (int a = 0; a < kRegisterCount; ++a)
+        EXPECT_EQ(handler.RegisterImageData()[a], 0);
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+#include "LinkFixture.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using Scheduler = LinkFixture;
+
+TEST_F(Scheduler, EmptyTableSendsNothingWhileTheCursorCycles)
+{
+    scheduler.StartAt(0);
+    scheduler.Tick();
+    scheduler.Tick();
+    EXPECT_EQ(scheduler.Cursor(), 1);
+    for (int i = 2; i < 330; ++i)
+        scheduler.Tick();
+    EXPECT_EQ(scheduler.Cursor(), 0);  // one pass over 165 slots costs 330 ticks
+    EXPECT_EQ(port.SentCount(), 0u);
+    EXPECT_EQ(state.BusFree(), 1);
+}
+
+TEST_F(Scheduler, HaltedCursorSendsNothingUntilStartAt)
+{
+    scheduler.QueueRead(64);
+    scheduler.QueueWrite(65, 7);
+    EXPECT_EQ(scheduler.Cursor(), -1);
+    EXPECT_FALSE(TickUntilSent(1000));
+
+    scheduler.StartAt(0);
+    EXPECT_EQ(Addresses(ServeAll([](int) { return 0; })), (std::vector<int>{64, 65}));
+
+    // Halt during a wait: nothing more goes out, retries start over.
+    scheduler.QueueRead(66);
+    scheduler.StartAt(66);
+    ASSERT_TRUE(TickUntilSent());
+    clock.AdvanceMs(100);
+    scheduler.Tick();
+    EXPECT_EQ(scheduler.Retries(), 1);
+    scheduler.Halt();
+    EXPECT_EQ(scheduler.Retries(), 0);
+    EXPECT_EQ(scheduler.Cursor(), -1);
+    EXPECT_FALSE(TickUntilSent(1000));
+    EXPECT_EQ(scheduler.SlotFunc(66), 3);  // still pending
+}
+
+struct OrderCase {
+    int cursor;
+    std::vector<int> queued;
+    std::vector<int> sent;
+};
+
+class ServiceOrder : public LinkFixture, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(ServiceOrder, AscendingFromTheCursorWithWrapAround)
+{
+    const OrderCase& c = GetParam();
+    scheduler.StartAt(c.cursor);
+    for (int a : c.queued)
+        scheduler.QueueRead(a);
+    EXPECT_EQ(Addresses(ServeAll([](int a) { return a; })), c.sent);
+    EXPECT_EQ(scheduler.PendingCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServiceOrder,
+                         ::testing::Values(OrderCase{70, {64, 65, 66, 80}, {80, 64, 65, 66}},
+                                           OrderCase{0, {99, 6, 164, 0}, {0, 6, 99, 164}},
+                                           OrderCase{164, {0, 163, 164}, {164, 0, 163}},
+                                           OrderCase{128, {128, 64}, {128, 64}}));
+
+TEST_F(Scheduler, QueueingOntoAPendingSlotReplacesItsOperation)
+{
+    scheduler.QueueRead(64);
+    scheduler.QueueWrite(64, 1000);
+    scheduler.QueueWrite(65, 1000);
+    scheduler.QueueRead(65);
+    EXPECT_EQ(scheduler.PendingCount(), 2);
+    scheduler.StartAt(0);
+    const std::vector<SentRequest> sent = ServeAll([](int) { return 0; });
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (SentRequest{6, 64, 1000, {}}));
+    EXPECT_EQ(sent[1], (SentRequest{3, 65, 1, {}}));
+}
+
+TEST_F(Scheduler, OperationQueuedWhileItsSlotIsInFlightIsNotLost)
+{
+    scheduler.QueueRead(64);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    scheduler.QueueWrite(64, 5);  // a download while the read of 64 awaits its answer
+    Deliver(ReadAnswer(1));
+    scheduler.Tick();
+    EXPECT_EQ(scheduler.Cursor(), 65);
+    EXPECT_EQ(scheduler.SlotFunc(64), 6);
+    ASSERT_TRUE(TickUntilSent());  // on the next pass
+    EXPECT_EQ(port.Sent().back(), (SentRequest{6, 64, 5, {}}));
+
+    // A slot found empty by the send phase and queued before the wait phase.
+    Deliver(port.Sent().back().bytes);
+    scheduler.Tick();
+    EXPECT_EQ(scheduler.Cursor(), 65);
+    scheduler.Tick();  // send phase: 65 is empty
+    scheduler.QueueRead(65);
+    scheduler.Tick();  // wait phase advances past 65
+    EXPECT_EQ(scheduler.SlotFunc(65), 3);
+    ASSERT_TRUE(TickUntilSent());
+    EXPECT_EQ(port.Sent().back(), (SentRequest{3, 65, 1, {}}));
+
+    // Queued again with the same operation: that one request serves both.
+    Deliver(ReadAnswer(1));
+    scheduler.Tick();
+    scheduler.QueueRead(70);
+    scheduler.StartAt(70);
+    ASSERT_TRUE(TickUntilSent());
+    scheduler.QueueRead(70);
+    Deliver(ReadAnswer(2));
+    scheduler.Tick();
+    EXPECT_EQ(scheduler.PendingCount(), 0);
+}
+
+struct WriteCase {
+    int address;
+    int value;
+    int word;
+};
+
+class WriteWords : public LinkFixture, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteWords, TheRequestCarriesTheLow16Bits)
+{
+    const WriteCase& c = GetParam();
+    scheduler.QueueWrite(c.address, c.value);
+    EXPECT_EQ(scheduler.SlotValue(c.address), c.word);
+    scheduler.StartAt(0);
+    ASSERT_TRUE(TickUntilSent());
+    EXPECT_EQ(port.Sent()[0], (SentRequest{6, c.address, c.word, {}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriteWords,
+                         ::testing::Values(WriteCase{49, -5, 0xFFFB}, WriteCase{10, 70000, 0x1170},
+                                           WriteCase{64, -32768, 0x8000}, WriteCase{64, 65535, 0xFFFF},
+                                           WriteCase{64, 1, 1}, WriteCase{64, 0, 0}));
+
+TEST_F(Scheduler, AddressesOutsideTheTableAreRefused)
+{
+    scheduler.QueueRead(165);
+    scheduler.QueueRead(-1);
+    scheduler.QueueWrite(1000, 5);
+    EXPECT_EQ(scheduler.PendingCount(), 0);
+    scheduler.StartAt(165);
+    EXPECT_EQ(scheduler.Cursor(), -1);
+    EXPECT_FALSE(TickUntilSent(10));
+}
+
+TEST_F(Scheduler, TimeOutIsMeasuredOnTheStopwatch)
+{
+    scheduler.QueueRead(64);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    clock.AdvanceMs(99.9);
+    scheduler.Tick();
+    EXPECT_EQ(scheduler.Retries(), 0);
+    EXPECT_TRUE(clock.Sleeps().empty());
+    clock.AdvanceMs(0.1);
+    scheduler.Tick();
+    EXPECT_EQ(scheduler.Retries(), 1);
+    EXPECT_EQ(clock.Sleeps(), std::vector<int>{100});
+    EXPECT_EQ(state.BusFree(), 1);
+    EXPECT_EQ(scheduler.Cursor(), 64);
+}
+
+TEST_F(Scheduler, SilentDriveGivesUpAfterElevenSends)
+{
+    scheduler.QueueRead(128);
+    scheduler.QueueRead(64);
+    scheduler.QueueWrite(10, 3);
+    scheduler.StartAt(128);
+    state.SetLinkFlag(1);
+    handler.OnBytes(ReadAnswer(0).data(), 3);  // a partial answer, discarded by the give-up
+    EXPECT_EQ(state.GatheredCount(), 3);
+
+    const int64_t start = clock.Now();
+    for (int i = 0; i < 100000 && sink.Count() == 0; ++i) {
+        scheduler.Tick();
+        if (state.BusFree() == 0)
+            clock.AdvanceMs(10);
+    }
+    const double elapsedMs = (clock.Now() - start) / 1000.0;
+
+    const std::vector<SentRequest> sent = port.Sent();
+    ASSERT_EQ(sent.size(), 11u);
+    for (const SentRequest& r : sent)
+        EXPECT_EQ(r.bytes, (std::vector<uint8_t>{0x01, 0x03, 0x00, 0x80, 0x00, 0x01, 0x85, 0xE2}));
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, 128, 0}}));
+    EXPECT_EQ(clock.Sleeps(), std::vector<int>(10, 100));
+    EXPECT_GE(elapsedMs, 2100.0);
+    EXPECT_LT(elapsedMs, 2200.0);
+    EXPECT_EQ(state.LinkFlag(), 0);
+    EXPECT_EQ(state.GatheredCount(), 0);
+    EXPECT_EQ(state.BusFree(), 1);
+    EXPECT_EQ(scheduler.PendingCount(), 0);
+    EXPECT_EQ(scheduler.SlotValue(64), -1);
+    EXPECT_EQ(scheduler.SlotFunc(10), 0);
+    EXPECT_EQ(scheduler.Cursor(), -1);
+    EXPECT_EQ(scheduler.Retries(), 0);
+    EXPECT_EQ(scheduler.State(), 0);
+    EXPECT_FALSE(TickUntilSent(1000));
+
+    // The give-up discarded the partial answer: the next one assembles from its first byte.
+    scheduler.QueueRead(64);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    state.SetTargetWindow(kPage);
+    Deliver(ReadAnswer(42));
+    EXPECT_EQ(sink.Messages().back(), (PostedMessage{kPage, WM_REG_VALUE, 64, 42}));
+}
+
+TEST_F(Scheduler, RetriesBelongToTheRequestInFlight)
+{
+    scheduler.QueueRead(64);
+    scheduler.QueueRead(65);
+    scheduler.StartAt(64);
+    // 64 is answered after five repetitions.
+    for (int k = 0; k < 6; ++k) {
+        ASSERT_TRUE(TickUntilSent());
+        if (k < 5) {
+            clock.AdvanceMs(100);
+            scheduler.Tick();
+        }
+    }
+    EXPECT_EQ(scheduler.Retries(), 5);
+    Deliver(ReadAnswer(1));
+    // 65 is never answered: it still gets all of its ten repetitions.
+    auto linkNotice = [this] {
+        for (const PostedMessage& m : sink.Messages())
+            if (m.window == kMain && m.wParam == 128)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 100000 && !linkNotice(); ++i) {
+        scheduler.Tick();
+        if (state.BusFree() == 0)
+            clock.AdvanceMs(10);
+    }
+    const std::vector<int> sent = Addresses(port.Sent());
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 64), 6);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 65), 11);
+}
+
+TEST_F(Scheduler, CompletionWatchSetsAllDoneAfterTheLastAnswer)
+{
+    scheduler.BeginWatch();
+    scheduler.StartAt(0);
+    for (int a : {64, 65, 66, 80})
+        scheduler.QueueRead(a);
+    for (int a : {64, 65, 66}) {
+        ASSERT_TRUE(TickUntilSent());
+        EXPECT_EQ(port.Sent().back().address, a);
+        Deliver(ReadAnswer(0));
+        scheduler.Tick();  // the wait phase advances past the answered slot
+        EXPECT_FALSE(scheduler.AllDone()) << "after " << a;
+    }
+    ASSERT_TRUE(TickUntilSent());
+    EXPECT_FALSE(scheduler.AllDone());
+    Deliver(ReadAnswer(0));
+    scheduler.Tick();
+    EXPECT_TRUE(scheduler.AllDone());
+
+    // A new watch clears it; the next advance over an empty table sets it again.
+    scheduler.BeginWatch();
+    EXPECT_FALSE(scheduler.AllDone());
+    scheduler.Tick();
+    scheduler.Tick();
+    EXPECT_TRUE(scheduler.AllDone());
+}
+
+TEST_F(Scheduler, AnswerDuringThePauseIsDeliveredAndTheRepetitionStillGoesOut)
+{
+    state.SetTargetWindow(kPage);
+    scheduler.QueueRead(64);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    clock.AdvanceMs(100);
+    scheduler.Tick();  // time-out: pause, then a repetition
+    ASSERT_EQ(clock.Sleeps().size(), 1u);
+
+    Deliver(ReadAnswer(100));  // the late answer to the first send
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kPage, WM_REG_VALUE, 64, 100}}));
+
+    ASSERT_TRUE(TickUntilSent(1));
+    EXPECT_EQ(port.Sent().back(), (SentRequest{3, 64, 1, {}}));
+    Deliver(ReadAnswer(101));
+    scheduler.Tick();
+    EXPECT_EQ(sink.Messages().back(), (PostedMessage{kPage, WM_REG_VALUE, 64, 101}));
+    EXPECT_EQ(scheduler.PendingCount(), 0);
+    EXPECT_EQ(port.SentCount(), 2u);
+}
+
+TEST_F(Scheduler, AnswerFailingTheCrcDropsTheSlot)
+{
+    scheduler.QueueRead(64);
+    scheduler.QueueRead(65);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    std::vector<uint8_t> bad = ReadAnswer(5);
+    bad.back() ^= 0xFF;
+    Deliver(bad);
+    ASSERT_TRUE(TickUntilSent());
+    EXPECT_EQ(port.Sent().back().address, 65);  // 64 is not repeated
+    EXPECT_EQ(boxes, std::vector<std::string>{kCrcErrorText});
+}
+
+// WaitForProgress must return at once whenever a tick can make progress.
+TEST_F(Scheduler, WaitForProgressReturnsAtOnceWhenATickCanMakeProgress)
+{
+    state.SetPollRun(1);
+    scheduler.QueueRead(64);
+    scheduler.StartAt(64);
+    scheduler.WaitForProgress(state.WakeCount());  // a pending slot and a free bus
+    ASSERT_TRUE(TickUntilSent(1));
+    scheduler.Tick();  // into the wait phase
+    clock.AdvanceMs(100);
+    scheduler.WaitForProgress(state.WakeCount());  // the deadline has passed
+    scheduler.Tick();
+    EXPECT_EQ(scheduler.Retries(), 1);
+
+    scheduler.ClearAll();
+    scheduler.BeginWatch();
+    scheduler.WaitForProgress(state.WakeCount());  // the watch must see the table empty
+    scheduler.Tick();
+    scheduler.Tick();
+    EXPECT_TRUE(scheduler.AllDone());
+
+    scheduler.Halt();
+    const uint64_t seen = state.WakeCount();
+    scheduler.QueueRead(1);  // a change since `seen` was taken
+    scheduler.WaitForProgress(seen);
+    state.SetPollRun(0);
+    scheduler.WaitForProgress(state.WakeCount());
+}
+
+}  // namespace
