@@ -93,7 +93,7 @@ int main(int argc, char** argv)
         return Fail(r);
     std::printf("%-5s %-6s %-8s %s\n", "addr", "hex", "value", "name");
     for (int a = 0; a < kRegisterCount; ++a) {
-        const char* name = RegisterName(a);
+        const char* name = RegisterNameOf(a);
         if (a == kRegLinkCheck)
             std::printf("%-5d 0x%02X   %-8s %s\n", a, a, "answered", name ? name : "");
         else
