@@ -58,6 +58,11 @@ uint64_t SimDriveServer::AnswersSent() const
     return m_answers.load();
 }
 
+uint64_t SimDriveServer::Wakeups() const
+{
+    return m_wakeups.load();
+}
+
 void SimDriveServer::SetWirePacing(int baud)
 {
     m_paceBaud = std::max(0, baud);
@@ -259,6 +264,7 @@ void SimDriveServer::Serve()
         if (!outbox.empty())
             fds[1].events |= POLLOUT;
         int r = ::ppoll(fds, 2, timeout, nullptr);
+        ++m_wakeups;
         if (r < 0) {
             if (errno == EINTR)
                 continue;

@@ -31,6 +31,8 @@ public:
     void Stop();    // ends and joins it; idempotent
     void HangUp();  // closes the line: the other side sees a hang-up
     uint64_t AnswersSent() const;
+    // Times the serving thread woke from its wait; flat while the line is idle.
+    uint64_t Wakeups() const;
 
 private:
     void Serve();
@@ -45,6 +47,7 @@ private:
     std::atomic<int> m_paceBaud{0};
     std::atomic<int> m_silenceMs{0};
     std::atomic<uint64_t> m_answers{0};
+    std::atomic<uint64_t> m_wakeups{0};
 
     Event m_wake;
     std::atomic<bool> m_stop{false};

@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     SimOptions options;
     std::string error;
     if (!ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(), SimUsage(program).c_str());
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), error.c_str(), program.c_str());
         return 2;
     }
     if (options.help) {
