@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -53,8 +54,9 @@ TEST(MotorModel, RealPositionFollowsTheRepeatingMove)
     EXPECT_LT(Min(t.vel), -500);
     // Settled at the end of each dwell.
     for (size_t k = 0; k < t.cmd.size(); ++k) {
-        if (k > 0 && t.cmd[k] == t.cmd[k - 1] && k + 1 < t.cmd.size() && t.cmd[k + 1] != t.cmd[k])
+        if (k > 0 && t.cmd[k] == t.cmd[k - 1] && k + 1 < t.cmd.size() && t.cmd[k + 1] != t.cmd[k]) {
             EXPECT_LE(std::abs(t.cmd[k] - t.pos[k]), 50) << "at sample " << k;
+        }
     }
     // The error register agrees with the two pairs.
     EXPECT_EQ(drive.Register(137),
