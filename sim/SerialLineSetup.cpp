@@ -1,0 +1,37 @@
+#include "sim/SerialLineSetup.h"
+
+#include <asm/termbits.h>
+#include <cerrno>
+#include <sys/ioctl.h>
+
+bool IsSupportedBaud(int baud)
+{
+    switch (baud) {
+    case 9600: case 19200: case 38400: case 56000: case 57600: case 115200:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ConfigureSerialLine(int fd, int baud)
+{
+    if (!IsSupportedBaud(baud)) {
+        errno = EINVAL;
+        return false;
+    }
+    struct termios2 tio {};
+    if (ioctl(fd, TCGETS2, &tio) != 0)
+        return false;
+    // Raw: no input or output processing, no echo, no signals, byte by byte.
+    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+    tio.c_oflag &= ~OPOST;
+    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
+    tio.c_cflag |= CS8 | CLOCAL | CREAD | BOTHER | (BOTHER << IBSHIFT);
+    tio.c_ispeed = static_cast<speed_t>(baud);
+    tio.c_ospeed = static_cast<speed_t>(baud);
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    return ioctl(fd, TCSETS2, &tio) == 0;
+}

@@ -1,0 +1,308 @@
+#include "sim/SimDriveServer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "sim/RtuRequestFramer.h"
+#include "sim/SerialLineSetup.h"
+
+namespace {
+
+constexpr int64_t kNsPerSec = 1'000'000'000;
+constexpr int64_t kMinSilenceNs = 2'000'000;
+constexpr int kBitsPerByte = 10;  // start, 8 data, stop
+constexpr int kDefaultBaud = 57600;
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t WireNs(size_t bytes, int baud)
+{
+    return static_cast<int64_t>(bytes) * kBitsPerByte * kNsPerSec / baud;
+}
+
+struct PendingAnswer {
+    std::vector<uint8_t> bytes;
+    int64_t dueNs;
+};
+
+}  // namespace
+
+SimDriveServer::SimDriveServer(SimDrive& drive) : m_drive(drive), m_wake(Event::Reset::Auto) {}
+
+SimDriveServer::~SimDriveServer()
+{
+    Stop();
+    CloseLine();
+}
+
+SimFaults& SimDriveServer::Faults()
+{
+    return m_faults;
+}
+
+uint64_t SimDriveServer::AnswersSent() const
+{
+    return m_answers.load();
+}
+
+uint64_t SimDriveServer::Wakeups() const
+{
+    return m_wakeups.load();
+}
+
+void SimDriveServer::SetWirePacing(int baud)
+{
+    m_paceBaud = std::max(0, baud);
+}
+
+void SimDriveServer::SetFrameSilenceMs(int ms)
+{
+    m_silenceMs = std::max(0, ms);
+}
+
+int64_t SimDriveServer::SilenceNs() const
+{
+    if (m_silenceMs > 0)
+        return m_silenceMs * int64_t{1'000'000};
+    int baud = m_paceBaud > 0 ? m_paceBaud.load() : (m_deviceBaud > 0 ? m_deviceBaud : kDefaultBaud);
+    return std::max(kMinSilenceNs, WireNs(1, baud) * 7 / 2);
+}
+
+void SimDriveServer::CloseLine()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_slaveFd >= 0)
+        ::close(m_slaveFd);
+    m_fd = m_slaveFd = -1;
+    m_deviceBaud = 0;
+}
+
+std::string SimDriveServer::OpenPty()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_control);
+        if (m_running)
+            return "";
+    }
+    CloseLine();
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0)
+        return "";
+    char name[128];
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+        ::close(master);
+        return "";
+    }
+    int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    if (slave < 0 || ::tcgetattr(slave, &tio) != 0) {
+        if (slave >= 0)
+            ::close(slave);
+        ::close(master);
+        return "";
+    }
+    // Raw, so that no byte is translated and nothing is echoed by the line discipline.
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave, TCSANOW, &tio);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    m_fd = master;
+    m_slaveFd = slave;
+    return name;
+}
+
+bool SimDriveServer::OpenDevice(const std::string& path, int baud)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_control);
+        if (m_running)
+            return false;
+    }
+    CloseLine();
+    if (!IsSupportedBaud(baud))
+        return false;
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (!ConfigureSerialLine(fd, baud)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_deviceBaud = baud;
+    return true;
+}
+
+void SimDriveServer::Start()
+{
+    if (m_thread.Joinable())
+        return;
+    m_stop = false;
+    {
+        std::lock_guard<std::mutex> guard(m_control);
+        m_running = true;
+    }
+    m_thread.Start([this] { Serve(); });
+}
+
+void SimDriveServer::Stop()
+{
+    m_stop = true;
+    m_wake.Set();
+    m_thread.Join();
+}
+
+void SimDriveServer::HangUp()
+{
+    std::unique_lock<std::mutex> lock(m_control);
+    if (!m_running) {
+        CloseLine();
+        return;
+    }
+    m_hangUpRequested = true;
+    m_wake.Set();
+    m_hungUp.wait(lock, [this] { return !m_hangUpRequested; });
+}
+
+void SimDriveServer::Serve()
+{
+    RtuRequestFramer framer;
+    std::deque<PendingAnswer> pending;
+    std::vector<uint8_t> outbox;
+    bool lineUp = m_fd >= 0;
+
+    auto respond = [&](const RtuFrame& frame, int64_t now) {
+        if (m_faults.silent)
+            return;
+        const uint8_t* req = frame.bytes.data();
+        const size_t len = frame.bytes.size();
+        std::vector<uint8_t> answer;
+        if (SimDrive::IsAddressedToUs(req, len) && TakeOne(m_faults.exceptionNext))
+            answer = SimDrive::ExceptionAnswer(req[1], 2);
+        else
+            answer = m_drive.Handle(req, len);
+        if (answer.empty() || TakeOne(m_faults.dropNext))
+            return;
+        if (TakeOne(m_faults.corruptNext))
+            answer.back() ^= 0x01;
+        const size_t onWire = len + answer.size();
+        if (TakeOne(m_faults.strayNext))
+            answer.insert(answer.begin(), uint8_t{0x00});
+        int64_t due = now;
+        if (int baud = m_paceBaud; baud > 0)
+            due = std::max(due, frame.startNs + WireNs(onWire, baud));
+        if (int delay = m_faults.delayMs; delay > 0)
+            due = std::max(due, now + delay * int64_t{1'000'000});
+        if (!pending.empty())
+            due = std::max(due, pending.back().dueNs);  // answers never overtake
+        pending.push_back({std::move(answer), due});
+    };
+
+    for (;;) {
+        if (m_stop)
+            break;
+        {
+            std::lock_guard<std::mutex> guard(m_control);
+            if (m_hangUpRequested) {
+                CloseLine();
+                lineUp = false;
+                pending.clear();
+                outbox.clear();
+                framer.EndOfSilence();
+                m_hangUpRequested = false;
+                m_hungUp.notify_all();
+            }
+        }
+
+        int64_t now = NowNs();
+        if (framer.HasPartial() && now >= framer.SilenceDeadline())
+            for (const RtuFrame& f : framer.EndOfSilence())
+                respond(f, now);
+        while (!pending.empty() && pending.front().dueNs <= now) {
+            outbox.insert(outbox.end(), pending.front().bytes.begin(), pending.front().bytes.end());
+            pending.pop_front();
+            ++m_answers;
+        }
+        if (lineUp && !outbox.empty()) {
+            ssize_t n = ::write(m_fd, outbox.data(), outbox.size());
+            if (n > 0)
+                outbox.erase(outbox.begin(), outbox.begin() + n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                lineUp = false;
+        }
+        if (!lineUp)
+            outbox.clear();
+
+        int64_t wakeAt = -1;
+        if (!pending.empty())
+            wakeAt = pending.front().dueNs;
+        if (framer.HasPartial())
+            wakeAt = wakeAt < 0 ? framer.SilenceDeadline() : std::min(wakeAt, framer.SilenceDeadline());
+        timespec ts{};
+        timespec* timeout = nullptr;
+        if (wakeAt >= 0) {
+            int64_t left = std::max<int64_t>(0, wakeAt - now);
+            ts.tv_sec = left / kNsPerSec;
+            ts.tv_nsec = left % kNsPerSec;
+            timeout = &ts;
+        }
+
+        pollfd fds[2] = {{m_wake.Fd(), POLLIN, 0}, {lineUp ? m_fd : -1, POLLIN, 0}};
+        if (!outbox.empty())
+            fds[1].events |= POLLOUT;
+        int r = ::ppoll(fds, 2, timeout, nullptr);
+        ++m_wakeups;
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[0].revents)
+            m_wake.TryClaim();
+        if (!lineUp || !fds[1].revents)
+            continue;
+        if (fds[1].revents & POLLIN) {
+            uint8_t buf[512];
+            for (;;) {
+                ssize_t n = ::read(m_fd, buf, sizeof buf);
+                if (n > 0) {
+                    const int64_t at = NowNs();
+                    if (m_faults.echo)
+                        outbox.insert(outbox.end(), buf, buf + n);
+                    framer.SetSilenceNs(SilenceNs());
+                    for (const RtuFrame& f : framer.Feed(buf, static_cast<size_t>(n), at))
+                        respond(f, at);
+                    continue;
+                }
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                    lineUp = false;  // the device went away: stop watching it
+                break;
+            }
+        } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            lineUp = false;
+        }
+    }
+
+    std::lock_guard<std::mutex> guard(m_control);
+    m_running = false;
+    if (m_hangUpRequested) {
+        CloseLine();
+        m_hangUpRequested = false;
+        m_hungUp.notify_all();
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Serves a SimDrive on a pseudo-terminal or a serial device: one thread that
+// frames the requests, asks the drive, applies the injected faults and paces the
+// answers. It sleeps in one poll() while nothing happens.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/core/Event.h"
+#include "platform/core/Thread.h"
+#include "sim/SimDrive.h"
+#include "sim/SimFaults.h"
+
+class SimDriveServer {
+public:
+    explicit SimDriveServer(SimDrive& drive);
+    ~SimDriveServer();  // Stop()
+    SimDriveServer(const SimDriveServer&) = delete;
+    SimDriveServer& operator=(const SimDriveServer&) = delete;
+
+    // The line is chosen before Start(); while serving both refuse.
+    std::string OpenPty();  // new pty; returns its slave path, "" on failure
+    bool OpenDevice(const std::string& path, int baud);
+    void SetWirePacing(int baud);  // 0 = off (default)
+    // Inter-frame silence; 0 (default) takes 3.5 characters at the line rate, at least 2 ms.
+    void SetFrameSilenceMs(int ms);
+    SimFaults& Faults();
+    void Start();   // serving thread
+    void Stop();    // ends and joins it; idempotent
+    void HangUp();  // closes the line: the other side sees a hang-up
+    uint64_t AnswersSent() const;
+    // Times the serving thread woke from its wait; flat while the line is idle.
+    uint64_t Wakeups() const;
+
+private:
+    void Serve();
+    void CloseLine();
+    int64_t SilenceNs() const;
+
+    SimDrive& m_drive;
+    SimFaults m_faults;
+    int m_fd = -1;       // pty master or device
+    int m_slaveFd = -1;  // kept open so the master never sees the client's close
+    int m_deviceBaud = 0;
+    std::atomic<int> m_paceBaud{0};
+    std::atomic<int> m_silenceMs{0};
+    std::atomic<uint64_t> m_answers{0};
+    std::atomic<uint64_t> m_wakeups{0};
+
+    Event m_wake;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_control;
+    std::condition_variable m_hungUp;
+    bool m_running = false;
+    bool m_hangUpRequested = false;
+    Thread m_thread;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Faults the simulated drive can be told to show, for tests and for trying the
+// link's error paths by hand. Every field may be changed from any thread while
+// the server runs; the counters are consumed one per answer (or request).
+#include <atomic>
+
+struct SimFaults {
+    std::atomic<bool> silent{false};      // answer nothing
+    std::atomic<int> dropNext{0};         // drop the next N answers
+    std::atomic<int> corruptNext{0};      // flip a bit of the CRC of the next N answers
+    std::atomic<int> exceptionNext{0};    // answer the next N requests with exception 02
+    std::atomic<int> strayNext{0};        // send one stray byte (0x00) before the next N answers
+    std::atomic<int> delayMs{0};          // hold every answer this long
+    std::atomic<bool> echo{false};        // local echo: the request bytes go back before the answer
+};
+
+// Takes one from a fault counter; false when it was already zero.
+inline bool TakeOne(std::atomic<int>& counter)
+{
+    int n = counter.load();
+    while (n > 0) {
+        if (counter.compare_exchange_weak(n, n - 1))
+            return true;
+    }
+    return false;
+}

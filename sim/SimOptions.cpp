@@ -1,0 +1,133 @@
+#include "sim/SimOptions.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "sim/SerialLineSetup.h"
+#include "sim/SimRegisters.h"
+
+namespace {
+
+bool ParseInt(const std::string& text, long min, long max, int& out)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || v < min || v > max)
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+std::string SimUsage(const std::string& program)
+{
+    return "Usage: " + program + " [options]\n"
+           "Simulated servo drive, Modbus RTU slave 1. Without --device it creates a\n"
+           "pseudo-terminal and prints its path on the first line.\n"
+           "\n"
+           "  --device PATH      serve a serial device instead of a pseudo-terminal\n"
+           "  --baud N           line speed: 9600, 19200, 38400, 56000, 57600, 115200\n"
+           "                     (default 57600; on a pseudo-terminal used by --pace)\n"
+           "  --pace             answer no sooner than the bytes take on the wire at --baud\n"
+           "  --silent           answer nothing\n"
+           "  --drop N           drop the next N answers\n"
+           "  --corrupt N        corrupt the CRC of the next N answers\n"
+           "  --exception N      answer the next N requests with exception 02\n"
+           "  --stray N          send a stray 0x00 byte before the next N answers\n"
+           "  --delay MS         hold every answer MS milliseconds\n"
+           "  --echo             send the request bytes back before the answer\n"
+           "  --hangup-after MS  hang the line up after MS milliseconds\n"
+           "  --set ADDR=VALUE   set register ADDR (0..164) to VALUE (repeatable)\n"
+           "  --help             show this text\n"
+           "\n"
+           "Runs until SIGINT or SIGTERM.\n";
+}
+
+bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error)
+{
+    out = SimOptions{};
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& opt = args[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= args.size()) {
+                error = "option " + opt + " needs a value";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        auto count = [&](int& target, long max) {
+            std::string v;
+            if (!value(v))
+                return false;
+            if (!ParseInt(v, 0, max, target)) {
+                error = "option " + opt + ": '" + v + "' is not a number from 0 to " + std::to_string(max);
+                return false;
+            }
+            return true;
+        };
+        std::string v;
+        if (opt == "--help" || opt == "-h") {
+            out.help = true;
+        } else if (opt == "--device") {
+            if (!value(out.device))
+                return false;
+            if (out.device.empty()) {
+                error = "option --device: empty path";
+                return false;
+            }
+        } else if (opt == "--baud") {
+            if (!value(v))
+                return false;
+            if (!ParseInt(v, 1, INT_MAX, out.baud) || !IsSupportedBaud(out.baud)) {
+                error = "option --baud: '" + v + "' is not one of 9600, 19200, 38400, 56000, 57600, 115200";
+                return false;
+            }
+        } else if (opt == "--pace") {
+            out.pace = true;
+        } else if (opt == "--silent") {
+            out.silent = true;
+        } else if (opt == "--echo") {
+            out.echo = true;
+        } else if (opt == "--drop") {
+            if (!count(out.drop, INT_MAX))
+                return false;
+        } else if (opt == "--corrupt") {
+            if (!count(out.corrupt, INT_MAX))
+                return false;
+        } else if (opt == "--exception") {
+            if (!count(out.exception, INT_MAX))
+                return false;
+        } else if (opt == "--stray") {
+            if (!count(out.stray, INT_MAX))
+                return false;
+        } else if (opt == "--delay") {
+            if (!count(out.delayMs, 3'600'000))
+                return false;
+        } else if (opt == "--hangup-after") {
+            if (!count(out.hangUpAfterMs, INT_MAX))
+                return false;
+        } else if (opt == "--set") {
+            if (!value(v))
+                return false;
+            size_t eq = v.find('=');
+            int address = 0;
+            int word = 0;
+            if (eq == std::string::npos || !ParseInt(v.substr(0, eq), 0, simreg::kLast, address) ||
+                !ParseInt(v.substr(eq + 1), -32768, 65535, word)) {
+                error = "option --set: '" + v + "' is not ADDR=VALUE with ADDR 0..164 and VALUE -32768..65535";
+                return false;
+            }
+            out.sets.emplace_back(address, word);
+        } else {
+            error = "unknown option '" + opt + "'";
+            return false;
+        }
+    }
+    return true;
+}

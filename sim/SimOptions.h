@@ -1,0 +1,25 @@
+#pragma once
+// The command line of ardel-drive-sim.
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SimOptions {
+    std::string device;  // empty: a new pseudo-terminal
+    int baud = 57600;
+    bool pace = false;
+    bool silent = false;
+    int drop = 0;
+    int corrupt = 0;
+    int exception = 0;
+    int stray = 0;
+    int delayMs = 0;
+    bool echo = false;
+    int hangUpAfterMs = -1;  // < 0: never
+    std::vector<std::pair<int, int>> sets;  // address, value
+    bool help = false;
+};
+
+// Fills `out`; on a bad command line returns false with the reason in `error`.
+bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error);
+std::string SimUsage(const std::string& program);

@@ -1,0 +1,62 @@
+#include "sim/SimOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SimOptions, TakesEveryOption)
+{
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseSimOptions({"--device", "/dev/ttyUSB0", "--baud", "56000", "--pace", "--silent", "--drop", "2",
+                                 "--corrupt", "3", "--exception", "4", "--stray", "5", "--delay", "60", "--echo",
+                                 "--hangup-after", "700", "--set", "64=1000", "--set", "49=-5", "--set", "129=0xFFFF"},
+                                o, error))
+        << error;
+    EXPECT_EQ(o.device, "/dev/ttyUSB0");
+    EXPECT_EQ(o.baud, 56000);
+    EXPECT_TRUE(o.pace && o.silent && o.echo);
+    EXPECT_EQ(o.drop, 2);
+    EXPECT_EQ(o.corrupt, 3);
+    EXPECT_EQ(o.exception, 4);
+    EXPECT_EQ(o.stray, 5);
+    EXPECT_EQ(o.delayMs, 60);
+    EXPECT_EQ(o.hangUpAfterMs, 700);
+    std::vector<std::pair<int, int>> sets{{64, 1000}, {49, -5}, {129, 0xFFFF}};
+    EXPECT_EQ(o.sets, sets);
+}
+
+TEST(SimOptions, DefaultsWithoutOptions)
+{
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseSimOptions({}, o, error));
+    EXPECT_TRUE(o.device.empty());
+    EXPECT_EQ(o.baud, 57600);
+    EXPECT_FALSE(o.pace || o.silent || o.echo || o.help);
+    EXPECT_EQ(o.hangUpAfterMs, -1);
+}
+
+TEST(SimOptions, RejectsBadCommandLinesWithAReason)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"}, {"--baud"}, {"--baud", "1200"}, {"--baud", "fast"}, {"--drop", "-1"}, {"--drop", "2x"},
+        {"--delay"}, {"--set", "64"}, {"--set", "165=1"}, {"--set", "-1=1"}, {"--set", "64=70000"},
+        {"--set", "=5"}, {"--device", ""}, {"--hangup-after", ""}, {"extra"}};
+    for (const auto& args : bad) {
+        SimOptions o;
+        std::string error;
+        EXPECT_FALSE(ParseSimOptions(args, o, error)) << args[0];
+        EXPECT_FALSE(error.empty()) << args[0];
+    }
+}
+
+TEST(SimOptions, UsageNamesEveryOption)
+{
+    std::string usage = SimUsage("ardel-drive-sim");
+    for (const char* opt : {"--device", "--baud", "--pace", "--silent", "--drop", "--corrupt", "--exception",
+                            "--stray", "--delay", "--echo", "--hangup-after", "--set", "--help"})
+        EXPECT_NE(usage.find(opt), std::string::npos) << opt;
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// Frame helpers shared by the simulated drive's tests.
+#include "link/ModbusFrames.h"
+
+#include <cstdint>
+#include <vector>
+
+inline std::vector<uint8_t> WithCrc(std::vector<uint8_t> body)
+{
+    uint16_t crc = CalcCrc16(body.data(), static_cast<uint16_t>(body.size()));
+    body.push_back(crc & 0xFF);
+    body.push_back(crc >> 8);
+    return body;
+}
