@@ -10,14 +10,14 @@
 
 namespace {
 
-struct Run {
+struct CommandRun {
     int status;
     std::string out;
 };
 
-Run RunCommand(const std::string& command)
+CommandRun RunCommand(const std::string& command)
 {
-    Run r{-1, {}};
+    CommandRun r{-1, {}};
     FILE* p = popen((command + " 2>&1").c_str(), "r");
     if (!p)
         return r;
@@ -84,7 +84,7 @@ TEST(Ardelctl, SweepReadAndWriteAgainstTheSimulator)
     SimProcess sim;
     ASSERT_EQ(sim.Path().rfind("/dev/", 0), 0u) << sim.Path();
 
-    Run sweep = RunCommand(Ctl("--port " + sim.Path() + " sweep"));
+    CommandRun sweep = RunCommand(Ctl("--port " + sim.Path() + " sweep"));
     ASSERT_EQ(sweep.status, 0) << sweep.out;
     int rows = 0;
     for (char c : sweep.out)
@@ -92,28 +92,28 @@ TEST(Ardelctl, SweepReadAndWriteAgainstTheSimulator)
     EXPECT_EQ(rows, 166) << sweep.out;  // a header and 165 registers
     EXPECT_NE(sweep.out.find("Pp"), std::string::npos);
 
-    Run write = RunCommand(Ctl("--port " + sim.Path() + " write 64=321 49=-5"));
+    CommandRun write = RunCommand(Ctl("--port " + sim.Path() + " write 64=321 49=-5"));
     EXPECT_EQ(write.status, 0) << write.out;
     EXPECT_NE(write.out.find("64 321 held"), std::string::npos) << write.out;
     EXPECT_NE(write.out.find("49 -5 held"), std::string::npos) << write.out;
 
-    Run read = RunCommand(Ctl("--port " + sim.Path() + " read 64 0x31"));
+    CommandRun read = RunCommand(Ctl("--port " + sim.Path() + " read 64 0x31"));
     EXPECT_EQ(read.status, 0) << read.out;
     EXPECT_EQ(read.out, "64 321\n49 -5\n");
 }
 
 TEST(Ardelctl, ExitStatusSaysWhatWentWrong)
 {
-    Run missing = RunCommand(Ctl("--port /dev/no-such-port read 64"));
+    CommandRun missing = RunCommand(Ctl("--port /dev/no-such-port read 64"));
     EXPECT_EQ(missing.status, 3);
     EXPECT_NE(missing.out.find("no such device"), std::string::npos) << missing.out;
 
-    Run bad = RunCommand(Ctl("--port /dev/no-such-port read 200"));
+    CommandRun bad = RunCommand(Ctl("--port /dev/no-such-port read 200"));
     EXPECT_EQ(bad.status, 2);  // refused before any port is opened
     EXPECT_NE(bad.out.find("bad address"), std::string::npos) << bad.out;
 
     SimProcess silent("--silent");
-    Run none = RunCommand(Ctl("--port " + silent.Path() + " read 64"));
+    CommandRun none = RunCommand(Ctl("--port " + silent.Path() + " read 64"));
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.out.find("no answer"), std::string::npos) << none.out;
 }
