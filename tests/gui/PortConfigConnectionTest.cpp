@@ -1,0 +1,157 @@
+// The connection code: the port list, the start-up connection, taking a link
+// down and the release at exit.
+#include "app/Connection.h"
+#include "sim/SimDrive.h"
+#include "sim/SimDriveServer.h"
+#include "PortConfigTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace portcfgtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(PortList, PreferredNamesFirstThenSystemPortsEachDeviceOnce)
+{
+    char tmpl[] = "/tmp/ardel-ports-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    for (const char* name : {"ttyA", "ttyB", "ttyC"})
+        std::ofstream(dir / name) << "";
+    fs::create_symlink(dir / "ttyB", dir / "by-id-adapter");
+    auto at = [&](const char* name) { return (dir / name).string(); };
+
+    RecordingSink sink;
+    CDriveLink link(sink);
+    link.portList = {"stale"};
+    link.preferredPorts = {at("by-id-adapter"), at("ttyA"), at("ttyA")};
+    const int n = EnumSerialPorts(link, {at("ttyB"), at("ttyA"), at("ttyC")});
+    const std::vector<std::string> expected = {at("by-id-adapter"), at("ttyA"), at("ttyC")};
+    EXPECT_EQ(link.portList, expected);
+    EXPECT_EQ(n, 3);
+
+    link.preferredPorts.clear();
+    EXPECT_EQ(EnumSerialPorts(link, {}), 0);
+    EXPECT_TRUE(link.portList.empty());
+    fs::remove_all(dir);
+}
+
+TEST(PortList, SystemPortsCanBeSwitchedOffByTheEnvironment)
+{
+    setenv("ARDEL_NO_SYSTEM_PORTS", "1", 1);
+    RecordingSink sink;
+    CDriveLink link(sink);
+    link.preferredPorts = {"/dev/pts/77"};
+    EXPECT_EQ(EnumSerialPorts(link), 1);
+    EXPECT_EQ(link.portList, std::vector<std::string>{"/dev/pts/77"});
+}
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureApplication(); }
+    void SetUp() override { m_main.Publish(); }
+    void TearDown() override
+    {
+        ReleaseAtExit(m_link);
+        m_main.DestroyWindow();
+    }
+    void UseDrive()
+    {
+        m_path = m_server.OpenPty();
+        m_server.Start();
+        m_link.preferredPorts = {m_path};
+    }
+
+    SimDrive m_drive;
+    SimDriveServer m_server{m_drive};
+    std::string m_path;
+    BoxRecorder m_boxes;
+    CDriveLink m_link{QtMessageSink::Instance()};
+    StandInMainWindow m_main{m_link};
+};
+
+TEST_F(ConnectionTest, StartupWithoutPortsOrWithAPortThatCannotOpen)
+{
+    struct Case {
+        std::vector<std::string> ports;
+        StartupResult result;
+        const char* message;
+    };
+    const Case cases[] = {{{}, StartupResult::NoPort, "Not Found Port"},
+                          {{"/nonexistent/ttyS7", "/nonexistent/ttyS8"}, StartupResult::OpenFailed, "Can not Open Port"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        BoxRecorder boxes;
+        m_link.preferredPorts = c.ports;
+        EXPECT_EQ(StartupConnect(m_link, m_main.GetSafeHwnd()), c.result);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(m_link.state.PollRun(), 0);
+        EXPECT_FALSE(m_link.worker.Running());
+        EXPECT_EQ(m_link.scheduler.PendingCount(), 0) << "no link check without a port";
+        if (c.ports.empty()) {
+            EXPECT_EQ(m_link.state.CurrentPort(), nullptr);
+        } else {
+            // Entry 0 was tried; its object stays registered and is the current port.
+            EXPECT_EQ(m_link.selectedPort, 0);
+            EXPECT_NE(m_link.registry.Find(c.ports[0]), nullptr);
+            EXPECT_EQ(m_link.state.CurrentPort(), m_link.registry.Find(c.ports[0]));
+            EXPECT_EQ(m_link.registry.Find(c.ports[1]), nullptr);
+        }
+        // Exit releases nothing that never opened.
+        ReleaseAtExit(m_link);
+        EXPECT_TRUE(m_link.portList.empty());
+        if (!c.ports.empty())
+            EXPECT_NE(m_link.registry.Find(c.ports[0]), nullptr);
+    }
+}
+
+TEST_F(ConnectionTest, StartupOpensEntryZeroAndItsLinkCheckBringsTheLinkUp)
+{
+    UseDrive();
+    ASSERT_EQ(StartupConnect(m_link, m_main.GetSafeHwnd()), StartupResult::Opened);
+    RS485ProtocolOne* port = m_link.registry.Find(m_path);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->UseCount(), 1);
+    EXPECT_EQ(m_link.state.CurrentPort(), port);
+    EXPECT_EQ(m_link.state.PollRun(), 1);
+    EXPECT_TRUE(m_link.worker.Running());
+    // The answer reaches the main window's receive handling.
+    EXPECT_TRUE(WaitUntil([&] { return m_link.state.LinkFlag() == 1; }, 3000));
+    EXPECT_TRUE(m_boxes.Texts().empty());
+
+    ReleaseAtExit(m_link);
+    EXPECT_FALSE(m_link.worker.Running());
+    EXPECT_EQ(m_link.registry.Find(m_path), nullptr);
+    EXPECT_EQ(m_link.state.CurrentPort(), nullptr);
+    EXPECT_TRUE(m_link.portList.empty());
+}
+
+TEST_F(ConnectionTest, TakingTheLinkDownJoinsAWorkerInItsRepeatPause)
+{
+    UseDrive();
+    m_server.Faults().silent = true;
+    ASSERT_EQ(StartupConnect(m_link, m_main.GetSafeHwnd()), StartupResult::Opened);
+    // The first wait times out after 100 ms; the worker then pauses 100 ms.
+    ASSERT_TRUE(WaitUntil([&] { return m_link.scheduler.Retries() >= 1; }, 2000));
+    m_link.state.SetGatheredCount(3);
+
+    TakeLinkDown(m_link);
+    EXPECT_FALSE(m_link.worker.Running());
+    EXPECT_EQ(m_link.state.PollRun(), 0);
+    EXPECT_EQ(m_link.state.BusFree(), 1);
+    EXPECT_EQ(m_link.state.GatheredCount(), 0);
+    EXPECT_EQ(m_link.scheduler.Cursor(), -1);
+    EXPECT_EQ(m_link.registry.Find(m_path), nullptr);
+    EXPECT_EQ(m_link.state.CurrentPort(), nullptr);
+    EXPECT_EQ(m_link.scheduler.PendingCount(), 1) << "pending slots survive a disconnect";
+
+    // A second take-down finds nothing to release.
+    TakeLinkDown(m_link);
+    EXPECT_EQ(m_link.registry.Find(m_path), nullptr);
+}
+
+}  // namespace

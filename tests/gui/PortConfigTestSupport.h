@@ -1,0 +1,114 @@
+#pragma once
+// Shared by the Port Config and connection tests: the application, a message
+// box recorder, a stand-in main window that runs the receive handling, and
+// waiting inside the event loop.
+#include "app/DriveLink.h"
+#include "link/ReceiveHandler.h"
+#include "platform/core/MessageBox.h"
+#include "platform/qt/Dialog.h"
+#include "platform/qt/QtMessageSink.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace portcfgtest {
+
+inline void EnsureApplication()
+{
+    setenv("ARDEL_NO_SYSTEM_PORTS", "1", 1);
+    if (QApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "gui-tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);  // lives for the whole test program
+}
+
+// Records the text of every message box and answers OK.
+class BoxRecorder {
+public:
+    BoxRecorder()
+    {
+        m_previous = SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_texts.push_back(text);
+            return IDOK;
+        });
+    }
+    ~BoxRecorder() { SetMessageBoxHandler(m_previous); }
+    std::vector<std::string> Texts() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_texts;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_texts;
+    MessageBoxHandler m_previous;
+};
+
+// What the main window does for the link: receives the port's byte notices,
+// runs the receive handling on them, and counts the link notices.
+class StandInMainWindow : public CDialog {
+public:
+    explicit StandInMainWindow(CDriveLink& link) : m_link(link), m_rx(link.state, QtMessageSink::Instance()) {}
+
+    // Creates the window and publishes it as main and target window.
+    void Publish()
+    {
+        Create();
+        m_link.state.SetMainWindow(GetSafeHwnd());
+        m_link.state.SetTargetWindow(GetSafeHwnd());
+    }
+
+    LRESULT OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_RX_DATA)
+            m_rx.OnRxData();
+        else if (message == WM_REG_VALUE && wParam == 128)
+            ++m_nLinkNotices;
+        return 0;
+    }
+    int LinkNotices() const { return m_nLinkNotices; }
+
+private:
+    CDriveLink& m_link;
+    CReceiveHandler m_rx;
+    int m_nLinkNotices = 0;
+};
+
+// Handles events until `ready()` holds or `timeoutMs` passed; the result of `ready()`.
+inline bool WaitUntil(const std::function<bool()>& ready, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!ready()) {
+        if (timer.elapsed() > timeoutMs)
+            return ready();
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+inline void Click(CDialog& dlg, int id)
+{
+    auto* button = qobject_cast<QAbstractButton*>(dlg.GetDlgItem(id));
+    ASSERT_NE(button, nullptr) << "control " << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+}  // namespace portcfgtest
