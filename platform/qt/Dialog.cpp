@@ -94,6 +94,9 @@ QWidget* CDialog::GetDlgItem(int id) const
 {
     const auto children = findChildren<QWidget*>();
     for (QWidget* w : children) {
+        // Controls of owned windows (a progress window, a child dialog) are theirs.
+        if (w->window() != this)
+            continue;
         QVariant v = w->property("controlId");
         if (v.isValid() && v.toInt() == id)
             return w;

@@ -37,7 +37,7 @@ public:
     bool IsWindowCreated() const { return m_hWnd != 0; }
     WindowHandle GetSafeHwnd() const { return m_hWnd; }
 
-    // The control with this id, or null.
+    // The control with this id in this window (not in windows it owns), or null.
     QWidget* GetDlgItem(int id) const;
     void SetDlgItemText(int id, const QString& text);
     QString GetDlgItemText(int id) const;

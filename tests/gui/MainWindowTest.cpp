@@ -1,0 +1,434 @@
+// The main window on a real Qt event loop: start-up without ports, with a port
+// that cannot be opened, with a simulated drive that answers or stays silent;
+// the link presentation, gain display, keyboard, closing and the About item.
+#include "app/AboutDlg.h"
+#include "app/PortConfigDlg.h"
+#include "app/ServoMainDlg.h"
+#include "platform/qt/QtMessageSink.h"
+#include "platform/qt/SpinButtonCtrl.h"
+#include "sim/SimDrive.h"
+#include "sim/SimDriveServer.h"
+
+#include "GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using guitest::ActWhen;
+using guitest::FindVisibleWindow;
+using guitest::MessageBoxRecorder;
+
+namespace {
+
+constexpr int kIdPortState = 1001;
+constexpr int kIdLinkState = 1012;
+// Never switched by the link state: "Port Control", "Exit", the width edits
+// and up-down controls, the message field and "Digital Ref.".
+constexpr int kAlwaysEnabled[] = {1070, 1, 1026, 1027, 1028, 1032, 1029, 1030, 1031, 1033, 1020, 1056};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
+
+    void TearDown() override
+    {
+        if (m_dlg)
+            m_dlg->DestroyWindow();
+        m_dlg.reset();
+        m_link.reset();
+        m_server.reset();
+    }
+
+    // A simulated drive on a pseudo-terminal, put first in the port list.
+    void StartDrive(bool silent)
+    {
+        m_server = std::make_unique<SimDriveServer>(m_drive);
+        const std::string path = m_server->OpenPty();
+        ASSERT_FALSE(path.empty());
+        m_server->Faults().silent = silent;
+        m_server->Start();
+        m_link->preferredPorts = {path};
+    }
+
+    // Builds the window and runs its initialisation, shown modeless.
+    void OpenWindow()
+    {
+        m_dlg = std::make_unique<CServoMainDlg>(*m_link);
+        m_boxes.Watch(m_dlg.get());
+        ASSERT_TRUE(m_dlg->Create());
+        m_dlg->show();
+    }
+
+    QString Text(int id) const { return m_dlg->GetDlgItemText(id); }
+    bool Enabled(int id) const
+    {
+        QWidget* w = m_dlg->GetDlgItem(id);
+        return w && w->isEnabled();
+    }
+    void ExpectLinkControls(bool enabled)
+    {
+        for (int id : CServoMainDlg::kLinkControlIds)
+            EXPECT_EQ(Enabled(id), enabled) << "control " << id;
+        for (int id : kAlwaysEnabled)
+            EXPECT_TRUE(Enabled(id)) << "control " << id;
+    }
+    bool WaitForText(int id, const QString& text, int ms)
+    {
+        return QTest::qWaitFor([&] { return Text(id) == text; }, ms);
+    }
+
+    MessageBoxRecorder m_boxes;
+    SimDrive m_drive;
+    std::unique_ptr<SimDriveServer> m_server;
+    std::unique_ptr<CDriveLink> m_link = std::make_unique<CDriveLink>(QtMessageSink::Instance());
+    std::unique_ptr<CServoMainDlg> m_dlg;
+};
+
+TEST_F(MainWindowTest, TemplateHasEveryControlWithItsText)
+{
+    OpenWindow();
+    const struct {
+        int id;
+        const char* text;
+    } texts[] = {{1021, "View Send Msg."}, {1022, "View Recv Msg"}, {1082, "UpLoad"},      {1040, "Para UpLoad"},
+                 {1035, "Para Config"},    {4, "System Config"},    {3, "Monitor"},        {1070, "Port Control"},
+                 {1071, "Run Status"},     {1, "Exit"}};
+    for (const auto& t : texts)
+        EXPECT_EQ(Text(t.id), QString::fromUtf8(t.text)) << "control " << t.id;
+    const int others[] = {1024, 1020, 1062, 1063, 1064, 1065, 1008, 1006, 1009, 1007, 1026, 1027, 1028, 1032,
+                          1029, 1030, 1031, 1033, 1013, 1014, 1015, 1016, 1017, 1018, 1041, 1043, 1044, 1046,
+                          1047, 1048, 1039, 1045, 1066, 1036, 1037, 1042, 1038, 1049, 1050, 1023, 1025, 1056,
+                          1001, 1012};
+    for (int id : others)
+        EXPECT_NE(m_dlg->GetDlgItem(id), nullptr) << "control " << id;
+    // Ids are looked up in this window only: the progress window it owns uses
+    // 1037 and 1038 too.
+    for (const auto& gain : CServoMainDlg::kGainBoxes)
+        EXPECT_NE(qobject_cast<QLineEdit*>(m_dlg->GetDlgItem(gain.controlId)), nullptr) << gain.controlId;
+    EXPECT_FALSE(Enabled(1021));
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(m_dlg->GetDlgItem(1020))->isReadOnly());
+    for (int id : {1001, 1012})
+        EXPECT_TRUE(qobject_cast<QLabel*>(m_dlg->GetDlgItem(id))->alignment() & Qt::AlignHCenter);
+}
+
+TEST_F(MainWindowTest, InitialisationFillsCombosAndSpins)
+{
+    OpenWindow();
+    for (int id : {1062, 1063, 1064, 1065}) {
+        auto* combo = qobject_cast<QComboBox*>(m_dlg->GetDlgItem(id));
+        ASSERT_NE(combo, nullptr);
+        ASSERT_EQ(combo->count(), 11) << "combo " << id;
+        EXPECT_EQ(combo->itemText(0), "None");
+        EXPECT_EQ(combo->itemText(1), "Pos Cmd");
+        EXPECT_EQ(combo->itemText(7), "Torque Current Cmd");
+        EXPECT_EQ(combo->itemText(10), "Test data2");
+        EXPECT_EQ(combo->currentIndex(), 0);
+    }
+    const QStringList monitor = {"1s", "1.5s", "2s", "3s", "5s", "10s"};
+    const QStringList sample = {"100ms", "150ms", "200ms", "300ms", "400ms", "500ms"};
+    for (auto [id, list] : {std::pair{1023, monitor}, std::pair{1025, sample}}) {
+        auto* combo = qobject_cast<QComboBox*>(m_dlg->GetDlgItem(id));
+        ASSERT_NE(combo, nullptr);
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        EXPECT_EQ(items, list);
+        EXPECT_EQ(combo->currentIndex(), 0);
+    }
+    for (auto [spinId, editId] : {std::pair{1029, 1026}, {1030, 1027}, {1031, 1028}, {1033, 1032}}) {
+        auto* spin = qobject_cast<CSpinButtonCtrl*>(m_dlg->GetDlgItem(spinId));
+        ASSERT_NE(spin, nullptr);
+        EXPECT_EQ(spin->GetRangeLower(), 1);
+        EXPECT_EQ(spin->GetRangeUpper(), 5);
+        EXPECT_EQ(spin->GetPos(), 1);
+        EXPECT_EQ(Text(editId), "1");
+        for (int i = 0; i < 6; ++i)
+            spin->Step(+1);
+        EXPECT_EQ(Text(editId), "5") << "the width stops at 5";
+    }
+    EXPECT_EQ(m_dlg->m_nPoints, 11);
+    EXPECT_EQ(m_link->state.MainWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_TRUE(m_dlg->windowTitle().startsWith("Ardel Servo Motor Control(Serial ver)  "));
+}
+
+TEST_F(MainWindowTest, StartWithoutPortReportsBeforeTheWindowShows)
+{
+    CServoMainDlg dlg(*m_link);
+    m_boxes.Watch(&dlg);
+    std::optional<bool> linkControlsEnabled;
+    QString portState = "?", linkState = "?";
+    ActWhen whenShown([&] { return dlg.isVisible(); },
+                      [&] {
+                          linkControlsEnabled = false;
+                          for (int id : CServoMainDlg::kLinkControlIds)
+                              if (dlg.GetDlgItem(id)->isEnabled())
+                                  linkControlsEnabled = true;
+                          portState = dlg.GetDlgItemText(kIdPortState);
+                          linkState = dlg.GetDlgItemText(kIdLinkState);
+                          qobject_cast<QAbstractButton*>(dlg.GetDlgItem(1))->click();  // "Exit"
+                      });
+    EXPECT_EQ(dlg.DoModal(), IDOK_RESULT);
+    ASSERT_TRUE(whenShown.Done());
+    const auto boxes = m_boxes.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Not Found Port");
+    EXPECT_FALSE(boxes[0].watchedVisible);
+    EXPECT_EQ(linkControlsEnabled, false);
+    EXPECT_EQ(portState, QString());
+    EXPECT_EQ(linkState, QString());
+    EXPECT_EQ(m_link->state.PollRun(), 0);
+    EXPECT_FALSE(m_link->worker.Running());
+}
+
+TEST_F(MainWindowTest, PortThatCannotBeOpened)
+{
+    m_link->preferredPorts = {"/dev/ardel-test-no-such-port"};
+    OpenWindow();
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Can not Open Port"});
+    EXPECT_FALSE(m_boxes.Boxes()[0].watchedVisible);
+    EXPECT_EQ(Text(kIdPortState), "Port not open");
+    EXPECT_EQ(Text(kIdLinkState), QString());
+    EXPECT_EQ(m_link->state.PollRun(), 0);
+    ExpectLinkControls(false);
+    // No link check runs, so nothing opens Port Config by itself.
+    QTest::qWait(300);
+    EXPECT_EQ(FindVisibleWindow<CPortConfigDlg>(), nullptr);
+}
+
+TEST_F(MainWindowTest, AnsweringDriveConnectsAndEnablesTheLinkControls)
+{
+    StartDrive(false);
+    OpenWindow();
+    EXPECT_TRUE(m_boxes.Texts().empty());
+    EXPECT_EQ(Text(kIdPortState), "Port open");
+    ASSERT_TRUE(WaitForText(kIdLinkState, "Connected", 5000));
+    EXPECT_EQ(m_link->state.LinkFlag(), 1);
+    ExpectLinkControls(true);
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(MainWindowTest, ReadGainsAppearInTheirBoxes)
+{
+    StartDrive(false);
+    OpenWindow();
+    ASSERT_TRUE(WaitForText(kIdLinkState, "Connected", 5000));
+    int16_t value = -300;
+    for (const auto& gain : CServoMainDlg::kGainBoxes) {
+        m_drive.SetRegister(gain.address, value);
+        value += 77;
+    }
+    constexpr int kNotAGain = 70;
+    m_drive.SetRegister(kNotAGain, 1234);
+    for (const auto& gain : CServoMainDlg::kGainBoxes)
+        m_link->scheduler.QueueRead(gain.address);
+    m_link->scheduler.QueueRead(kNotAGain);
+    m_link->scheduler.StartAt(0);
+    value = -300;
+    for (const auto& gain : CServoMainDlg::kGainBoxes) {
+        EXPECT_TRUE(WaitForText(gain.controlId, QString::number(value), 5000))
+            << "register " << gain.address << " shows " << Text(gain.controlId).toStdString() << " drive "
+            << m_drive.Register(gain.address) << " image " << m_dlg->ReceiveHandler().RegisterImage(gain.address);
+        value += 77;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_link->scheduler.PendingCount() == 0; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(m_dlg->ReceiveHandler().RegisterImage(kNotAGain), 1234);
+    for (int id : {1020, 1056, 1013, 1014, 1015})
+        EXPECT_EQ(Text(id), QString()) << "control " << id;
+}
+
+TEST_F(MainWindowTest, SilentDriveLosesTheLinkAndOffersPortConfig)
+{
+    StartDrive(true);
+    OpenWindow();
+    EXPECT_EQ(Text(kIdPortState), "Port open");
+    ExpectLinkControls(false);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 offeredAfterMs = -1;
+    QString linkStateThen;
+    bool controlsDisabledThen = false;
+    ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
+                        [&] {
+                            offeredAfterMs = clock.elapsed();
+                            linkStateThen = Text(kIdLinkState);
+                            controlsDisabledThen = !Enabled(1040) && !Enabled(3) && !Enabled(1025);
+                            CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>();
+                            EXPECT_EQ(dlg->m_nBaudRate, 57600);
+                            qobject_cast<QAbstractButton*>(dlg->GetDlgItem(1))->click();  // its "Exit"
+                        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return whenOffered.Done(); }, 8000));
+    // Eleven unanswered sends of the link check take about 2.1 s.
+    EXPECT_GT(offeredAfterMs, 1500);
+    EXPECT_LT(offeredAfterMs, 6000);
+    EXPECT_EQ(linkStateThen, "Disconnect");
+    EXPECT_TRUE(controlsDisabledThen);
+    // Back from Port Config: the port stays open and the worker runs.
+    QTest::qWait(50);
+    EXPECT_EQ(Text(kIdPortState), "Port Open");
+    EXPECT_EQ(Text(kIdLinkState), "Disconnect");
+    ExpectLinkControls(false);
+    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
+{
+    OpenWindow();
+    m_link->state.SetLinkFlag(1);
+    QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, 128, 0);
+    ASSERT_TRUE(WaitForText(kIdLinkState, "Connected", 2000));
+    m_dlg->ToggleMonitor();
+    ASSERT_TRUE(m_dlg->m_bMonitoring);
+    EXPECT_EQ(Text(3), "Stop Monitor");
+    EXPECT_TRUE(m_dlg->HasTimer(1));
+    for (int id : {1040, 1035, 4, 1070, 1071, 1})
+        EXPECT_FALSE(Enabled(id)) << "control " << id;
+    m_dlg->m_bUploading = true;
+    ASSERT_TRUE(m_dlg->m_dlgProgress.Open());
+
+    m_link->state.SetLinkFlag(0);
+    m_link->state.SetTargetWindow(0);
+    QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, 128, 0);
+    bool progressGoneThen = false;
+    bool monitoringThen = true;
+    ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
+                        [&] {
+                            progressGoneThen = !m_dlg->m_dlgProgress.IsWindowCreated();
+                            monitoringThen = m_dlg->m_bMonitoring;
+                            FindVisibleWindow<CPortConfigDlg>()->EndDialog(IDOK_RESULT);
+                        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return whenOffered.Done(); }, 3000));
+    QTest::qWait(20);
+    EXPECT_TRUE(progressGoneThen);
+    EXPECT_FALSE(monitoringThen);
+    EXPECT_FALSE(m_dlg->m_bUploading);
+    EXPECT_FALSE(m_dlg->HasTimer(1));
+    EXPECT_EQ(Text(3), "Monitor");
+    EXPECT_EQ(Text(kIdLinkState), "Disconnect");
+    EXPECT_EQ(Text(kIdPortState), "Port not open");
+    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    ExpectLinkControls(false);
+}
+
+TEST_F(MainWindowTest, MonitorDoesNotStartWithoutLink)
+{
+    OpenWindow();
+    m_dlg->ToggleMonitor();
+    EXPECT_FALSE(m_dlg->m_bMonitoring);
+    EXPECT_FALSE(m_dlg->HasTimer(1));
+    EXPECT_EQ(Text(3), "Monitor");
+}
+
+TEST_F(MainWindowTest, EscapeAndEnterNeverCloseTheWindow)
+{
+    OpenWindow();
+    m_dlg->activateWindow();
+    const int keys[] = {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter};
+    for (int focusId : {1056, 1, 1070, 1022}) {
+        QWidget* target = m_dlg->GetDlgItem(focusId);
+        target->setFocus();
+        for (int key : keys) {
+            QTest::keyClick(target, static_cast<Qt::Key>(key));
+            QTest::keyClick(m_dlg.get(), static_cast<Qt::Key>(key));
+        }
+        EXPECT_TRUE(m_dlg->IsWindowCreated()) << "focus on " << focusId;
+        EXPECT_TRUE(m_dlg->isVisible());
+    }
+    EXPECT_EQ(FindVisibleWindow<CPortConfigDlg>(), nullptr) << "Enter pressed Port Control";
+    // Other keys still reach the controls.
+    auto* digitalRef = qobject_cast<QLineEdit*>(m_dlg->GetDlgItem(1056));
+    digitalRef->setFocus();
+    QTest::keyClicks(digitalRef, "12");
+    EXPECT_EQ(digitalRef->text(), "12");
+}
+
+TEST_F(MainWindowTest, CloseIsRefusedWhileMonitoring)
+{
+    OpenWindow();
+    const size_t before = m_boxes.Texts().size();  // "Not Found Port"
+    m_dlg->m_bMonitoring = true;
+    m_dlg->close();
+    QTest::qWait(10);
+    auto texts = m_boxes.Texts();
+    texts.erase(texts.begin(), texts.begin() + before);
+    EXPECT_EQ(texts, std::vector<std::string>{"Montioring\xEF\xBC\x8C" "Please wait while the exit..."});
+    EXPECT_TRUE(m_dlg->IsWindowCreated());
+    EXPECT_TRUE(m_dlg->isVisible());
+
+    m_dlg->m_bMonitoring = false;
+    m_link->state.SetLinkFlag(1);
+    m_link->state.SetPollRun(1);
+    m_dlg->close();
+    EXPECT_FALSE(m_dlg->IsWindowCreated());
+    EXPECT_EQ(m_boxes.Texts().size(), before + 1);
+    // Destroying the window stops the link words.
+    EXPECT_EQ(m_link->state.LinkFlag(), 0);
+    EXPECT_EQ(m_link->state.PollRun(), 0);
+}
+
+TEST_F(MainWindowTest, ViewCheckBoxesStoreTheirState)
+{
+    OpenWindow();
+    auto* recv = qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(1022));
+    recv->click();
+    EXPECT_TRUE(m_dlg->m_bViewReceived);
+    recv->click();
+    EXPECT_FALSE(m_dlg->m_bViewReceived);
+    EXPECT_FALSE(m_dlg->m_bViewSent);
+}
+
+TEST_F(MainWindowTest, AboutItemIsLastInTheContextMenu)
+{
+    OpenWindow();
+    QMenu* menu = m_dlg->SystemMenu();
+    ASSERT_NE(menu, nullptr);
+    const auto actions = menu->actions();
+    ASSERT_GE(actions.size(), 2);
+    EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
+    EXPECT_EQ(actions.last()->text(), QString::fromUtf8("关于 ArdelStepMotor(&A)..."));
+
+    // A right click on the window background shows that menu.
+    bool menuShown = false;
+    ActWhen whenMenu([menu] { return menu->isVisible(); },
+                     [&] {
+                         menuShown = true;
+                         menu->close();
+                     });
+    QWidget* background = m_dlg->GetDlgItem(1024);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), background->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(background, &click);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return whenMenu.Done(); }, 2000));
+    EXPECT_TRUE(menuShown);
+
+    // Choosing the item opens the About dialog modally.
+    QString caption, version;
+    ActWhen whenAbout([] { return FindVisibleWindow<CAboutDlg>() != nullptr; },
+                      [&] {
+                          CAboutDlg* about = FindVisibleWindow<CAboutDlg>();
+                          caption = about->windowTitle();
+                          for (QLabel* l : about->findChildren<QLabel*>())
+                              if (!l->text().isEmpty())
+                                  version = l->text();
+                          EXPECT_TRUE(about->isModal());
+                          qobject_cast<QAbstractButton*>(about->GetDlgItem(1))->click();  // "OK"
+                      });
+    actions.last()->trigger();
+    ASSERT_TRUE(whenAbout.Done());
+    EXPECT_EQ(caption, "About ArdelStepMotor");
+    EXPECT_EQ(version, "ArdelStepMotor 1.0 Ver");
+    EXPECT_TRUE(m_dlg->IsWindowCreated());
+}
+
+}  // namespace

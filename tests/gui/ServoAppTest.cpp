@@ -1,0 +1,206 @@
+// The application bracket: the build-date caption, the single-instance guard
+// (also across processes), and a refused second start.
+#include "app/BuildDate.h"
+#include "app/ServoApp.h"
+#include "app/ServoMainDlg.h"
+#include "app/SingleInstanceGuard.h"
+#include "platform/qt/QtMessageSink.h"
+
+#include "GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using guitest::ActWhen;
+using guitest::MessageBoxRecorder;
+
+namespace {
+
+struct BuildDateCase {
+    const char* date;
+    const char* expected;
+};
+
+class BuildDateTest : public ::testing::TestWithParam<BuildDateCase> {};
+
+TEST_P(BuildDateTest, FormatsYearMonthDay)
+{
+    std::string date, time;
+    GetBuildDate(date, time, GetParam().date, "08:15:02");
+    EXPECT_EQ(date, GetParam().expected);
+    EXPECT_EQ(time, "08:15:02");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, BuildDateTest,
+                         ::testing::Values(BuildDateCase{"Apr 30 2016", "2016-04-30"},
+                                           BuildDateCase{"Apr  3 2016", "2016-04-03"},
+                                           BuildDateCase{"Jan  1 2000", "2000-01-01"},
+                                           BuildDateCase{"Dec 31 1999", "1999-12-31"},
+                                           BuildDateCase{"Xyz 01 2016", "2016-00-01"},
+                                           BuildDateCase{"apr 30 2016", "2016-00-30"}));
+
+TEST(MainTitleTest, IsTheTitleTwoBlanksAndTheBuildDate)
+{
+    const QString title = CServoApp::MainTitle();
+    const QRegularExpression form(QStringLiteral("^Ardel Servo Motor Control\\(Serial ver\\)  (\\d{4})-(\\d{2})-(\\d{2})$"));
+    const auto match = form.match(title);
+    ASSERT_TRUE(match.hasMatch()) << title.toStdString();
+    EXPECT_GE(match.captured(2).toInt(), 1) << "the compiler's month is in the table";
+    EXPECT_GE(match.captured(3).toInt(), 1);
+}
+
+// Each test gets a lock directory of its own.
+class GuardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/ardel-guard-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        setenv("ARDEL_LOCK_DIR", m_dir.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("ARDEL_LOCK_DIR");
+        std::filesystem::remove_all(m_dir);
+    }
+    std::string m_dir;
+};
+
+TEST_F(GuardTest, SecondGuardFailsUntilTheFirstIsFreed)
+{
+    CSingleInstanceGuard first;
+    ASSERT_EQ(first.Acquire(), CSingleInstanceGuard::Result::Acquired);
+    EXPECT_EQ(first.LockPath(), m_dir + "/" + kSingleInstanceName + ".lock");
+    {
+        CSingleInstanceGuard second;
+        EXPECT_EQ(second.Acquire(), CSingleInstanceGuard::Result::HeldElsewhere);
+        EXPECT_FALSE(second.Held());
+    }
+    first.Release();
+    CSingleInstanceGuard third;
+    EXPECT_EQ(third.Acquire(), CSingleInstanceGuard::Result::Acquired);
+}
+
+TEST_F(GuardTest, TheKernelFreesTheLockOfAProcessThatDies)
+{
+    const std::string path = m_dir + "/" + kSingleInstanceName + ".lock";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only async-signal-safe calls here: take the lock, say so, wait to be killed.
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+        const char ok = (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) ? '1' : '0';
+        (void)!write(ready[1], &ok, 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(ok, '1');
+    {
+        CSingleInstanceGuard guard;
+        EXPECT_EQ(guard.Acquire(), CSingleInstanceGuard::Result::HeldElsewhere);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    CSingleInstanceGuard guard;
+    EXPECT_EQ(guard.Acquire(), CSingleInstanceGuard::Result::Acquired);
+}
+
+TEST(GuardDirectoryTest, FallsBackToAPrivateDirectoryOfOurs)
+{
+    const char* lockDir = std::getenv("ARDEL_LOCK_DIR");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedLock = lockDir ? lockDir : "";
+    const std::string savedRuntime = runtime ? runtime : "";
+    unsetenv("ARDEL_LOCK_DIR");
+    setenv("XDG_RUNTIME_DIR", "/nonexistent/ardel-runtime", 1);
+    const std::string dir = CSingleInstanceGuard::LockDirectory();
+    if (lockDir)
+        setenv("ARDEL_LOCK_DIR", savedLock.c_str(), 1);
+    if (runtime)
+        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+
+    EXPECT_EQ(dir, "/tmp/ardel-" + std::to_string(getuid()));
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+class ServoAppTest : public GuardTest {
+protected:
+    static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
+    MessageBoxRecorder m_boxes;
+    CDriveLink m_link{QtMessageSink::Instance()};
+};
+
+TEST_F(ServoAppTest, SecondStartIsRefusedAndStartsNothing)
+{
+    CSingleInstanceGuard running;
+    ASSERT_EQ(running.Acquire(), CSingleInstanceGuard::Result::Acquired);
+    CServoApp app(m_link);
+    bool started = false;
+    app.m_beforeMainWindow = [&] { return started = true; };
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_FALSE(started);
+    const auto boxes = m_boxes.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Ardel驱动器调节软件已运行！");
+    EXPECT_EQ(boxes[0].caption, "启动失败");
+    EXPECT_EQ(boxes[0].flags, MB_OK | MB_ICONINFORMATION);
+    EXPECT_EQ(m_link.state.MainWindow(), 0u) << "no main window was made";
+    app.ExitInstance();
+    EXPECT_TRUE(running.Held());
+}
+
+TEST_F(ServoAppTest, RunsTheMainWindowModallyAndFreesTheGuardAtExit)
+{
+    CServoApp app(m_link);
+    bool started = false;
+    app.m_beforeMainWindow = [&] { return started = true; };
+    QString caption;
+    bool mainWindowWasApps = false;
+    ActWhen whenShown([] { return guitest::FindVisibleWindow<CServoMainDlg>() != nullptr; },
+                      [&] {
+                          CServoMainDlg* dlg = guitest::FindVisibleWindow<CServoMainDlg>();
+                          caption = dlg->windowTitle();
+                          mainWindowWasApps = app.m_pMainWnd == dlg;
+                          // Meanwhile a second copy is refused.
+                          CSingleInstanceGuard second;
+                          EXPECT_EQ(second.Acquire(), CSingleInstanceGuard::Result::HeldElsewhere);
+                          qobject_cast<QAbstractButton*>(dlg->GetDlgItem(1))->click();  // "Exit"
+                      });
+    EXPECT_FALSE(app.InitInstance());
+    ASSERT_TRUE(whenShown.Done());
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(mainWindowWasApps);
+    EXPECT_EQ(caption, CServoApp::MainTitle());
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Not Found Port"});
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_FALSE(app.m_hMutex.Held());
+    CSingleInstanceGuard next;
+    EXPECT_EQ(next.Acquire(), CSingleInstanceGuard::Result::Acquired);
+}
+
+}  // namespace
