@@ -1,5 +1,7 @@
 #include "app/AppResources.h"
 
+#include <QFont>
+
 static void InitQrc()
 {
     Q_INIT_RESOURCE(resources);
@@ -9,6 +11,13 @@ void InitAppResources()
 {
     static const bool done = (InitQrc(), true);
     (void)done;
+    // The templates ask for SimSun; where it is missing, a CJK face keeps the
+    // Chinese texts and the metrics close to it rather than a Latin serif.
+    if (QFont::substitutes(QStringLiteral("SimSun")).isEmpty())
+        QFont::insertSubstitutions(QStringLiteral("SimSun"),
+                                   {QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"),
+                                    QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                                    QStringLiteral("Droid Sans Fallback")});
 }
 
 QString LoadResString(int id)
