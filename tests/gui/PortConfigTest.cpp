@@ -144,7 +144,7 @@ TEST_F(PortConfigTest, ConnectThatCannotStartShowsItsMessageAndNothingElse)
     const Case cases[] = {
         {"no port at all", {}, nullptr, "Not Found Port"},
         {"a device that cannot be opened", {"/nonexistent/ttyUSB9"}, nullptr, "Can not open Port"},
-        {"a typed name that is no list entry", {"/nonexistent/ttyUSB9"}, "/dev/ttyTYPED0", "Can not open Port"},
+        {"a typed name that is no list entry", {"/nonexistent/ttyUSB8"}, "/dev/ttyTYPED0", "Can not open Port"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,8 +164,11 @@ TEST_F(PortConfigTest, ConnectThatCannotStartShowsItsMessageAndNothingElse)
         });
         EXPECT_EQ(m_link.state.PollRun(), 0);
         EXPECT_FALSE(m_link.worker.Running());
-        if (c.typedPort)
-            EXPECT_EQ(m_link.registry.Find(c.typedPort), nullptr) << "a typed name is never opened";
+        if (c.typedPort) {
+            // Neither the typed name nor the entry shown before the typing is opened.
+            EXPECT_EQ(m_link.registry.Find(c.typedPort), nullptr);
+            EXPECT_EQ(m_link.registry.Find(c.ports[0]), nullptr);
+        }
     }
 }
 
@@ -173,19 +176,18 @@ TEST_F(PortConfigTest, BaudRateComesOnlyFromTheListSelection)
 {
     UseDrive();
     struct Case {
-        int listIndex;    // -1: type `typed` instead
-        const char* typed;
+        int listIndex;      // chosen from the list
+        const char* typed;  // then typed over it, or null
         int rate;
     };
-    const Case cases[] = {{1, nullptr, 19200}, {-1, "12345", 57600}, {5, nullptr, 115200}, {3, nullptr, 56000}};
+    const Case cases[] = {{1, nullptr, 19200}, {1, "12345", 57600}, {5, nullptr, 115200}, {3, nullptr, 56000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         RunDialog([&](CPortConfigDlg& dlg) {
             EXPECT_EQ(dlg.m_nBaudRate, 57600);
             auto* baud = qobject_cast<QComboBox*>(dlg.GetDlgItem(kBaud));
-            if (c.listIndex >= 0) {
-                baud->setCurrentIndex(c.listIndex);
-            } else {
+            baud->setCurrentIndex(c.listIndex);
+            if (c.typed) {
                 baud->lineEdit()->selectAll();
                 QTest::keyClicks(baud->lineEdit(), c.typed);
             }
