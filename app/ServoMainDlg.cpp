@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QSignalBlocker>
 
+#include <utility>
+
 namespace {
 
 constexpr int kSignalCombos[4] = {1062, 1063, 1064, 1065};  // CN1..CN4
@@ -78,8 +80,16 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
         connect(box, &QAbstractButton::clicked, this, [this, box] { m_bViewSent = box->isChecked(); });
     if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItem(kIdViewReceived)))
         connect(box, &QAbstractButton::clicked, this, [this, box] { m_bViewReceived = box->isChecked(); });
-    // "Para UpLoad", "Para Config", "System Config", "Monitor", "Run Status" and
-    // the gain "UpLoad" are connected by the parts that give them their work.
+    const std::pair<int, CDialog* CServoMainDlg::*> parameterDialogs[] = {
+        {1035, &CServoMainDlg::m_pDlgParamConfig},
+        {4, &CServoMainDlg::m_pDlgSystemConfig},
+        {1071, &CServoMainDlg::m_pDlgRunStatus}};
+    for (const auto& [id, slot] : parameterDialogs) {
+        if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id)))
+            connect(button, &QAbstractButton::clicked, this, [this, slot] { RunParameterDialog(this->*slot); });
+    }
+    // "Para UpLoad", "Monitor" and the gain "UpLoad" are connected by the parts
+    // that give them their work.
 
     EnablePreTranslate();
 }
@@ -243,6 +253,14 @@ LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
     }
     OnPortControl();
     return 0;
+}
+
+void CServoMainDlg::RunParameterDialog(CDialog* dlg)
+{
+    if (!dlg)
+        return;
+    dlg->DoModal();
+    m_link.state.SetTargetWindow(GetSafeHwnd());
 }
 
 void CServoMainDlg::StopMonitoring()

@@ -57,6 +57,9 @@ public:
     void ToggleMonitor();
     // Enter with the link up: write the gains the user edited.
     void WriteEditedGains();
+    // "Para Config", "System Config", "Run Status": runs the dialog modally (it
+    // makes itself the target while open), then takes the target back.
+    void RunParameterDialog(CDialog* dlg);
     // The system menu's commands (the About item is kAboutCommand).
     void OnSysCommand(int id);
 

@@ -5,12 +5,15 @@
 #include "app/ServoMainDlg.h"
 #include "app/SingleInstanceGuard.h"
 #include "platform/qt/QtMessageSink.h"
+#include "sim/SimDrive.h"
+#include "sim/SimDriveServer.h"
 
 #include "GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QTest>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -201,6 +204,48 @@ TEST_F(ServoAppTest, RunsTheMainWindowModallyAndFreesTheGuardAtExit)
     EXPECT_FALSE(app.m_hMutex.Held());
     CSingleInstanceGuard next;
     EXPECT_EQ(next.Acquire(), CSingleInstanceGuard::Result::Acquired);
+}
+
+TEST_F(ServoAppTest, ExitReleasesThePortAfterTheWorkerHasStopped)
+{
+    SimDrive drive;
+    SimDriveServer server(drive);
+    const std::string pty = server.OpenPty();
+    ASSERT_FALSE(pty.empty());
+    server.Start();
+    m_link.preferredPorts = {pty};
+
+    CServoApp app(m_link);
+    QString linkState;
+    ActWhen whenConnected(
+        [] {
+            CServoMainDlg* dlg = guitest::FindVisibleWindow<CServoMainDlg>();
+            return dlg && dlg->GetDlgItemText(1012) == "Connected";
+        },
+        [&] {
+            CServoMainDlg* dlg = guitest::FindVisibleWindow<CServoMainDlg>();
+            linkState = dlg->GetDlgItemText(1012);
+            qobject_cast<QAbstractButton*>(dlg->GetDlgItem(1))->click();  // "Exit"
+        });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] {
+        if (CServoMainDlg* dlg = guitest::FindVisibleWindow<CServoMainDlg>())
+            dlg->EndDialog(IDCANCEL);
+    });
+    giveUp.start(8000);
+    app.InitInstance();
+    ASSERT_TRUE(whenConnected.Done());
+    EXPECT_EQ(linkState, "Connected");
+    EXPECT_NE(m_link.registry.Find(pty), nullptr);
+    EXPECT_EQ(m_link.state.PollRun(), 0) << "the destroyed window stopped the worker's loop";
+
+    app.ExitInstance();
+    EXPECT_FALSE(m_link.worker.Running());
+    EXPECT_EQ(m_link.registry.Find(pty), nullptr);
+    EXPECT_TRUE(m_link.portList.empty());
+    server.Stop();
+    EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
 }  // namespace
