@@ -162,9 +162,11 @@ CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>
 {
     if (!m_pPort)
         return Result::NotOpen;
-    m_scheduler.BeginWatch();
+    // Queued before the watch starts: an advance past an empty slot in between
+    // would otherwise report the table done before the writes are in it.
     for (auto [a, v] : writes)
         m_scheduler.QueueWrite(a, v);
+    m_scheduler.BeginWatch();
     // Write echoes deliver no notice: the round ends when the table has run empty.
     Result r = Pump([this] { return m_scheduler.AllDone() && m_state.BusFree(); });
     m_scheduler.EndWatch();

@@ -86,7 +86,11 @@ TEST_F(LinkEndToEnd, ACorruptedAnswerIsDroppedAndReported)
     // The slot was dropped, not repeated; the next read assembles from its first byte.
     ASSERT_EQ(session.Read({65}, values), CDriveSession::Result::Ok);
     EXPECT_EQ(values[0], 22);
+    // The worker empties the last slot after the answer was filed: give it a moment.
+    for (int i = 0; i < 200 && session.Scheduler().PendingCount() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(session.Scheduler().PendingCount(), 0);
+    EXPECT_EQ(drive.RequestCount(), 2u);  // 64 once, 65 once
 }
 
 TEST_F(LinkEndToEnd, HangUpOfTheFarEndCostsNoCpuAndLosesTheLink)
