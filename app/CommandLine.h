@@ -1,0 +1,18 @@
+#pragma once
+// The options of ardel-servo.
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    std::vector<std::string> ports;  // --port PATH / --port=PATH, in order
+    bool demo = false;               // --demo
+    bool help = false;               // --help, -h
+};
+
+inline constexpr int kUsageExitCode = 2;
+
+// False with `error` set for an unknown option or a --port without a path.
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine& options, std::string& error);
+
+// The --help text.
+const char* CommandLineUsage();
