@@ -90,12 +90,22 @@ void CDialog::EndDialog(int result)
     done(result);
 }
 
+// Controls of windows this one owns (a progress window, a child dialog) are
+// theirs, not this window's; pages embedded as plain child widgets are ours.
+bool CDialog::InOwnedWindow(const QWidget* control) const
+{
+    for (const QWidget* w = control; w && w != this; w = w->parentWidget()) {
+        if (w->isWindow())
+            return true;
+    }
+    return false;
+}
+
 QWidget* CDialog::GetDlgItem(int id) const
 {
     const auto children = findChildren<QWidget*>();
     for (QWidget* w : children) {
-        // Controls of owned windows (a progress window, a child dialog) are theirs.
-        if (w->window() != this)
+        if (InOwnedWindow(w))
             continue;
         QVariant v = w->property("controlId");
         if (v.isValid() && v.toInt() == id)

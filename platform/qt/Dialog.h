@@ -76,6 +76,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    bool InOwnedWindow(const QWidget* control) const;
     void CreateWindowHandle();
     void ReleaseWindowHandle();
 
