@@ -1,7 +1,7 @@
 #include "link/PortRegistry.h"
 #include "link/SerialLineSettings.h"
 
-#include "PtyPair.h"
+#include "support/PtyPair.h"
 
 #include <gtest/gtest.h>
 
