@@ -49,8 +49,9 @@ double OurLink(int pacingBaud)
     std::vector<double> rates;
     for (int s = 0; s < kSweeps; ++s) {
         auto t0 = std::chrono::steady_clock::now();
-        if (session.Read(all, values) != CDriveSession::Result::Ok) {
-            std::fprintf(stderr, "our sweep failed\n");
+        auto r = session.Read(all, values);
+        if (r != CDriveSession::Result::Ok) {
+            std::fprintf(stderr, "our sweep failed (%d, sweep %d) cursor %d pending %d busfree %d link %d t %.2f\n", static_cast<int>(r), s, session.Scheduler().Cursor(), session.Scheduler().PendingCount(), session.State().BusFree(), session.State().LinkFlag(), Seconds(t0));
             return 0;
         }
         rates.push_back(kRegisters / Seconds(t0));

@@ -15,7 +15,7 @@ RS485ProtocolOne* CPortRegistry::OpenSharedPort(const std::string& name, int bau
             // only users of a started object count.
             while (port->UseCount() > 0)
                 port->DropUser();
-            m_bOpenResult = port->Restart();
+            m_bOpenResult = port->Restart(baud, parity, byteSize, stopBits, lineMode);
         }
     } else {
         auto created = std::make_unique<RS485ProtocolOne>(name, baud, parity, byteSize, stopBits,

@@ -59,10 +59,16 @@ bool RS485ProtocolOne::StartProtocol()
     return true;
 }
 
-bool RS485ProtocolOne::Restart()
+bool RS485ProtocolOne::Restart(int baud, int parity, int byteSize, int stopBits, int lineMode)
 {
     if (m_bStarted)
         return true;
+    // The object never ran with its first settings: the new attempt takes the new ones.
+    m_nBaud = baud;
+    m_nParity = parity;
+    m_nByteSize = byteSize;
+    m_nStopBits = stopBits;
+    m_nLineMode = lineMode;
     // What a failed start left running (the port's thread, at most) is ended
     // by OpenPort, which stops, joins and closes before it opens again.
     m_bRunning.store(0);

@@ -24,8 +24,8 @@ public:
     ~RS485ProtocolOne() override;
 
     bool Started() const { return m_bStarted; }
-    // Tries the start again after a failed one; returns the new result.
-    bool Restart();
+    // Tries the start again, with these settings, after a failed one; returns the new result.
+    bool Restart(int baud, int parity, int byteSize, int stopBits, int lineMode);
     // errno of the last failed device open (0 when none): why it could not be opened.
     int OpenErrno() const;
 

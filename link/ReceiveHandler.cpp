@@ -48,10 +48,11 @@ void CReceiveHandler::OnBytes(const uint8_t* bytes, int n)
         return;
 
     if (!IsAnswerValid(m_answer, gathered)) {
-        // State first: the box runs a nested loop that may call us again.
-        m_state.SetBusFree(1);
+        // State first: the box runs a nested loop that may call us again. The
+        // bus is freed last, as for a valid answer.
         m_nCompleteLength = kNoCompleteLength;
         m_state.SetGatheredCount(0);
+        m_state.SetBusFree(1);
         ShowMessageBox(kCrcErrorText);
         return;
     }

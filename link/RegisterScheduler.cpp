@@ -33,6 +33,7 @@ void CRegisterScheduler::QueueRead(int address)
             ++m_nPending;
         m_nValue[address] = kReadMarker;
         m_nFunc[address] = kFuncReadHolding;
+        ++m_nQueued[address];
     }
     m_state.Wake();
 }
@@ -47,6 +48,7 @@ void CRegisterScheduler::QueueWrite(int address, int value)
             ++m_nPending;
         m_nValue[address] = static_cast<int32_t>(static_cast<uint32_t>(value) & 0xFFFFu);
         m_nFunc[address] = kFuncWriteSingle;
+        ++m_nQueued[address];
     }
     m_state.Wake();
 }
@@ -119,8 +121,7 @@ void CRegisterScheduler::Tick()
     const int cursor = m_nCursor.load();
 
     if (m_nState.load() == 0) {
-        m_nSentValue = kEmpty;
-        m_nSentFunc = 0;
+        m_nSentQueued = 0;
         if (m_state.BusFree() == 1 && SlotInRange(cursor)) {
             int32_t value;
             int32_t func;
@@ -128,9 +129,8 @@ void CRegisterScheduler::Tick()
                 std::lock_guard<std::mutex> guard(m_slotLock);
                 value = m_nValue[cursor];
                 func = m_nFunc[cursor];
+                m_nSentQueued = m_nQueued[cursor];
             }
-            m_nSentValue = value;
-            m_nSentFunc = func;
             if (value >= 0) {
                 m_state.SetBusFree(0);
                 m_state.SetInFlightAddress(cursor);
@@ -176,9 +176,10 @@ void CRegisterScheduler::Advance(int cursor)
     int32_t pending;
     {
         // An operation queued onto the slot after its send phase has not been
-        // sent: it stays pending for the next pass instead of being lost.
+        // sent, even when it equals the one that was: it stays pending for the
+        // next pass instead of being lost.
         std::lock_guard<std::mutex> guard(m_slotLock);
-        if (m_nValue[cursor] == m_nSentValue && m_nFunc[cursor] == m_nSentFunc) {
+        if (m_nQueued[cursor] == m_nSentQueued) {
             if (m_nValue[cursor] != kEmpty)
                 --m_nPending;
             m_nValue[cursor] = kEmpty;

@@ -72,10 +72,11 @@ private:
     int32_t m_nValue[kRegisterCount];
     int32_t m_nFunc[kRegisterCount];
     int32_t m_nPending = 0;  // slots whose value is not -1; under m_slotLock
-    // The operation the last send phase found under the cursor (-1, 0: none);
-    // poll worker only. Advance empties the slot only if it still holds it.
-    int32_t m_nSentValue = -1;
-    int32_t m_nSentFunc = 0;
+    // Queueings per slot (under m_slotLock), and the count the last send phase
+    // saw under the cursor (poll worker only): Advance empties the slot only if
+    // nothing was queued onto it since.
+    uint32_t m_nQueued[kRegisterCount] = {};
+    uint32_t m_nSentQueued = 0;
     CStopwatch m_timer;
     std::atomic<int32_t> m_nRetries{0};
     std::atomic<int32_t> m_bAllDone{0};

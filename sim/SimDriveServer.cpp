@@ -1,6 +1,7 @@
 #include "sim/SimDriveServer.h"
 
 #include <algorithm>
+#include <sys/prctl.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -179,6 +180,9 @@ void SimDriveServer::HangUp()
 
 void SimDriveServer::Serve()
 {
+    // Paced answers are timed to the microsecond; the default 50 us timer
+    // slack would add itself to every exchange.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     RtuRequestFramer framer;
     std::deque<PendingAnswer> pending;
     std::vector<uint8_t> outbox;

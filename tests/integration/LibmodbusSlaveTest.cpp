@@ -1,5 +1,5 @@
 // Our link as master against an independent Modbus RTU slave (libmodbus).
-#include "PtyPeer.h"
+#include "support/PtyPair.h"
 #include "cli/DriveSession.h"
 
 #include <gtest/gtest.h>
@@ -50,16 +50,16 @@ private:
 
 TEST(LibmodbusSlaveInterop, OurLinkReadsAndWritesAnIndependentSlave)
 {
-    PtyPeer peer;
-    ASSERT_FALSE(peer.Path().empty());
-    LibmodbusSlave slave(peer.Master());
+    PtyPair peer;
+    ASSERT_FALSE(peer.SlavePath().empty());
+    LibmodbusSlave slave(peer.MasterFd());
     slave.Registers()[64] = 0xFFFF;
     slave.Registers()[65] = 1234;
     slave.Registers()[164] = 0x8000;
 
     CDriveSession session;
     std::string why;
-    ASSERT_TRUE(session.Open(peer.Path(), 57600, 2, why)) << why;
+    ASSERT_TRUE(session.Open(peer.SlavePath(), 57600, 2, why)) << why;
     EXPECT_EQ(session.CheckLink(), CDriveSession::Result::Ok);
 
     std::vector<int> values;

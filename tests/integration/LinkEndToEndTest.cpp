@@ -1,6 +1,6 @@
 // The whole link over a pseudo-terminal: registry, protocol thread, serial
 // port, poll worker, scheduler and receive handling against the simulated drive.
-#include "PtyPeer.h"
+#include "support/PtyPair.h"
 #include "cli/DriveSession.h"
 #include "link/ModbusFrames.h"
 #include "params/RegisterMap.h"
@@ -109,14 +109,14 @@ TEST_F(LinkEndToEnd, HangUpOfTheFarEndCostsNoCpuAndLosesTheLink)
 // A drive that never answers: eleven identical requests, then the link notice.
 TEST(LinkSilentDrive, ElevenSendsThenTheLinkIsLost)
 {
-    PtyPeer peer;
-    ASSERT_FALSE(peer.Path().empty());
+    PtyPair peer;
+    ASSERT_FALSE(peer.SlavePath().empty());
     CDriveSession session;
     std::string why;
-    ASSERT_TRUE(session.Open(peer.Path(), 57600, 2, why)) << why;
+    ASSERT_TRUE(session.Open(peer.SlavePath(), 57600, 2, why)) << why;
 
     std::vector<uint8_t> wire;
-    std::thread listener([&] { wire = peer.Read(4000); });
+    std::thread listener([&] { wire = peer.Read(11 * 8 + 1, 1500); });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(session.CheckLink(), CDriveSession::Result::NoAnswer);
     const double seconds =
@@ -141,10 +141,10 @@ TEST(LinkOpen, SaysWhyAPortCannotBeOpened)
     EXPECT_FALSE(session.Open("/dev/no-such-serial-port", 57600, 2, why));
     EXPECT_NE(why.find("no such device"), std::string::npos) << why;
 
-    PtyPeer peer;
+    PtyPair peer;
     CDriveSession first, second;
-    ASSERT_TRUE(first.Open(peer.Path(), 57600, 2, why)) << why;
-    EXPECT_FALSE(second.Open(peer.Path(), 57600, 2, why));
+    ASSERT_TRUE(first.Open(peer.SlavePath(), 57600, 2, why)) << why;
+    EXPECT_FALSE(second.Open(peer.SlavePath(), 57600, 2, why));
     EXPECT_NE(why.find("busy"), std::string::npos) << why;
 }
 

@@ -1,7 +1,7 @@
 #include "link/PortRegistry.h"
 #include "link/SerialLineSettings.h"
 
-#include "PtyPair.h"
+#include "support/PtyPair.h"
 
 #include <gtest/gtest.h>
 
@@ -90,10 +90,14 @@ TEST_F(Registry, PortThatFailedOpensOnceTheDeviceExists)
     EXPECT_EQ(proto->OpenErrno(), ENOENT);
 
     std::filesystem::create_symlink(pty.SlavePath(), name);  // the adapter is plugged in
-    EXPECT_EQ(registry.OpenSharedPort(name, 57600, 0, 8, 0, 2), proto);
+    EXPECT_EQ(registry.OpenSharedPort(name, 115200, 0, 8, 0, 2), proto);
     EXPECT_TRUE(registry.IsPortOpen(name));
     EXPECT_TRUE(proto->Started());
     EXPECT_EQ(proto->UseCount(), 1) << "users of the failed start hold nothing";
+    // It never ran with the settings of the failed attempt: the new rate holds.
+    SerialLine::Readback line;
+    ASSERT_TRUE(SerialLine::Read(pty.SlaveFd(), line));
+    EXPECT_EQ(line.outSpeed, 115200u);
     ExpectFrameArrives(*proto, pty);
 
     EXPECT_TRUE(registry.ReleaseSharedPort(name));

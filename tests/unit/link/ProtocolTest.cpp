@@ -1,7 +1,7 @@
 #include "link/RS485ProtocolOne.h"
 #include "platform/core/MessageBox.h"
 
-#include "PtyPair.h"
+#include "support/PtyPair.h"
 
 #include <gtest/gtest.h>
 

@@ -106,7 +106,8 @@ TEST_F(Scheduler, OperationQueuedWhileItsSlotIsInFlightIsNotLost)
     ASSERT_TRUE(TickUntilSent());
     EXPECT_EQ(port.Sent().back(), (SentRequest{3, 65, 1, {}}));
 
-    // Queued again with the same operation: that one request serves both.
+    // Queued again with the same operation after the request went out: the
+    // answer on the way may predate what the new read wants, so it goes out again.
     Deliver(ReadAnswer(1));
     scheduler.Tick();
     scheduler.QueueRead(70);
@@ -115,7 +116,19 @@ TEST_F(Scheduler, OperationQueuedWhileItsSlotIsInFlightIsNotLost)
     scheduler.QueueRead(70);
     Deliver(ReadAnswer(2));
     scheduler.Tick();
-    EXPECT_EQ(scheduler.PendingCount(), 0);
+    EXPECT_EQ(scheduler.PendingCount(), 1);
+    EXPECT_EQ(scheduler.SlotFunc(70), 3);
+
+    // The same after the answer was filed but before the worker's advance: a
+    // new upload of the register must not vanish in that gap.
+    ASSERT_TRUE(TickUntilSent());
+    EXPECT_EQ(port.Sent().back(), (SentRequest{3, 70, 1, {}}));
+    Deliver(ReadAnswer(3));
+    scheduler.QueueRead(70);
+    scheduler.Tick();
+    EXPECT_EQ(scheduler.SlotFunc(70), 3);
+    ASSERT_TRUE(TickUntilSent());
+    EXPECT_EQ(port.Sent().back(), (SentRequest{3, 70, 1, {}}));
 }
 
 struct WriteCase {

@@ -2,7 +2,7 @@
 #include "link/SerialPort.h"
 #include "platform/core/NamedEvents.h"
 
-#include "PtyPair.h"
+#include "support/PtyPair.h"
 
 #include <gtest/gtest.h>
 

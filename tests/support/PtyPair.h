@@ -35,6 +35,7 @@ public:
     const std::string& SlavePath() const { return m_path; }
     // The test's own descriptor of the slave: the same terminal the port opens.
     int SlaveFd() const { return m_slave; }
+    int MasterFd() const { return m_master; }
 
     void CloseMaster()
     {
