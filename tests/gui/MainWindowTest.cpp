@@ -216,6 +216,24 @@ TEST_F(MainWindowTest, AnsweringDriveConnectsAndEnablesTheLinkControls)
     EXPECT_EQ(m_link->state.LinkFlag(), 1);
     ExpectLinkControls(true);
     EXPECT_TRUE(m_boxes.Texts().empty());
+
+    // "Port Control" with the link up: the dialog preselects 57600, and on its
+    // return the window reads the port and link state again.
+    int baudOffered = 0;
+    m_link->state.SetTargetWindow(0);
+    ActWhen whenOpen([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
+                     [&] {
+                         CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>();
+                         baudOffered = dlg->m_nBaudRate;
+                         qobject_cast<QAbstractButton*>(dlg->GetDlgItem(1))->click();  // its "Exit"
+                     });
+    qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(1070))->click();
+    ASSERT_TRUE(whenOpen.Done());
+    EXPECT_EQ(baudOffered, 57600);
+    EXPECT_EQ(Text(kIdPortState), "Port Open");
+    EXPECT_EQ(Text(kIdLinkState), "Connected");
+    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    ExpectLinkControls(true);
 }
 
 TEST_F(MainWindowTest, ReadGainsAppearInTheirBoxes)
