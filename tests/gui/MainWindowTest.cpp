@@ -40,6 +40,26 @@ class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
 
+    // A Port Config dialog that a test did not ask for would hold the test in
+    // its modal loop: fail and close it instead.
+    void SetUp() override
+    {
+        QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
+            if (m_bPortConfigExpected)
+                return;
+            if (CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>()) {
+                ADD_FAILURE() << "Port Config opened unexpectedly: link lost; drive requests "
+                              << m_drive.RequestCount() << ", answers "
+                              << (m_server ? m_server->AnswersSent() : 0) << ", retries "
+                              << m_link->scheduler.Retries() << ", in flight "
+                              << m_link->state.InFlightAddress() << ", gathered "
+                              << m_link->state.GatheredCount();
+                dlg->EndDialog(IDOK_RESULT);
+            }
+        });
+        m_watchdog.start(50);
+    }
+
     void TearDown() override
     {
         if (m_dlg)
@@ -92,6 +112,8 @@ protected:
     std::unique_ptr<SimDriveServer> m_server;
     std::unique_ptr<CDriveLink> m_link = std::make_unique<CDriveLink>(QtMessageSink::Instance());
     std::unique_ptr<CServoMainDlg> m_dlg;
+    bool m_bPortConfigExpected = false;
+    QTimer m_watchdog;
 };
 
 TEST_F(MainWindowTest, TemplateHasEveryControlWithItsText)
@@ -208,6 +230,7 @@ TEST_F(MainWindowTest, PortThatCannotBeOpened)
 
 TEST_F(MainWindowTest, AnsweringDriveConnectsAndEnablesTheLinkControls)
 {
+    m_bPortConfigExpected = true;
     StartDrive(false);
     OpenWindow();
     EXPECT_TRUE(m_boxes.Texts().empty());
@@ -248,10 +271,12 @@ TEST_F(MainWindowTest, ReadGainsAppearInTheirBoxes)
     }
     constexpr int kNotAGain = 70;
     m_drive.SetRegister(kNotAGain, 1234);
+    // The cursor is placed while the table is empty: a StartAt that lands while
+    // the worker sends frees the bus under a request in flight.
+    m_link->scheduler.StartAt(0);
     for (const auto& gain : CServoMainDlg::kGainBoxes)
         m_link->scheduler.QueueRead(gain.address);
     m_link->scheduler.QueueRead(kNotAGain);
-    m_link->scheduler.StartAt(0);
     value = -300;
     for (const auto& gain : CServoMainDlg::kGainBoxes) {
         EXPECT_TRUE(WaitForText(gain.controlId, QString::number(value), 5000))
@@ -268,6 +293,7 @@ TEST_F(MainWindowTest, ReadGainsAppearInTheirBoxes)
 
 TEST_F(MainWindowTest, SilentDriveLosesTheLinkAndOffersPortConfig)
 {
+    m_bPortConfigExpected = true;
     StartDrive(true);
     OpenWindow();
     EXPECT_EQ(Text(kIdPortState), "Port open");
@@ -303,6 +329,7 @@ TEST_F(MainWindowTest, SilentDriveLosesTheLinkAndOffersPortConfig)
 
 TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
 {
+    m_bPortConfigExpected = true;
     OpenWindow();
     m_link->state.SetLinkFlag(1);
     QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, 128, 0);
@@ -360,6 +387,7 @@ private:
 
 TEST_F(MainWindowTest, ParameterDialogsRunModallyAndALostLinkEndsThem)
 {
+    m_bPortConfigExpected = true;
     OpenWindow();
     m_link->state.SetLinkFlag(1);
     QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, 128, 0);
