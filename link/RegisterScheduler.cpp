@@ -56,14 +56,32 @@ void CRegisterScheduler::QueueWrite(int address, int value)
 void CRegisterScheduler::StartAt(int slot)
 {
     // A slot outside the table would index past it; such a start halts instead.
-    m_nCursor.store(SlotInRange(slot) ? slot : -1);
-    m_nState.store(0);
-    m_state.SetBusFree(1);
+    const int target = SlotInRange(slot) ? slot : -1;
+    bool freeBus = false;
+    {
+        // Decided under the lock of the send phase: no request can go out
+        // between the look at the bus and the move of the cursor.
+        std::lock_guard<std::mutex> guard(m_slotLock);
+        if (m_state.BusFree() == 0 && m_nCursor.load() >= 0) {
+            // A request awaits its answer. Freeing the bus now would put a
+            // second request on the line and the two answers would run
+            // together; the worker places the cursor when it frees the bus.
+            m_nDeferredStart.store(target);
+        } else {
+            m_nDeferredStart.store(kNoStart);
+            m_nCursor.store(target);
+            m_nState.store(0);
+            freeBus = m_state.BusFree() == 0;  // left taken by a halted request
+        }
+    }
+    if (freeBus)
+        m_state.SetBusFree(1);
     m_state.Wake();
 }
 
 void CRegisterScheduler::Halt()
 {
+    m_nDeferredStart.store(kNoStart);
     m_nState.store(0);
     m_nCursor.store(-1);
     m_nRetries.store(0);
@@ -122,21 +140,27 @@ void CRegisterScheduler::Tick()
 
     if (m_nState.load() == 0) {
         m_nSentQueued = 0;
-        if (m_state.BusFree() == 1 && SlotInRange(cursor)) {
-            int32_t value;
-            int32_t func;
-            {
-                std::lock_guard<std::mutex> guard(m_slotLock);
-                value = m_nValue[cursor];
-                func = m_nFunc[cursor];
-                m_nSentQueued = m_nQueued[cursor];
+        int32_t value = kEmpty;
+        int32_t func = 0;
+        int slot = -1;
+        {
+            // StartAt decides under the same lock, so the bus and the cursor
+            // are seen together.
+            std::lock_guard<std::mutex> guard(m_slotLock);
+            slot = m_nCursor.load();
+            if (m_state.BusFree() == 1 && SlotInRange(slot)) {
+                value = m_nValue[slot];
+                func = m_nFunc[slot];
+                m_nSentQueued = m_nQueued[slot];
+                if (value >= 0) {
+                    m_state.SetBusFree(0);
+                    m_state.SetInFlightAddress(slot);
+                }
             }
-            if (value >= 0) {
-                m_state.SetBusFree(0);
-                m_state.SetInFlightAddress(cursor);
-                SendRequest(value, cursor, func, m_state.CurrentPort());
-                m_timer.Start();
-            }
+        }
+        if (value >= 0) {
+            SendRequest(value, slot, func, m_state.CurrentPort());
+            m_timer.Start();
         }
         m_nState.store(1);
         return;
@@ -150,13 +174,22 @@ void CRegisterScheduler::Tick()
         return;
 
     if (m_nRetries.load() < kMaxRetries) {
-        m_nRetries.fetch_add(1);
+        const int start = m_nDeferredStart.exchange(kNoStart);
+        if (start != kNoStart) {
+            // The scan was restarted meanwhile: the unanswered slot stays
+            // pending for its turn, the pause lets a late answer pass.
+            m_nCursor.store(start);
+            m_nRetries.store(0);
+        } else {
+            m_nRetries.fetch_add(1);
+        }
         m_nState.store(0);
         m_state.SetBusFree(1);
         m_clock.SleepMs(kRepeatPauseMs);
         return;
     }
 
+    m_nDeferredStart.store(kNoStart);
     ClearAll();
     m_nState.store(0);
     m_nCursor.store(-1);
@@ -187,9 +220,14 @@ void CRegisterScheduler::Advance(int cursor)
         }
         pending = m_nPending;
     }
-    // A StartAt or Halt that came in during this tick wins over the step.
-    int expected = cursor;
-    m_nCursor.compare_exchange_strong(expected, cursor + 1 == kRegisterCount ? 0 : cursor + 1);
+    const int start = m_nDeferredStart.exchange(kNoStart);
+    if (start != kNoStart) {
+        m_nCursor.store(start);
+    } else {
+        // A StartAt or Halt that came in during this tick wins over the step.
+        int expected = cursor;
+        m_nCursor.compare_exchange_strong(expected, cursor + 1 == kRegisterCount ? 0 : cursor + 1);
+    }
     m_state.SetBusFree(1);
     m_nRetries.store(0);
     if (m_bWatch.load())

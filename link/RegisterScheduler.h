@@ -81,4 +81,8 @@ private:
     std::atomic<int32_t> m_nRetries{0};
     std::atomic<int32_t> m_bAllDone{0};
     std::atomic<int32_t> m_bWatch{0};
+    // A StartAt that came while a request awaited its answer: the worker places
+    // the cursor there when it next frees the bus.
+    static constexpr int32_t kNoStart = -2;
+    std::atomic<int32_t> m_nDeferredStart{kNoStart};
 };

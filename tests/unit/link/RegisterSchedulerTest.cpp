@@ -44,6 +44,39 @@ TEST_F(Scheduler, HaltedCursorSendsNothingUntilStartAt)
     EXPECT_EQ(scheduler.SlotFunc(66), 3);  // still pending
 }
 
+// A second Connect queues the link check again and restarts the scan while the
+// first check is on the line: a second request must not follow before its
+// answer, or the two answers run together and never complete.
+TEST_F(Scheduler, StartAtWhileARequestAwaitsItsAnswerWaitsForTheAnswer)
+{
+    scheduler.QueueRead(kLinkCheckAddress);
+    scheduler.StartAt(0);
+    ASSERT_TRUE(TickUntilSent());
+    scheduler.QueueRead(kLinkCheckAddress);
+    scheduler.QueueRead(20);
+    scheduler.StartAt(0);
+    EXPECT_EQ(state.BusFree(), 0);
+    EXPECT_FALSE(TickUntilSent(50));  // nothing more while the answer is awaited
+
+    Deliver(ReadAnswer(1));
+    EXPECT_EQ(state.LinkFlag(), 1);
+    // The scan restarts at 0 once the bus is free: 20, then the queued check again.
+    EXPECT_EQ(Addresses(ServeAll([](int) { return 1; })), (std::vector<int>{128, 20, 128}));
+
+    // The same restart during an unanswered request: placed at the repetition.
+    scheduler.QueueRead(30);
+    scheduler.QueueRead(10);
+    scheduler.StartAt(30);
+    ASSERT_TRUE(TickUntilSent());
+    scheduler.StartAt(0);
+    clock.AdvanceMs(100);
+    scheduler.Tick();  // time-out: the pause, and the cursor goes to 0
+    EXPECT_EQ(scheduler.Cursor(), 0);
+    EXPECT_EQ(scheduler.Retries(), 0);
+    EXPECT_EQ(Addresses(ServeAll([](int) { return 2; })).back(), 30);
+    EXPECT_EQ(scheduler.PendingCount(), 0);
+}
+
 struct OrderCase {
     int cursor;
     std::vector<int> queued;
