@@ -2,6 +2,7 @@
 // Shared by the Port Config and connection tests: the application, a message
 // box recorder, a stand-in main window that runs the receive handling, and
 // waiting inside the event loop.
+#include "GuiTestSupport.h"
 #include "app/DriveLink.h"
 #include "link/ReceiveHandler.h"
 #include "platform/core/MessageBox.h"
@@ -24,42 +25,12 @@
 
 namespace portcfgtest {
 
+// One application and one message-box recorder for every GUI test program.
 inline void EnsureApplication()
 {
-    setenv("ARDEL_NO_SYSTEM_PORTS", "1", 1);
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "gui-tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);  // lives for the whole test program
+    guitest::EnsureGuiApplication();
 }
-
-// Records the text of every message box and answers OK.
-class BoxRecorder {
-public:
-    BoxRecorder()
-    {
-        m_previous = SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_texts.push_back(text);
-            return IDOK;
-        });
-    }
-    ~BoxRecorder() { SetMessageBoxHandler(m_previous); }
-    std::vector<std::string> Texts() const
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_texts;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    std::vector<std::string> m_texts;
-    MessageBoxHandler m_previous;
-};
+using BoxRecorder = guitest::MessageBoxRecorder;
 
 // What the main window does for the link: receives the port's byte notices,
 // runs the receive handling on them, and counts the link notices.

@@ -1,5 +1,6 @@
 // The progress window: a fresh window per use, topmost without a close box,
 // one window per owner, a bar pinned to 0..100.
+#include "GuiTestSupport.h"
 #include "params/ProgressDlg.h"
 
 #include <gtest/gtest.h>
@@ -10,21 +11,10 @@
 
 namespace {
 
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "gui-tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);  // lives for the whole test program
-}
 
 class ProgressDlgTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { EnsureApplication(); }
+    static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
 
     QString CaptionLine() const { return m_dlg.GetDlgItemText(1046); }
     QProgressBar* Bar() const { return qobject_cast<QProgressBar*>(m_dlg.GetDlgItem(1037)); }
