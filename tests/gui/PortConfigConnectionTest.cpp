@@ -50,29 +50,7 @@ TEST(PortList, SystemPortsCanBeSwitchedOffByTheEnvironment)
     EXPECT_EQ(link.portList, std::vector<std::string>{"/dev/pts/77"});
 }
 
-class ConnectionTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { EnsureApplication(); }
-    void SetUp() override { m_main.Publish(); }
-    void TearDown() override
-    {
-        ReleaseAtExit(m_link);
-        m_main.DestroyWindow();
-    }
-    void UseDrive()
-    {
-        m_path = m_server.OpenPty();
-        m_server.Start();
-        m_link.preferredPorts = {m_path};
-    }
-
-    SimDrive m_drive;
-    SimDriveServer m_server{m_drive};
-    std::string m_path;
-    BoxRecorder m_boxes;
-    CDriveLink m_link{QtMessageSink::Instance()};
-    StandInMainWindow m_main{m_link};
-};
+using ConnectionTest = LinkFixture;
 
 TEST_F(ConnectionTest, StartupWithoutPortsOrWithAPortThatCannotOpen)
 {

@@ -22,31 +22,8 @@ namespace {
 constexpr int kPort = 1039, kBaud = 1040, kConnect = 1006, kDisconnect = 1007, kLinkText = 1101, kExit = 1;
 const QString kConnecting = QStringLiteral("Is being connected, please wait...");
 
-class PortConfigTest : public ::testing::Test {
+class PortConfigTest : public LinkFixture {
 protected:
-    static void SetUpTestSuite() { EnsureApplication(); }
-
-    void SetUp() override { m_main.Publish(); }
-    void TearDown() override
-    {
-        ReleaseAtExit(m_link);
-        m_main.DestroyWindow();
-    }
-
-    // The simulated drive on a pty, the only port in the list.
-    void UseDrive()
-    {
-        m_path = m_server.OpenPty();
-        m_server.Start();
-        UsePorts({m_path});
-    }
-    void UsePorts(std::vector<std::string> ports)
-    {
-        m_link.preferredPorts = std::move(ports);
-        EnumSerialPorts(m_link);
-        m_link.selectedPort = 0;
-    }
-
     // Runs a fresh dialog modally, as "Port Control" does; `script` runs in its
     // loop, then "Exit" closes it. Returns the dialog's result.
     int RunDialog(const std::function<void(CPortConfigDlg&)>& script)
@@ -78,14 +55,6 @@ protected:
         EXPECT_EQ(Enabled(dlg, kBaud), !up);
         EXPECT_EQ(Text(dlg, kLinkText), up ? QStringLiteral("Connected") : QStringLiteral("Disconnect"));
     }
-    RS485ProtocolOne* DrivePort() const { return m_link.registry.Find(m_path); }
-
-    SimDrive m_drive;
-    SimDriveServer m_server{m_drive};
-    std::string m_path;
-    BoxRecorder m_boxes;
-    CDriveLink m_link{QtMessageSink::Instance()};
-    StandInMainWindow m_main{m_link};
 };
 
 TEST_F(PortConfigTest, ConnectRunsTheLinkCheckAndDisconnectReleasesThePort)

@@ -3,11 +3,14 @@
 // box recorder, a stand-in main window that runs the receive handling, and
 // waiting inside the event loop.
 #include "GuiTestSupport.h"
+#include "app/Connection.h"
 #include "app/DriveLink.h"
 #include "link/ReceiveHandler.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/QtMessageSink.h"
+#include "sim/SimDrive.h"
+#include "sim/SimDriveServer.h"
 
 #include <gtest/gtest.h>
 
@@ -81,5 +84,40 @@ inline void Click(CDialog& dlg, int id)
     ASSERT_NE(button, nullptr) << "control " << id;
     QTest::mouseClick(button, Qt::LeftButton);
 }
+
+// The link with a stand-in main window, and a simulated drive on a pty to put
+// in the port list; every test starts without ports.
+class LinkFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureApplication(); }
+    void SetUp() override { m_main.Publish(); }
+    void TearDown() override
+    {
+        ReleaseAtExit(m_link);
+        m_main.DestroyWindow();
+    }
+
+    // The simulated drive, the only port in the list.
+    void UseDrive()
+    {
+        m_path = m_server.OpenPty();
+        m_server.Start();
+        UsePorts({m_path});
+    }
+    void UsePorts(std::vector<std::string> ports)
+    {
+        m_link.preferredPorts = std::move(ports);
+        EnumSerialPorts(m_link);
+        m_link.selectedPort = 0;
+    }
+    RS485ProtocolOne* DrivePort() const { return m_link.registry.Find(m_path); }
+
+    SimDrive m_drive;
+    SimDriveServer m_server{m_drive};
+    std::string m_path;
+    BoxRecorder m_boxes;
+    CDriveLink m_link{QtMessageSink::Instance()};
+    StandInMainWindow m_main{m_link};
+};
 
 }  // namespace portcfgtest
