@@ -72,7 +72,7 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
         if (auto* spin = qobject_cast<CSpinButtonCtrl*>(GetDlgItem(kWidthSpins[i])))
             spin->SetBuddy(qobject_cast<QLineEdit*>(GetDlgItem(kWidthEdits[i])));
     }
-    if (auto* exit = qobject_cast<QAbstractButton*>(GetDlgItem(IDOK_RESULT)))
+    if (auto* exit = qobject_cast<QAbstractButton*>(GetDlgItem(IDOK)))
         connect(exit, &QAbstractButton::clicked, this, [this] { OnOK(); });
     if (auto* port = qobject_cast<QAbstractButton*>(GetDlgItem(1070)))
         connect(port, &QAbstractButton::clicked, this, [this] { OnPortControl(); });

@@ -3,6 +3,7 @@
 // ids in the dynamic property "controlId"), run modally as a nested loop or
 // created modeless. The object lives on; its window exists between creation and
 // destruction, and only then has a handle that messages can reach.
+#include "platform/core/MessageBox.h"
 #include "platform/core/WindowMessages.h"
 
 using LRESULT = intptr_t;
@@ -14,8 +15,7 @@ using LRESULT = intptr_t;
 
 class QTimer;
 
-constexpr int IDOK_RESULT = 1;
-constexpr int IDCANCEL = 2;
+constexpr int IDCANCEL = 2;  // IDOK comes with the message boxes
 
 class CDialog : public QDialog {
     Q_OBJECT
@@ -63,7 +63,7 @@ protected:
     virtual void OnClose() { EndDialog(IDCANCEL); }
     virtual void OnCancel() { EndDialog(IDCANCEL); }
     // What a click on the default button / Enter does when the dialog wires it (QDialog::accept).
-    virtual void OnOK() { EndDialog(IDOK_RESULT); }
+    virtual void OnOK() { EndDialog(IDOK); }
     // Keyboard filter: sees every key press meant for this window or its
     // controls before they do; true swallows it. Active only after
     // EnablePreTranslate().

@@ -54,7 +54,7 @@ protected:
                               << m_link->scheduler.Retries() << ", in flight "
                               << m_link->state.InFlightAddress() << ", gathered "
                               << m_link->state.GatheredCount();
-                dlg->EndDialog(IDOK_RESULT);
+                dlg->EndDialog(IDOK);
             }
         });
         m_watchdog.start(50);
@@ -200,7 +200,7 @@ TEST_F(MainWindowTest, StartWithoutPortReportsBeforeTheWindowShows)
                           linkState = dlg.GetDlgItemText(kIdLinkState);
                           qobject_cast<QAbstractButton*>(dlg.GetDlgItem(1))->click();  // "Exit"
                       });
-    EXPECT_EQ(dlg.DoModal(), IDOK_RESULT);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
     ASSERT_TRUE(whenShown.Done());
     const auto boxes = m_boxes.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -352,7 +352,7 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
                         [&] {
                             progressGoneThen = !m_dlg->m_dlgProgress.IsWindowCreated();
                             monitoringThen = m_dlg->m_bMonitoring;
-                            FindVisibleWindow<CPortConfigDlg>()->EndDialog(IDOK_RESULT);
+                            FindVisibleWindow<CPortConfigDlg>()->EndDialog(IDOK);
                         });
     ASSERT_TRUE(QTest::qWaitFor([&] { return whenOffered.Done(); }, 3000));
     QTest::qWait(20);
@@ -405,7 +405,7 @@ TEST_F(MainWindowTest, ParameterDialogsRunModallyAndALostLinkEndsThem)
                          [&] {
                              targetWhileOpen = m_link->state.TargetWindow();
                              EXPECT_TRUE(fake.isModal());
-                             fake.EndDialog(IDOK_RESULT);
+                             fake.EndDialog(IDOK);
                          });
         qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(buttonId))->click();
         ASSERT_TRUE(whenOpen.Done());
@@ -423,7 +423,7 @@ TEST_F(MainWindowTest, ParameterDialogsRunModallyAndALostLinkEndsThem)
         ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
                             [&] {
                                 fakeEndedFirst = !fake.isVisible();
-                                FindVisibleWindow<CPortConfigDlg>()->EndDialog(IDOK_RESULT);
+                                FindVisibleWindow<CPortConfigDlg>()->EndDialog(IDOK);
                             });
         qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(buttonId))->click();
         ASSERT_TRUE(whenOpenAgain.Done());

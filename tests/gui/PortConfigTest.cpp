@@ -84,7 +84,7 @@ TEST_F(PortConfigTest, ConnectRunsTheLinkCheckAndDisconnectReleasesThePort)
         EXPECT_FALSE(dlg.HasTimer(1));
         ExpectLinkUpControls(dlg, true);
     });
-    EXPECT_EQ(result, IDOK_RESULT);
+    EXPECT_EQ(result, IDOK);
     EXPECT_EQ(m_link.state.LinkFlag(), 1) << "Exit leaves the link up";
 
     // The next opening shows the link up and can take it down.
