@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+namespace servo {
+
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& options, std::string& error)
 {
     const std::string portPrefix = "--port=";
@@ -29,7 +31,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& options, s
     return true;
 }
 
-const char* CommandLineUsage()
+std::string CommandLineUsage()
 {
     return "Usage: ardel-servo [--port PATH]... [--demo]\n"
            "Commissions a motor drive (Modbus RTU slave 1) over an RS-485 serial line.\n"
@@ -40,5 +42,8 @@ const char* CommandLineUsage()
            "                and list it first\n"
            "  --help        show this text and exit\n"
            "\n"
-           "Without options the first serial port found is opened at 57600 baud.\n";
+           "Without options the first serial port found is opened at " +
+           std::to_string(kDefaultBaud) + " baud.\n";
 }
+
+}  // namespace servo

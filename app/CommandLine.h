@@ -1,7 +1,11 @@
 #pragma once
 // The options of ardel-servo.
+#include "link/DriveRegisters.h"
+
 #include <string>
 #include <vector>
+
+namespace servo {
 
 struct CommandLine {
     std::vector<std::string> ports;  // --port PATH / --port=PATH, in order
@@ -15,4 +19,6 @@ inline constexpr int kUsageExitCode = 2;
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& options, std::string& error);
 
 // The --help text.
-const char* CommandLineUsage();
+std::string CommandLineUsage();
+
+}  // namespace servo

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kStartupBaud = 57600;
 constexpr int kParityNone = 0;
 constexpr int kByteSize = 8;
 constexpr int kOneStopBit = 0;
@@ -83,12 +82,12 @@ StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow)
         return StartupResult::NoPort;
     }
     link.state.SetLinkFlag(0);
-    if (!OpenAndStartPort(link, 0, kStartupBaud, kStartupLineMode, mainWindow)) {
+    if (!OpenAndStartPort(link, 0, kDefaultBaud, kStartupLineMode, mainWindow)) {
         ShowMessageBox("Can not Open Port");
         return StartupResult::OpenFailed;
     }
-    link.scheduler.StartAt(kLinkCheckAddress);
-    link.scheduler.QueueRead(kLinkCheckAddress);
+    link.scheduler.StartAt(kRegLinkCheck);
+    link.scheduler.QueueRead(kRegLinkCheck);
     return StartupResult::Opened;
 }
 

@@ -23,9 +23,6 @@ constexpr int kConnectTimeoutTicks = 2000;  // ten timer periods, 5 s
 constexpr int kTimeoutSettleMs = 600;
 constexpr int kDialogLineMode = 0;  // DTR and RTS handshake
 
-// Baud list position -> rate.
-constexpr int kBaudRates[] = {9600, 19200, 38400, 56000, 57600, 115200};
-
 // The list entry a drop-down combo has selected, or -1: a text typed into its
 // edit field that no longer reads as the chosen entry is no selection.
 int ComboSelection(const QComboBox* combo)
@@ -42,6 +39,9 @@ CPortConfigDlg::CPortConfigDlg(CDriveLink& link, QWidget* parent)
     : CDialog(parent), m_link(link), m_ui(std::make_unique<Ui::PortConfigDlg>())
 {
     m_ui->setupUi(this);
+    // The rates come from the line's one list, in its order.
+    for (int baud : kBaudRates)
+        m_ui->baudCombo->addItem(QString::number(baud));
     for (QComboBox* combo : {m_ui->portCombo, m_ui->baudCombo})
         combo->setCompleter(nullptr);  // typing completes nothing; it only edits
     connect(m_ui->connectButton, &QPushButton::clicked, this, [this] { OnConnect(); });
@@ -120,7 +120,7 @@ void CPortConfigDlg::OnConnect()
     // The link check; a second Connect while one runs reuses its window.
     m_dlgProgress.Open();
     m_dlgProgress.SetCaptionLine(QStringLiteral("Is being connected, please wait..."));
-    m_link.scheduler.QueueRead(kLinkCheckAddress);
+    m_link.scheduler.QueueRead(kRegLinkCheck);
     m_link.scheduler.StartAt(0);
     m_nConnectTicks = 0;
     SetTimer(kConnectTimerId, kConnectTimerMs);

@@ -18,7 +18,7 @@ public:
     explicit CPortConfigDlg(CDriveLink& link, QWidget* parent = nullptr);
     ~CPortConfigDlg() override;
 
-    int m_nBaudRate = 57600;  // set by the opener; the rate chosen at Connect
+    int m_nBaudRate = kDefaultBaud;  // set by the opener; the rate chosen at Connect
     int m_nConnectTicks = 0;
     CProgressDlg m_dlgProgress;
 

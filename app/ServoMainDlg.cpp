@@ -221,7 +221,7 @@ LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
         // The upload step of the parameter uploads goes here.
     }
 
-    if (address != static_cast<WPARAM>(kLinkCheckAddress)) {
+    if (address != static_cast<WPARAM>(kRegLinkCheck)) {
         for (const GainBox& gain : kGainBoxes) {
             if (static_cast<WPARAM>(gain.address) == address) {
                 SetDlgItemText(gain.controlId, QString::number(static_cast<int32_t>(value)));

@@ -68,7 +68,7 @@ public:
     CReceiveHandler& ReceiveHandler() { return m_receive; }
 
     QIcon m_hIcon;
-    int m_nBaudRate = 57600;
+    int m_nBaudRate = kDefaultBaud;
     bool m_bMonitoring = false;
     int m_nWindowMs = 1000;
     int m_nSamplePeriodMs = 100;

@@ -17,14 +17,14 @@
 
 int main(int argc, char** argv)
 {
-    CommandLine options;
+    servo::CommandLine options;
     std::string error;
-    if (!ParseCommandLine(argc, argv, options, error)) {
+    if (!servo::ParseCommandLine(argc, argv, options, error)) {
         std::fprintf(stderr, "ardel-servo: %s\nTry 'ardel-servo --help'.\n", error.c_str());
-        return kUsageExitCode;
+        return servo::kUsageExitCode;
     }
     if (options.help) {
-        std::fputs(CommandLineUsage(), stdout);
+        std::fputs(servo::CommandLineUsage().c_str(), stdout);
         return 0;
     }
 

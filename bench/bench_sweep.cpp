@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kSweeps = 5;
-constexpr int kRegisters = 165;
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
@@ -43,8 +42,8 @@ double OurLink(int pacingBaud)
         std::fprintf(stderr, "open: %s\n", why.c_str());
         return 0;
     }
-    std::vector<int> all(kRegisters), values;
-    for (int a = 0; a < kRegisters; ++a)
+    std::vector<int> all(kRegisterCount), values;
+    for (int a = 0; a < kRegisterCount; ++a)
         all[a] = a;
     std::vector<double> rates;
     for (int s = 0; s < kSweeps; ++s) {
@@ -54,7 +53,7 @@ double OurLink(int pacingBaud)
             std::fprintf(stderr, "our sweep failed (%d, sweep %d) cursor %d pending %d busfree %d link %d t %.2f\n", static_cast<int>(r), s, session.Scheduler().Cursor(), session.Scheduler().PendingCount(), session.State().BusFree(), session.State().LinkFlag(), Seconds(t0));
             return 0;
         }
-        rates.push_back(kRegisters / Seconds(t0));
+        rates.push_back(kRegisterCount / Seconds(t0));
     }
     return Median(rates);
 }
@@ -76,14 +75,14 @@ double Libmodbus(int pacingBaud)
     std::vector<double> rates;
     for (int s = 0; s < kSweeps; ++s) {
         auto t0 = std::chrono::steady_clock::now();
-        for (int a = 0; a < kRegisters; ++a) {
+        for (int a = 0; a < kRegisterCount; ++a) {
             uint16_t v;
             if (modbus_read_registers(ctx, a, 1, &v) != 1) {
                 std::fprintf(stderr, "libmodbus read %d failed: %s\n", a, modbus_strerror(errno));
                 break;
             }
         }
-        rates.push_back(kRegisters / Seconds(t0));
+        rates.push_back(kRegisterCount / Seconds(t0));
     }
     modbus_close(ctx);
     modbus_free(ctx);
@@ -95,7 +94,7 @@ double Libmodbus(int pacingBaud)
 int main()
 {
     std::printf("Full sweep, %d single-register reads, median of %d sweeps, exchanges per second\n",
-                kRegisters, kSweeps);
+                kRegisterCount, kSweeps);
     std::printf("%-22s %12s %12s %10s %12s %10s\n", "line", "ours", "libmodbus", "ours/lib",
                 "wire limit", "ours/wire");
     for (int baud : {0, 57600, 115200}) {

@@ -1,22 +1,27 @@
 #include "cli/CommandLine.h"
 
-#include "link/RegisterScheduler.h"
+#include "link/DriveRegisters.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-const char* const kUsage =
-    "usage: ardelctl --port PATH [--baud N] [--line-mode M] COMMAND\n"
-    "  read ADDR...          read registers (0 to 164, decimal or 0x hex)\n"
+namespace ctl {
+
+std::string Usage()
+{
+    return
+    std::string("usage: ardelctl --port PATH [--baud N] [--line-mode M] COMMAND\n") +
+    "  read ADDR...          read registers (0 to " + std::to_string(kRegLast) + ", decimal or 0x hex)\n"
     "  write ADDR=VALUE...   write registers (value -32768 to 65535), then read them back\n"
-    "  sweep                 read all 165 registers and print them with their names\n"
+    "  sweep                 read all " + std::to_string(kRegisterCount) + " registers and print them with their names\n"
     "options:\n"
     "  --port PATH           serial device, e.g. /dev/ttyUSB0\n"
-    "  --baud N              9600, 19200, 38400, 56000, 57600 (default) or 115200\n"
+    "  --baud N              " + BaudRateListText() + " (default " + std::to_string(kDefaultBaud) + ")\n"
     "  --line-mode M         DTR/RTS control: 0 handshake, 1 on, 2 off (default)\n"
     "  --help                this text\n"
     "exit status: 0 success, 1 drive error, 2 bad command line, 3 port cannot be opened\n";
+}
 
 namespace {
 
@@ -31,14 +36,6 @@ bool ParseInt(const char* text, long lo, long hi, int& out)
         return false;
     out = static_cast<int>(v);
     return true;
-}
-
-bool IsBaud(int b)
-{
-    for (int ok : {9600, 19200, 38400, 56000, 57600, 115200})
-        if (b == ok)
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -61,7 +58,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
             out.port = v;
         } else if (opt == "--baud") {
             const char* v = value();
-            if (!ParseInt(v, 1, 4000000, out.baud) || !IsBaud(out.baud)) {
+            if (!ParseInt(v, 1, 4000000, out.baud) || !IsSupportedBaud(out.baud)) {
                 error = std::string("bad baud rate '") + (v ? v : "") + "'";
                 return false;
             }
@@ -90,7 +87,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
         for (; i < argc; ++i) {
             int a;
             if (!ParseInt(argv[i], 0, kRegisterCount - 1, a)) {
-                error = std::string("bad address '") + argv[i] + "' (0 to 164)";
+                error = std::string("bad address '") + argv[i] + "' (0 to " + std::to_string(kRegLast) + ")";
                 return false;
             }
             out.addresses.push_back(a);
@@ -106,11 +103,11 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
             auto eq = arg.find('=');
             int a, v;
             if (eq == std::string::npos || !ParseInt(arg.substr(0, eq).c_str(), 0, kRegisterCount - 1, a)) {
-                error = "bad write '" + arg + "' (ADDR=VALUE, address 0 to 164)";
+                error = "bad write '" + arg + "' (ADDR=VALUE, address 0 to " + std::to_string(kRegLast) + ")";
                 return false;
             }
-            if (a == kLinkCheckAddress) {
-                error = "register 128 is the link check and cannot be written";
+            if (a == kRegLinkCheck) {
+                error = "register " + std::to_string(kRegLinkCheck) + " is the link check and cannot be written";
                 return false;
             }
             if (!ParseInt(arg.substr(eq + 1).c_str(), -32768, 65535, v)) {
@@ -135,3 +132,5 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     }
     return true;
 }
+
+}  // namespace ctl

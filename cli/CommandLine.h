@@ -1,15 +1,19 @@
 #pragma once
 // ardelctl's command line: parsed and checked completely before anything is
 // sent, so that bad input writes nothing to the drive.
+#include "link/DriveRegisters.h"
+
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace ctl {
 
 enum class Verb { None, Read, Write, Sweep };
 
 struct CommandLine {
     std::string port;
-    int baud = 57600;
+    int baud = kDefaultBaud;
     int lineMode = 2;
     bool help = false;
     Verb verb = Verb::None;
@@ -21,6 +25,9 @@ constexpr int kExitDrive = 1;  // the drive did not answer, or not as asked
 constexpr int kExitUsage = 2;  // bad command line: nothing was sent
 constexpr int kExitPort = 3;   // the port could not be opened
 
-extern const char* const kUsage;
+// The --help text.
+std::string Usage();
 
 bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& error);
+
+}  // namespace ctl

@@ -96,7 +96,7 @@ CDriveSession::Result CDriveSession::Pump(Done done)
                 return Result::CrcError;
             }
         } else if (m.message == WM_REG_VALUE) {
-            if (static_cast<int>(m.wParam) == kLinkCheckAddress) {
+            if (static_cast<int>(m.wParam) == kRegLinkCheck) {
                 if (!m_state.LinkFlag())
                     return Result::NoAnswer;  // the scheduler gave up
                 m_bLinkNotice = true;
@@ -114,7 +114,7 @@ CDriveSession::Result CDriveSession::CheckLink()
         return Result::NotOpen;
     m_bLinkNotice = false;
     m_state.SetLinkFlag(0);
-    m_scheduler.QueueRead(kLinkCheckAddress);
+    m_scheduler.QueueRead(kRegLinkCheck);
     return Pump([this] { return m_bLinkNotice; });
 }
 
@@ -129,7 +129,7 @@ CDriveSession::Result CDriveSession::Read(const std::vector<int>& addresses, std
     m_values.clear();
     m_bLinkNotice = false;
     for (int a : addresses) {
-        if (a == kLinkCheckAddress) {
+        if (a == kRegLinkCheck) {
             linkCheck = true;
             continue;
         }
@@ -153,7 +153,7 @@ CDriveSession::Result CDriveSession::Read(const std::vector<int>& addresses, std
         return answeredCount == wanted && (!linkCheck || m_bLinkNotice);
     });
     for (size_t i = 0; i < addresses.size(); ++i)
-        values[i] = addresses[i] == kLinkCheckAddress ? 0 : m_receive.RegisterImage(addresses[i]);
+        values[i] = addresses[i] == kRegLinkCheck ? 0 : m_receive.RegisterImage(addresses[i]);
     return r;
 }
 

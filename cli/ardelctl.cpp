@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace ctl;
+
 namespace {
 
 const char* ResultText(CDriveSession::Result r)
@@ -39,11 +41,11 @@ int main(int argc, char** argv)
     CommandLine cmd;
     std::string error;
     if (!ParseCommandLine(argc, argv, cmd, error)) {
-        std::fprintf(stderr, "ardelctl: %s\n%s", error.c_str(), kUsage);
+        std::fprintf(stderr, "ardelctl: %s\n%s", error.c_str(), Usage().c_str());
         return kExitUsage;
     }
     if (cmd.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         return 0;
     }
 

@@ -2,9 +2,10 @@
 // The bytes on the wire: CRC-16/MODBUS, the two requests the system sends
 // (read one holding register, write one register) and the rules by which an
 // answer is known to be complete and valid.
+#include "link/DriveRegisters.h"
+
 #include <cstdint>
 
-constexpr uint8_t kSlaveAddress = 1;
 constexpr int kFuncReadHolding = 3;
 constexpr int kFuncWriteSingle = 6;
 constexpr int kFuncWriteMultiple = 16;

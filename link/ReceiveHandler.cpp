@@ -59,9 +59,9 @@ void CReceiveHandler::OnBytes(const uint8_t* bytes, int n)
 
     if (m_answer[1] == kFuncReadHolding) {
         const int address = m_state.InFlightAddress();
-        if (address == kLinkCheckAddress) {
+        if (address == kRegLinkCheck) {
             m_state.SetLinkFlag(1);
-            m_sink.Post(m_state.MainWindow(), WM_REG_VALUE, kLinkCheckAddress, 0);
+            m_sink.Post(m_state.MainWindow(), WM_REG_VALUE, kRegLinkCheck, 0);
         } else if (address >= 0 && address < kRegisterCount && m_answer[2] >= 2) {
             // An answer without a data word (byte count 0 or 1) carries no value.
             m_nRegImage[address] = static_cast<int16_t>(AnswerValue(m_answer));

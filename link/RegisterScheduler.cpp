@@ -197,7 +197,7 @@ void CRegisterScheduler::Tick()
     m_state.SetLinkFlag(0);
     m_state.SetGatheredCount(0);
     m_nRetries.store(0);
-    m_sink.Post(m_state.MainWindow(), WM_REG_VALUE, kLinkCheckAddress, 0);
+    m_sink.Post(m_state.MainWindow(), WM_REG_VALUE, kRegLinkCheck, 0);
 }
 
 void CRegisterScheduler::Advance(int cursor)

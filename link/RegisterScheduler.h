@@ -2,6 +2,7 @@
 // The slot table: one pending operation per register address, sent one at a
 // time by the poll worker, each answer awaited up to 100 ms, an unanswered
 // request repeated up to 10 times, then the link declared lost.
+#include "link/DriveRegisters.h"
 #include "link/LinkState.h"
 #include "link/Stopwatch.h"
 #include "platform/core/Clock.h"
@@ -11,8 +12,6 @@
 #include <cstdint>
 #include <mutex>
 
-constexpr int kRegisterCount = 165;
-constexpr int kLinkCheckAddress = 128;
 constexpr double kAnswerTimeoutMs = 100.0;
 constexpr int kRepeatPauseMs = 100;
 constexpr int kMaxRetries = 10;

@@ -90,36 +90,38 @@ MoveCommand MoveCommand::At(double seconds)
     return {kStroke - back.pos, -back.vel, -back.acc};
 }
 
-MotorSettings MotorSettings::FromRegisters(const std::array<int16_t, simreg::kCount>& r)
+MotorSettings MotorSettings::FromRegisters(const RegisterWords& r)
 {
-    using namespace simreg;
     MotorSettings s;
-    switch (r[kControlMode]) {
-    case 12: case 4: case 132:
+    switch (r[kRegControlMode]) {
+    case ControlModeCode::kVelAnalog:
+    case ControlModeCode::kVelDigital:
+    case ControlModeCode::kVelRamp:
         s.mode = Mode::Velocity;
         break;
-    case 3: case 1:
+    case ControlModeCode::kTorqueAnalog:
+    case ControlModeCode::kTorqueDigital:
         s.mode = Mode::Torque;
         break;
     default:
         s.mode = Mode::Position;
         break;
     }
-    s.countsPerRev = 4.0 * std::max<int>(1, r[kLine]);
-    s.kpp = std::max<int>(0, r[kPp]) / 10.0;
-    s.kpd = std::max<int>(0, r[kPd]) / 10000.0;
-    s.pf = std::clamp<int>(r[kPf], 0, 100) / 100.0;
-    s.kvp = std::max<int>(0, r[kVp]) / 1000.0;
-    s.kvi = std::max<int>(0, r[kVi]) / 100.0;
-    s.kvd = std::max<int>(0, r[kVd]) / 100000.0;
-    s.vf = std::clamp<int>(r[kVf], 0, 100) / 100.0;
-    s.kcp = std::max<int>(0, r[kCp]) / 100.0;
-    s.kci = std::max<int>(0, r[kCi]) * 10.0;
-    const int flags = r[kServoFlags];
-    s.posFilterS = (flags & kFlagPosFilter) ? std::max<int>(0, r[kPosFilter]) / 1000.0 : 0.0;
-    s.velFilterS = (flags & kFlagVelFilter) ? std::max<int>(0, r[kVelFilter]) / 1000.0 : 0.0;
-    s.velLimit = std::max<int>(1, r[kVelLimit]) / kRadSToRpm;
-    s.currentLimit = std::max<int>(1, r[kLimitCurrent]) / 1000.0;
+    s.countsPerRev = 4.0 * std::max<int>(1, r[kRegLine]);
+    s.kpp = std::max<int>(0, r[kRegPp]) / 10.0;
+    s.kpd = std::max<int>(0, r[kRegPd]) / 10000.0;
+    s.pf = std::clamp<int>(r[kRegPf], 0, 100) / 100.0;
+    s.kvp = std::max<int>(0, r[kRegVp]) / 1000.0;
+    s.kvi = std::max<int>(0, r[kRegVi]) / 100.0;
+    s.kvd = std::max<int>(0, r[kRegVd]) / 100000.0;
+    s.vf = std::clamp<int>(r[kRegVf], 0, 100) / 100.0;
+    s.kcp = std::max<int>(0, r[kRegCp]) / 100.0;
+    s.kci = std::max<int>(0, r[kRegCi]) * 10.0;
+    const int flags = r[kRegServoFlags];
+    s.posFilterS = (flags & kServoFlagPosFilter) ? std::max<int>(0, r[kRegPosFilter]) / 1000.0 : 0.0;
+    s.velFilterS = (flags & kServoFlagVelFilter) ? std::max<int>(0, r[kRegVelFilter]) / 1000.0 : 0.0;
+    s.velLimit = std::max<int>(1, r[kRegVelLimit]) / kRadSToRpm;
+    s.currentLimit = std::max<int>(1, r[kRegLimitCurrent]) / 1000.0;
     return s;
 }
 

@@ -20,7 +20,7 @@ struct MotorSettings {
     double velLimit = 0;                      // rad/s
     double currentLimit = 0;                  // A
 
-    static MotorSettings FromRegisters(const std::array<int16_t, simreg::kCount>& regs);
+    static MotorSettings FromRegisters(const RegisterWords& regs);
 };
 
 // What the monitor registers show, in register units.

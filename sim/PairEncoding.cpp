@@ -5,13 +5,9 @@
 RegisterPair SplitPair(int32_t value)
 {
     value = std::clamp(value, kPairMin, kPairMax);
-    // lo = value mod 256 brought into -128..127; hi takes the rest exactly.
-    int32_t lo = ((value % 256) + 256 + 128) % 256 - 128;
-    int32_t hi = (value - lo) / 256;
+    // lo = value mod the factor brought into -factor/2..factor/2-1; hi takes the rest exactly.
+    constexpr int32_t half = kPairFactor / 2;
+    const int32_t lo = ((value % kPairFactor) + kPairFactor + half) % kPairFactor - half;
+    const int32_t hi = (value - lo) / kPairFactor;
     return {static_cast<int16_t>(hi), static_cast<int16_t>(lo)};
-}
-
-int32_t JoinPair(int16_t hi, int16_t lo)
-{
-    return static_cast<int32_t>(hi) * 256 + lo;
 }

@@ -1,10 +1,13 @@
 #pragma once
-// A 32-bit monitor value carried in two signed registers: value = hi * 256 + lo,
-// with lo in -128..127, so that each word fits a signed 16-bit register.
+// The simulated drive's side of a monitor pair: a 32-bit value split into two
+// signed registers so that JoinPair (link/DriveRegisters.h) gives it back,
+// with the second word in -128..127 so that each word fits a signed register.
+#include "link/DriveRegisters.h"
+
 #include <cstdint>
 
-constexpr int32_t kPairMax = 32767 * 256 + 127;
-constexpr int32_t kPairMin = -32768 * 256 - 128;
+constexpr int32_t kPairMax = 32767 * kPairFactor + (kPairFactor / 2 - 1);
+constexpr int32_t kPairMin = -32768 * kPairFactor - kPairFactor / 2;
 
 struct RegisterPair {
     int16_t hi;
@@ -13,4 +16,3 @@ struct RegisterPair {
 
 // Values outside kPairMin..kPairMax are saturated.
 RegisterPair SplitPair(int32_t value);
-int32_t JoinPair(int16_t hi, int16_t lo);

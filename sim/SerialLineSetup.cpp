@@ -1,18 +1,10 @@
 #include "sim/SerialLineSetup.h"
 
+#include "link/DriveRegisters.h"
+
 #include <asm/termbits.h>
 #include <cerrno>
 #include <sys/ioctl.h>
-
-bool IsSupportedBaud(int baud)
-{
-    switch (baud) {
-    case 9600: case 19200: case 38400: case 56000: case 57600: case 115200:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool ConfigureSerialLine(int fd, int baud)
 {

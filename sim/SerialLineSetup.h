@@ -3,6 +3,5 @@
 // flow control, at any of the rates the link offers (56000 included).
 // Kept apart because the kernel's termios2 header clashes with <termios.h>.
 
-bool IsSupportedBaud(int baud);
 // Returns false (errno set) when the device refuses.
 bool ConfigureSerialLine(int fd, int baud);

@@ -9,7 +9,7 @@ constexpr uint8_t kExcIllegalFunction = 1;
 constexpr uint8_t kExcIllegalAddress = 2;
 constexpr uint8_t kExcIllegalValue = 3;
 
-constexpr int kPairFirst[2] = {simreg::kPosCmdHi, simreg::kRealPosHi};
+constexpr int kPairFirst[2] = {kRegPosCmdFirst, kRegRealPosFirst};
 
 int Be16(const uint8_t* p)
 {
@@ -75,7 +75,7 @@ std::vector<uint8_t> SimDrive::Process(const uint8_t* f, size_t length, bool bro
         const int quantity = Be16(f + 4);
         if (quantity < 1 || quantity > kMaxQuantity)
             return ExceptionAnswer(function, kExcIllegalValue);
-        if (start + quantity - 1 > simreg::kLast)
+        if (start + quantity - 1 > kRegLast)
             return ExceptionAnswer(function, kExcIllegalAddress);
         if (broadcast)  // a read has no meaning without an answer
             return {};
@@ -92,7 +92,7 @@ std::vector<uint8_t> SimDrive::Process(const uint8_t* f, size_t length, bool bro
         if (length != 8)
             return ExceptionAnswer(function, kExcIllegalValue);
         const int address = Be16(f + 2);
-        if (address > simreg::kLast)
+        if (address > kRegLast)
             return ExceptionAnswer(function, kExcIllegalAddress);
         WriteLocked(address, static_cast<int16_t>(Be16(f + 4)));
         return std::vector<uint8_t>(f, f + 8);
@@ -106,7 +106,7 @@ std::vector<uint8_t> SimDrive::Process(const uint8_t* f, size_t length, bool bro
         if (quantity < 1 || quantity > kMaxQuantity || byteCount != quantity * 2 ||
             length != static_cast<size_t>(9 + byteCount))
             return ExceptionAnswer(function, kExcIllegalValue);
-        if (start + quantity - 1 > simreg::kLast)
+        if (start + quantity - 1 > kRegLast)
             return ExceptionAnswer(function, kExcIllegalAddress);
         for (int k = 0; k < quantity; ++k)
             WriteLocked(start + k, static_cast<int16_t>(Be16(f + 7 + 2 * k)));
@@ -122,7 +122,7 @@ std::vector<uint8_t> SimDrive::Process(const uint8_t* f, size_t length, bool bro
 
 int16_t SimDrive::Register(int address) const
 {
-    if (address < 0 || address > simreg::kLast)
+    if (address < 0 || address > kRegLast)
         return 0;
     std::lock_guard<std::mutex> guard(m_lock);
     return ReadRangeLocked(address, 1)[0];
@@ -130,7 +130,7 @@ int16_t SimDrive::Register(int address) const
 
 void SimDrive::SetRegister(int address, int16_t value)
 {
-    if (address < 0 || address > simreg::kLast)
+    if (address < 0 || address > kRegLast)
         return;
     std::lock_guard<std::mutex> guard(m_lock);
     WriteLocked(address, value);
@@ -149,7 +149,7 @@ uint64_t SimDrive::ModelSteps() const
 
 void SimDrive::WriteLocked(int address, int16_t value)
 {
-    if (address == simreg::kLinkCheck)
+    if (address == kRegLinkCheck)
         return;  // fixed
     m_regs[address] = value;
 }
@@ -173,7 +173,7 @@ std::vector<int16_t> SimDrive::ReadRangeLocked(int start, int quantity) const
 
     bool monitor = false;
     for (int a = start; a < start + quantity; ++a)
-        monitor = monitor || simreg::IsMonitor(a);
+        monitor = monitor || IsSimMonitorRegister(a);
     if (monitor) {
         AdvanceLocked();
         PublishOutputsLocked();
@@ -219,20 +219,19 @@ void SimDrive::AdvanceLocked() const
 
 void SimDrive::PublishOutputsLocked() const
 {
-    using namespace simreg;
     const MotorOutputs o = m_model.Outputs(MotorSettings::FromRegisters(m_regs));
     RegisterPair cmd = SplitPair(o.posCmd);
     RegisterPair pos = SplitPair(o.realPos);
-    m_regs[kPosCmdHi] = cmd.hi;
-    m_regs[kPosCmdLo] = cmd.lo;
-    m_regs[kRealPosHi] = pos.hi;
-    m_regs[kRealPosLo] = pos.lo;
-    m_regs[kPosError] = static_cast<int16_t>(o.posError);
-    m_regs[kVelCmd] = static_cast<int16_t>(o.velCmd);
-    m_regs[kRealVel] = static_cast<int16_t>(o.realVel);
-    m_regs[kVelError] = static_cast<int16_t>(o.velError);
-    m_regs[kCurrentCmd] = static_cast<int16_t>(o.currentCmd);
-    m_regs[kRealCurrent] = static_cast<int16_t>(o.realCurrent);
-    m_regs[kTestData1] = static_cast<int16_t>(o.test1);
-    m_regs[kTestData2] = static_cast<int16_t>(o.test2);
+    m_regs[kRegPosCmdFirst] = cmd.hi;
+    m_regs[kRegPosCmdSecond] = cmd.lo;
+    m_regs[kRegRealPosFirst] = pos.hi;
+    m_regs[kRegRealPosSecond] = pos.lo;
+    m_regs[kRegPosError] = static_cast<int16_t>(o.posError);
+    m_regs[kRegVelCmd] = static_cast<int16_t>(o.velCmd);
+    m_regs[kRegRealVel] = static_cast<int16_t>(o.realVel);
+    m_regs[kRegVelError] = static_cast<int16_t>(o.velError);
+    m_regs[kRegTorqueCurrentCmd] = static_cast<int16_t>(o.currentCmd);
+    m_regs[kRegRealTorqueCurrent] = static_cast<int16_t>(o.realCurrent);
+    m_regs[kRegTestData1] = static_cast<int16_t>(o.test1);
+    m_regs[kRegTestData2] = static_cast<int16_t>(o.test2);
 }

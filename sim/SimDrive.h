@@ -59,7 +59,7 @@ private:
     const int64_t m_origin;
     mutable std::mutex m_lock;
     // The model and the monitor words change on reads, hence mutable.
-    mutable std::array<int16_t, simreg::kCount> m_regs;
+    mutable RegisterWords m_regs;
     mutable MotorModel m_model;
     mutable uint64_t m_steps = 0;
     mutable std::array<PairLatch, 2> m_latches;  // Pos Cmd, Real Pos

@@ -20,7 +20,6 @@ namespace {
 constexpr int64_t kNsPerSec = 1'000'000'000;
 constexpr int64_t kMinSilenceNs = 2'000'000;
 constexpr int kBitsPerByte = 10;  // start, 8 data, stop
-constexpr int kDefaultBaud = 57600;
 
 int64_t NowNs()
 {

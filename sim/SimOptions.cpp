@@ -31,8 +31,8 @@ std::string SimUsage(const std::string& program)
            "pseudo-terminal and prints its path on the first line.\n"
            "\n"
            "  --device PATH      serve a serial device instead of a pseudo-terminal\n"
-           "  --baud N           line speed: 9600, 19200, 38400, 56000, 57600, 115200\n"
-           "                     (default 57600; on a pseudo-terminal used by --pace)\n"
+           "  --baud N           line speed: " + BaudRateListText() + "\n"
+           "                     (default " + std::to_string(kDefaultBaud) + "; on a pseudo-terminal used by --pace)\n"
            "  --pace             answer no sooner than the bytes take on the wire at --baud\n"
            "  --silent           answer nothing\n"
            "  --drop N           drop the next N answers\n"
@@ -42,7 +42,7 @@ std::string SimUsage(const std::string& program)
            "  --delay MS         hold every answer MS milliseconds\n"
            "  --echo             send the request bytes back before the answer\n"
            "  --hangup-after MS  hang the line up after MS milliseconds\n"
-           "  --set ADDR=VALUE   set register ADDR (0..164) to VALUE (repeatable)\n"
+           "  --set ADDR=VALUE   set register ADDR (0.." + std::to_string(kRegLast) + ") to VALUE (repeatable)\n"
            "  --help             show this text\n"
            "\n"
            "Runs until SIGINT or SIGTERM.\n";
@@ -85,7 +85,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
             if (!value(v))
                 return false;
             if (!ParseInt(v, 1, INT_MAX, out.baud) || !IsSupportedBaud(out.baud)) {
-                error = "option --baud: '" + v + "' is not one of 9600, 19200, 38400, 56000, 57600, 115200";
+                error = "option --baud: '" + v + "' is not one of " + BaudRateListText();
                 return false;
             }
         } else if (opt == "--pace") {
@@ -118,9 +118,10 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
             size_t eq = v.find('=');
             int address = 0;
             int word = 0;
-            if (eq == std::string::npos || !ParseInt(v.substr(0, eq), 0, simreg::kLast, address) ||
+            if (eq == std::string::npos || !ParseInt(v.substr(0, eq), 0, kRegLast, address) ||
                 !ParseInt(v.substr(eq + 1), -32768, 65535, word)) {
-                error = "option --set: '" + v + "' is not ADDR=VALUE with ADDR 0..164 and VALUE -32768..65535";
+                error = "option --set: '" + v + "' is not ADDR=VALUE with ADDR 0.." + std::to_string(kRegLast) +
+                        " and VALUE -32768..65535";
                 return false;
             }
             out.sets.emplace_back(address, word);

@@ -1,12 +1,14 @@
 #pragma once
 // The command line of ardel-drive-sim.
+#include "link/DriveRegisters.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
 struct SimOptions {
     std::string device;  // empty: a new pseudo-terminal
-    int baud = 57600;
+    int baud = kDefaultBaud;
     bool pace = false;
     bool silent = false;
     int drop = 0;

@@ -1,45 +1,44 @@
 #include "sim/SimRegisters.h"
 
-bool simreg::IsMonitor(int address)
+bool IsSimMonitorRegister(int address)
 {
-    return address >= kFirstMonitor && address <= kLastMonitor;
+    return address >= kSimFirstMonitor && address <= kSimLastMonitor;
 }
 
-std::array<int16_t, simreg::kCount> DefaultRegisters()
+RegisterWords DefaultRegisters()
 {
-    using namespace simreg;
-    std::array<int16_t, kCount> r{};
-    r[kControlMode] = 0;  // position control, pulse input
-    r[kSignalMode] = 0;   // pulse + direction
-    r[kServoFlags] = kFlagExternalControl;
-    r[kLine] = 4000;
-    r[kInputOffset] = 0;
-    r[kSimWeight] = 100;
-    r[kTempLimit] = 80;
-    r[kOverVoltage] = 60;
-    r[kUnderVoltage] = 18;
-    r[kI2tLimit] = 150;
-    r[kPp] = 300;
-    r[kPd] = 0;
-    r[kPf] = 90;
-    r[kPosFilter] = 2;
-    r[kGearNum] = 1;
-    r[kGearDen] = 1;
-    r[kPosErrorLimit] = 3000;
-    r[kVp] = 500;
-    r[kVi] = 1000;
-    r[kVd] = 0;
-    r[kVf] = 50;
-    r[kVelFilter] = 1;
-    r[kContinuousVel] = 2000;
-    r[kVelLimit] = 3000;
-    r[kAcc] = 1000;
-    r[kDec] = 1000;
-    r[kCp] = 300;
-    r[kCi] = 150;
-    r[kContinuousCurrent] = 3000;
-    r[kLimitCurrent] = 8000;
-    r[kLinkCheck] = kLinkCheckValue;
-    r[kRunStatus] = kRunStatusRunning;
+    RegisterWords r{};
+    r[kRegControlMode] = ControlModeCode::kPosPulse;
+    r[kRegSignalMode] = 0;   // pulse + direction
+    r[kRegServoFlags] = static_cast<int16_t>(kServoFlagExternalControl);
+    r[kRegLine] = 4000;
+    r[kRegInputOffset] = 0;
+    r[kRegSimCoefficient] = 100;
+    r[kRegTempLimit] = 80;
+    r[kRegOverVoltageLimit] = 60;
+    r[kRegUnderVoltageLimit] = 18;
+    r[kRegI2tLimit] = 150;
+    r[kRegPp] = 300;
+    r[kRegPd] = 0;
+    r[kRegPf] = 90;
+    r[kRegPosFilter] = 2;
+    r[kRegGearNumerator] = 1;
+    r[kRegGearDenominator] = 1;
+    r[kRegPosErrorSetting] = 3000;
+    r[kRegVp] = 500;
+    r[kRegVi] = 1000;
+    r[kRegVd] = 0;
+    r[kRegVf] = 50;
+    r[kRegVelFilter] = 1;
+    r[kRegContinuousVel] = 2000;
+    r[kRegVelLimit] = 3000;
+    r[kRegAcc] = 1000;
+    r[kRegDec] = 1000;
+    r[kRegCp] = 300;
+    r[kRegCi] = 150;
+    r[kRegContinuousCurrent] = 3000;
+    r[kRegLimitCurrent] = 8000;
+    r[kRegLinkCheck] = kSimLinkCheckValue;
+    r[kRegRunStatus] = static_cast<int16_t>(kRunStatusRunning);
     return r;
 }

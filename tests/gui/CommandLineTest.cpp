@@ -5,6 +5,8 @@
 
 #include <vector>
 
+using namespace servo;
+
 namespace {
 
 struct CommandLineCase {

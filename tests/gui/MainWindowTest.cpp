@@ -332,7 +332,7 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
     m_bPortConfigExpected = true;
     OpenWindow();
     m_link->state.SetLinkFlag(1);
-    QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, 128, 0);
+    QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, kRegLinkCheck, 0);
     ASSERT_TRUE(WaitForText(kIdLinkState, "Connected", 2000));
     m_dlg->ToggleMonitor();
     ASSERT_TRUE(m_dlg->m_bMonitoring);
@@ -345,7 +345,7 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
 
     m_link->state.SetLinkFlag(0);
     m_link->state.SetTargetWindow(0);
-    QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, 128, 0);
+    QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, kRegLinkCheck, 0);
     bool progressGoneThen = false;
     bool monitoringThen = true;
     ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
@@ -390,7 +390,7 @@ TEST_F(MainWindowTest, ParameterDialogsRunModallyAndALostLinkEndsThem)
     m_bPortConfigExpected = true;
     OpenWindow();
     m_link->state.SetLinkFlag(1);
-    QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, 128, 0);
+    QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, kRegLinkCheck, 0);
     ASSERT_TRUE(WaitForText(kIdLinkState, "Connected", 2000));
     for (auto [buttonId, slot] : {std::pair{1035, &CServoMainDlg::m_pDlgParamConfig},
                                   std::pair{4, &CServoMainDlg::m_pDlgSystemConfig},
@@ -418,7 +418,7 @@ TEST_F(MainWindowTest, ParameterDialogsRunModallyAndALostLinkEndsThem)
         ActWhen whenOpenAgain([&] { return fake.isVisible(); },
                               [&] {
                                   m_link->state.SetLinkFlag(0);
-                                  QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, 128, 0);
+                                  QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, kRegLinkCheck, 0);
                               });
         ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
                             [&] {
@@ -436,7 +436,7 @@ TEST_F(MainWindowTest, ParameterDialogsRunModallyAndALostLinkEndsThem)
 
         (*m_dlg).*slot = nullptr;
         m_link->state.SetLinkFlag(1);
-        QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, 128, 0);
+        QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, kRegLinkCheck, 0);
         ASSERT_TRUE(WaitForText(kIdLinkState, "Connected", 2000));
     }
 }

@@ -53,7 +53,7 @@ public:
     {
         if (message == WM_RX_DATA)
             m_rx.OnRxData();
-        else if (message == WM_REG_VALUE && wParam == 128)
+        else if (message == WM_REG_VALUE && wParam == kRegLinkCheck)
             ++m_nLinkNotices;
         return 0;
     }

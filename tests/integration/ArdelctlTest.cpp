@@ -1,4 +1,6 @@
 // ardelctl as a user runs it, against the simulator program.
+#include "link/DriveRegisters.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -89,7 +91,7 @@ TEST(Ardelctl, SweepReadAndWriteAgainstTheSimulator)
     int rows = 0;
     for (char c : sweep.out)
         rows += c == '\n';
-    EXPECT_EQ(rows, 166) << sweep.out;  // a header and 165 registers
+    EXPECT_EQ(rows, 1 + kRegisterCount) << sweep.out;  // a header and every register
     EXPECT_NE(sweep.out.find("Pp"), std::string::npos);
 
     CommandRun write = RunCommand(Ctl("--port " + sim.Path() + " write 64=321 49=-5"));

@@ -71,7 +71,7 @@ TEST_F(LibmodbusMaster, WritesOneAndSeveralRegisters)
 TEST_F(LibmodbusMaster, IllegalAddressesGiveTheModbusException)
 {
     uint16_t v = 0;
-    EXPECT_EQ(modbus_read_registers(ctx, 165, 1, &v), -1);
+    EXPECT_EQ(modbus_read_registers(ctx, kRegisterCount, 1, &v), -1);
     EXPECT_EQ(errno, EMBXILADD);
     uint16_t many[10] = {};
     EXPECT_EQ(modbus_read_registers(ctx, 160, 10, many), -1);

@@ -13,7 +13,7 @@ namespace {
 class LibmodbusSlave {
 public:
     explicit LibmodbusSlave(int fd)
-        : m_ctx(modbus_new_rtu("pty", 57600, 'N', 8, 1)), m_map(modbus_mapping_new(0, 0, 165, 0))
+        : m_ctx(modbus_new_rtu("pty", 57600, 'N', 8, 1)), m_map(modbus_mapping_new(0, 0, kRegisterCount, 0))
     {
         modbus_set_slave(m_ctx, 1);
         // The pseudo-terminal's master side needs no line settings: hand the descriptor over.
@@ -55,7 +55,7 @@ TEST(LibmodbusSlaveInterop, OurLinkReadsAndWritesAnIndependentSlave)
     LibmodbusSlave slave(peer.MasterFd());
     slave.Registers()[64] = 0xFFFF;
     slave.Registers()[65] = 1234;
-    slave.Registers()[164] = 0x8000;
+    slave.Registers()[kRegLast] = 0x8000;
 
     CDriveSession session;
     std::string why;
@@ -63,7 +63,7 @@ TEST(LibmodbusSlaveInterop, OurLinkReadsAndWritesAnIndependentSlave)
     EXPECT_EQ(session.CheckLink(), CDriveSession::Result::Ok);
 
     std::vector<int> values;
-    ASSERT_EQ(session.Read({64, 65, 164}, values), CDriveSession::Result::Ok);
+    ASSERT_EQ(session.Read({64, 65, kRegLast}, values), CDriveSession::Result::Ok);
     EXPECT_EQ(values, (std::vector<int>{-1, 1234, -32768}));
 
     std::vector<int> readBack;

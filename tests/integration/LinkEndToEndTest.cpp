@@ -49,7 +49,7 @@ TEST_F(LinkEndToEnd, ReadsEveryAddressWithTheDrivesValues)
 {
     // Fixed values everywhere, so that the motor model cannot move a monitor register in between.
     for (int a = 0; a < kRegisterCount; ++a)
-        if (a != kLinkCheckAddress)
+        if (a != kRegLinkCheck)
             drive.SetRegister(a, static_cast<int16_t>(a * 397 - 30000));
     std::vector<int> addresses;
     for (int a = 0; a < kRegisterCount; ++a)
@@ -58,7 +58,7 @@ TEST_F(LinkEndToEnd, ReadsEveryAddressWithTheDrivesValues)
     std::vector<int> values;
     ASSERT_EQ(session.Read(addresses, values), CDriveSession::Result::Ok);
     for (size_t i = 0; i < addresses.size(); ++i) {
-        if (addresses[i] == kLinkCheckAddress)
+        if (addresses[i] == kRegLinkCheck)
             continue;
         EXPECT_EQ(values[i], drive.Register(addresses[i])) << "register " << addresses[i];
     }

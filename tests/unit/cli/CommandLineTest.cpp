@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace ctl;
+
 namespace {
 
 bool Parse(std::vector<std::string> args, CommandLine& cmd, std::string& error)

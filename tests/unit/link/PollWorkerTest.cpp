@@ -157,7 +157,7 @@ TEST_F(PollWorkerTest, SilentDriveLosesTheLinkAfterElevenSends)
     scheduler.StartAt(kRegLinkCheck);
     const std::vector<PostedMessage> notices = Pump(1);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    ASSERT_EQ(notices, (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, 128, 0}}));
+    ASSERT_EQ(notices, (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, kRegLinkCheck, 0}}));
     EXPECT_EQ(port.SentCount(), 11u);
     EXPECT_EQ(state.LinkFlag(), 0);
     EXPECT_EQ(scheduler.Cursor(), -1);

@@ -88,11 +88,11 @@ TEST_F(Receive, WriteEchoFreesTheBusAndDeliversNothing)
 TEST_F(Receive, LinkCheckAnswerGoesToTheMainWindowWhileADialogIsTarget)
 {
     state.SetTargetWindow(kPage);
-    InFlight(128);
+    InFlight(kRegLinkCheck);
     Deliver(ReadAnswer(0x1234));
     EXPECT_EQ(state.LinkFlag(), 1);
-    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, 128, 0}}));
-    EXPECT_EQ(handler.RegisterImage(128), 0);
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, kRegLinkCheck, 0}}));
+    EXPECT_EQ(handler.RegisterImage(kRegLinkCheck), 0);
     EXPECT_EQ(hookCalls, 0);
     ExpectIdleAfterAnswer();
 }
@@ -185,7 +185,7 @@ TEST_F(Receive, AnswerWithNoRequestInFlightIsFiledUnderAddressZero)
 
 TEST_F(Receive, InFlightAddressOutsideTheImageStoresNothing)
 {
-    for (int address : {165, -1, 100000}) {
+    for (int address : {kRegisterCount, -1, 100000}) {
         InFlight(address);
         Deliver(ReadAnswer(5));
         ExpectIdleAfterAnswer();

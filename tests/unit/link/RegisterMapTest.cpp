@@ -43,5 +43,5 @@ TEST(RegisterMap, QueueingOrdersAndLabels)
     EXPECT_STREQ(RegisterNameOf(59), "Over  Voltage Limit");
     EXPECT_STREQ(RegisterNameOf(137), "Pos Error");
     EXPECT_EQ(RegisterNameOf(0), nullptr);
-    EXPECT_EQ(RegisterNameOf(165), nullptr);
+    EXPECT_EQ(RegisterNameOf(kRegisterCount), nullptr);
 }

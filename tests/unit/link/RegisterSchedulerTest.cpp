@@ -49,10 +49,10 @@ TEST_F(Scheduler, HaltedCursorSendsNothingUntilStartAt)
 // answer, or the two answers run together and never complete.
 TEST_F(Scheduler, StartAtWhileARequestAwaitsItsAnswerWaitsForTheAnswer)
 {
-    scheduler.QueueRead(kLinkCheckAddress);
+    scheduler.QueueRead(kRegLinkCheck);
     scheduler.StartAt(0);
     ASSERT_TRUE(TickUntilSent());
-    scheduler.QueueRead(kLinkCheckAddress);
+    scheduler.QueueRead(kRegLinkCheck);
     scheduler.QueueRead(20);
     scheduler.StartAt(0);
     EXPECT_EQ(state.BusFree(), 0);
@@ -61,7 +61,7 @@ TEST_F(Scheduler, StartAtWhileARequestAwaitsItsAnswerWaitsForTheAnswer)
     Deliver(ReadAnswer(1));
     EXPECT_EQ(state.LinkFlag(), 1);
     // The scan restarts at 0 once the bus is free: 20, then the queued check again.
-    EXPECT_EQ(Addresses(ServeAll([](int) { return 1; })), (std::vector<int>{128, 20, 128}));
+    EXPECT_EQ(Addresses(ServeAll([](int) { return 1; })), (std::vector<int>{kRegLinkCheck, 20, kRegLinkCheck}));
 
     // The same restart during an unanswered request: placed at the repetition.
     scheduler.QueueRead(30);
@@ -189,11 +189,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteWords,
 
 TEST_F(Scheduler, AddressesOutsideTheTableAreRefused)
 {
-    scheduler.QueueRead(165);
+    scheduler.QueueRead(kRegisterCount);
     scheduler.QueueRead(-1);
     scheduler.QueueWrite(1000, 5);
     EXPECT_EQ(scheduler.PendingCount(), 0);
-    scheduler.StartAt(165);
+    scheduler.StartAt(kRegisterCount);
     EXPECT_EQ(scheduler.Cursor(), -1);
     EXPECT_FALSE(TickUntilSent(10));
 }
@@ -217,10 +217,10 @@ TEST_F(Scheduler, TimeOutIsMeasuredOnTheStopwatch)
 
 TEST_F(Scheduler, SilentDriveGivesUpAfterElevenSends)
 {
-    scheduler.QueueRead(128);
+    scheduler.QueueRead(kRegLinkCheck);
     scheduler.QueueRead(64);
     scheduler.QueueWrite(10, 3);
-    scheduler.StartAt(128);
+    scheduler.StartAt(kRegLinkCheck);
     state.SetLinkFlag(1);
     handler.OnBytes(ReadAnswer(0).data(), 3);  // a partial answer, discarded by the give-up
     EXPECT_EQ(state.GatheredCount(), 3);
@@ -237,7 +237,7 @@ TEST_F(Scheduler, SilentDriveGivesUpAfterElevenSends)
     ASSERT_EQ(sent.size(), 11u);
     for (const SentRequest& r : sent)
         EXPECT_EQ(r.bytes, (std::vector<uint8_t>{0x01, 0x03, 0x00, 0x80, 0x00, 0x01, 0x85, 0xE2}));
-    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, 128, 0}}));
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, kRegLinkCheck, 0}}));
     EXPECT_EQ(clock.Sleeps(), std::vector<int>(10, 100));
     EXPECT_GE(elapsedMs, 2100.0);
     EXPECT_LT(elapsedMs, 2200.0);
@@ -279,7 +279,7 @@ TEST_F(Scheduler, RetriesBelongToTheRequestInFlight)
     // 65 is never answered: it still gets all of its ten repetitions.
     auto linkNotice = [this] {
         for (const PostedMessage& m : sink.Messages())
-            if (m.window == kMain && m.wParam == 128)
+            if (m.window == kMain && m.wParam == kRegLinkCheck)
                 return true;
         return false;
     };

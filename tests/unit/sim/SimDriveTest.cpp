@@ -128,8 +128,8 @@ TEST(SimDrive, SetRegisterOutsideTheMapIsIgnored)
 {
     SimDrive drive;
     drive.SetRegister(-1, 5);
-    drive.SetRegister(165, 5);
-    EXPECT_EQ(drive.Register(165), 0);
+    drive.SetRegister(kRegisterCount, 5);
+    EXPECT_EQ(drive.Register(kRegisterCount), 0);
     EXPECT_EQ(drive.Register(-1), 0);
     drive.SetRegister(70, 3);
     EXPECT_EQ(drive.Register(70), 3);
