@@ -1,5 +1,7 @@
 #include "app/AppResources.h"
 
+#include "app/AppTexts.h"
+
 #include <QFont>
 
 static void InitQrc()
@@ -24,7 +26,7 @@ QString LoadResString(int id)
 {
     switch (id) {
     case IDS_ABOUTBOX:
-        return QStringLiteral("关于 ArdelStepMotor(&A)...");
+        return QString::fromUtf8(kAboutItemText);
     default:
         return {};
     }

@@ -1,5 +1,6 @@
 #include "app/Connection.h"
 
+#include "app/AppTexts.h"
 #include "app/SerialPortEnum.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/MessagePump.h"
@@ -78,12 +79,12 @@ int EnumSerialPorts(CDriveLink& link)
 StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow)
 {
     if (EnumSerialPorts(link) == 0) {
-        ShowMessageBox("Not Found Port");
+        ShowMessageBox(kNotFoundPortText);
         return StartupResult::NoPort;
     }
     link.state.SetLinkFlag(0);
     if (!OpenAndStartPort(link, 0, kDefaultBaud, kStartupLineMode, mainWindow)) {
-        ShowMessageBox("Can not Open Port");
+        ShowMessageBox(kCanNotOpenPortText);
         return StartupResult::OpenFailed;
     }
     link.scheduler.StartAt(kRegLinkCheck);

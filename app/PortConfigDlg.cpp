@@ -1,6 +1,8 @@
 #include "app/PortConfigDlg.h"
 
+#include "app/AppTexts.h"
 #include "app/Connection.h"
+#include "app/PortConfigDlgIds.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/MessagePump.h"
 #include "ui_PortConfigDlg.h"
@@ -10,13 +12,6 @@
 
 namespace {
 
-constexpr int kPortComboId = 1039;
-constexpr int kBaudComboId = 1040;
-constexpr int kConnectId = 1006;
-constexpr int kDisconnectId = 1007;
-constexpr int kLinkStateId = 1101;
-
-constexpr int kConnectTimerId = 1;
 constexpr int kConnectTimerMs = 500;
 constexpr int kTicksPerTimer = 200;
 constexpr int kConnectTimeoutTicks = 2000;  // ten timer periods, 5 s
@@ -63,11 +58,11 @@ int CPortConfigDlg::BaudSelection() const
 
 void CPortConfigDlg::ShowLinkUp(bool up)
 {
-    EnableDlgItem(kConnectId, !up);
-    EnableDlgItem(kDisconnectId, up);
-    EnableDlgItem(kPortComboId, !up);
-    EnableDlgItem(kBaudComboId, !up);
-    SetDlgItemText(kLinkStateId, up ? QStringLiteral("Connected") : QStringLiteral("Disconnect"));
+    EnableDlgItem(PortConfigIds::kConnect, !up);
+    EnableDlgItem(PortConfigIds::kDisconnect, up);
+    EnableDlgItem(PortConfigIds::kPort, !up);
+    EnableDlgItem(PortConfigIds::kBaud, !up);
+    SetDlgItemText(PortConfigIds::kLinkState, QString::fromUtf8(up ? kConnected : kDisconnect));
 }
 
 bool CPortConfigDlg::OnInitDialog()
@@ -96,15 +91,15 @@ void CPortConfigDlg::OnConnect()
     // A name typed into the port field is not a list entry: it cannot be opened,
     // and the link in use is left alone.
     if (!m_link.portList.empty() && selection < 0) {
-        ShowMessageBox("Can not open Port");
+        ShowMessageBox(kCanNotOpenPortDialogText);
         return;
     }
 
     if (state.PollRun() == 1 && selection != m_link.selectedPort)
         TakeLinkDown(m_link);
-    SetDlgItemText(kLinkStateId, QStringLiteral("Disconnect"));
+    SetDlgItemText(PortConfigIds::kLinkState, QString::fromUtf8(kDisconnect));
     if (m_link.portList.empty()) {
-        ShowMessageBox("Not Found Port");
+        ShowMessageBox(kNotFoundPortText);
         return;
     }
 
@@ -112,18 +107,18 @@ void CPortConfigDlg::OnConnect()
         if (const int baud = BaudSelection(); baud >= 0)
             m_nBaudRate = kBaudRates[baud];
         if (!OpenAndStartPort(m_link, selection, m_nBaudRate, kDialogLineMode, state.TargetWindow())) {
-            ShowMessageBox("Can not open Port");  // the poll-run flag stays 0
+            ShowMessageBox(kCanNotOpenPortDialogText);  // the poll-run flag stays 0
             return;
         }
     }
 
     // The link check; a second Connect while one runs reuses its window.
     m_dlgProgress.Open();
-    m_dlgProgress.SetCaptionLine(QStringLiteral("Is being connected, please wait..."));
+    m_dlgProgress.SetCaptionLine(QString::fromUtf8(kConnectingCaption));
     m_link.scheduler.QueueRead(kRegLinkCheck);
     m_link.scheduler.StartAt(0);
     m_nConnectTicks = 0;
-    SetTimer(kConnectTimerId, kConnectTimerMs);
+    SetTimer(kConnectTimer, kConnectTimerMs);
 }
 
 void CPortConfigDlg::OnDisconnect()
@@ -138,21 +133,21 @@ void CPortConfigDlg::OnDisconnect()
 
 void CPortConfigDlg::OnTimer(int id)
 {
-    if (id != kConnectTimerId)
+    if (id != kConnectTimer)
         return;
     LinkState& state = m_link.state;
     m_nConnectTicks += kTicksPerTimer;
     m_dlgProgress.m_progress.SetPos(static_cast<int>(m_nConnectTicks * 0.05));
 
     if (state.LinkFlag() == 1 || m_link.scheduler.Cursor() == -1) {
-        KillTimer(kConnectTimerId);
+        KillTimer(kConnectTimer);
         m_dlgProgress.m_progress.SetPos(100);
         if (state.LinkFlag() == 1) {
-            m_dlgProgress.SetCaptionLine(QStringLiteral("Connected"));
+            m_dlgProgress.SetCaptionLine(QString::fromUtf8(kConnected));
             ShowLinkUp(true);
         } else {
-            m_dlgProgress.SetCaptionLine(QStringLiteral("Disconnect"));
-            SetDlgItemText(kLinkStateId, QStringLiteral("Disconnect"));
+            m_dlgProgress.SetCaptionLine(QString::fromUtf8(kDisconnect));
+            SetDlgItemText(PortConfigIds::kLinkState, QString::fromUtf8(kDisconnect));
         }
         m_dlgProgress.DestroyWindow();
         return;
@@ -161,10 +156,10 @@ void CPortConfigDlg::OnTimer(int id)
         return;
 
     // Neither an answer nor a give-up in 5 s.
-    KillTimer(kConnectTimerId);
+    KillTimer(kConnectTimer);
     m_link.scheduler.ClearAll();
-    m_dlgProgress.SetCaptionLine(QStringLiteral("Disconnect"));
-    SetDlgItemText(kLinkStateId, QStringLiteral("Disconnect"));
+    m_dlgProgress.SetCaptionLine(QString::fromUtf8(kDisconnect));
+    SetDlgItemText(PortConfigIds::kLinkState, QString::fromUtf8(kDisconnect));
     SleepUiMs(kTimeoutSettleMs);
     m_dlgProgress.DestroyWindow();
     m_link.scheduler.Halt();
@@ -176,6 +171,6 @@ void CPortConfigDlg::OnTimer(int id)
 void CPortConfigDlg::OnDestroy()
 {
     // The check itself goes on: its answer still reaches the main window.
-    KillTimer(kConnectTimerId);
+    KillTimer(kConnectTimer);
     m_dlgProgress.DestroyWindow();
 }

@@ -18,6 +18,8 @@ public:
     explicit CPortConfigDlg(CDriveLink& link, QWidget* parent = nullptr);
     ~CPortConfigDlg() override;
 
+    static constexpr int kConnectTimer = 1;  // the link check's 500 ms tick
+
     int m_nBaudRate = kDefaultBaud;  // set by the opener; the rate chosen at Connect
     int m_nConnectTicks = 0;
     CProgressDlg m_dlgProgress;

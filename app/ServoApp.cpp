@@ -37,7 +37,7 @@ QString CServoApp::MainTitle()
     std::string date;
     std::string time;
     GetBuildDate(date, time);
-    return QStringLiteral("Ardel Servo Motor Control(Serial ver)  ") + QString::fromStdString(date);
+    return QString::fromUtf8(kMainTitle) + QString::fromStdString(date);
 }
 
 void CServoApp::SetMainTitle()

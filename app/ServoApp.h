@@ -1,6 +1,7 @@
 #pragma once
 // The application object: refuses a second running copy, runs the main window
 // modally for the whole run, and releases the port and the guard afterwards.
+#include "app/AppTexts.h"
 #include "app/DriveLink.h"
 #include "app/SingleInstanceGuard.h"
 #include "platform/qt/WinApp.h"
@@ -8,9 +9,6 @@
 #include <QString>
 
 #include <functional>
-
-inline constexpr const char* kAlreadyRunningText = "Ardel驱动器调节软件已运行！";
-inline constexpr const char* kAlreadyRunningCaption = "启动失败";
 
 class CServoApp : public CWinApp {
 public:

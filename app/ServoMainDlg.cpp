@@ -1,6 +1,7 @@
 #include "app/ServoMainDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/AppTexts.h"
 #include "app/AppResources.h"
 #include "app/Connection.h"
 #include "app/PortConfigDlg.h"
@@ -19,22 +20,11 @@
 
 #include <utility>
 
+using namespace MainIds;
+
 namespace {
 
-constexpr int kSignalCombos[4] = {1062, 1063, 1064, 1065};  // CN1..CN4
-constexpr int kTimeCombos[2] = {1023, 1025};
-// Width edit and its up-down control, CN1..CN4.
-constexpr int kWidthEdits[4] = {1026, 1027, 1028, 1032};
-constexpr int kWidthSpins[4] = {1029, 1030, 1031, 1033};
-// What monitoring locks: "Para UpLoad", "Para Config", "System Config",
-// "Port Control", "Run Status", "Exit".
-constexpr int kMonitorLockedButtons[6] = {1040, 1035, 4, 1070, 1071, 1};
-
-constexpr int kIdMonitor = 3;
-constexpr int kIdPortState = 1001;
-constexpr int kIdLinkState = 1012;
-constexpr int kIdViewSent = 1021;
-constexpr int kIdViewReceived = 1022;
+constexpr int kTimeCombos[2] = {kMonitorTime, kSampleTime};
 
 const char* const kSignalNames[11] = {"None",
                                       "Pos Cmd",
@@ -48,7 +38,10 @@ const char* const kSignalNames[11] = {"None",
                                       "Test data1",
                                       "Test data2"};
 
-const char* const kMonitoringCloseText = "Montioring，Please wait while the exit...";
+QString Text(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 }  // namespace
 
@@ -57,6 +50,7 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
       m_dlgProgress(this),
       m_link(link),
       m_receive(link.state, QtMessageSink::Instance()),
+      m_screenLink(link.scheduler, m_receive),
       m_ui(std::make_unique<Ui::ServoMainDlg>())
 {
     InitAppResources();
@@ -72,18 +66,18 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
         if (auto* spin = qobject_cast<CSpinButtonCtrl*>(GetDlgItem(kWidthSpins[i])))
             spin->SetBuddy(qobject_cast<QLineEdit*>(GetDlgItem(kWidthEdits[i])));
     }
-    if (auto* exit = qobject_cast<QAbstractButton*>(GetDlgItem(IDOK)))
+    if (auto* exit = qobject_cast<QAbstractButton*>(GetDlgItem(kExit)))
         connect(exit, &QAbstractButton::clicked, this, [this] { OnOK(); });
-    if (auto* port = qobject_cast<QAbstractButton*>(GetDlgItem(1070)))
+    if (auto* port = qobject_cast<QAbstractButton*>(GetDlgItem(kPortControl)))
         connect(port, &QAbstractButton::clicked, this, [this] { OnPortControl(); });
-    if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItem(kIdViewSent)))
+    if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItem(kViewSent)))
         connect(box, &QAbstractButton::clicked, this, [this, box] { m_bViewSent = box->isChecked(); });
-    if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItem(kIdViewReceived)))
+    if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItem(kViewReceived)))
         connect(box, &QAbstractButton::clicked, this, [this, box] { m_bViewReceived = box->isChecked(); });
     const std::pair<int, CDialog* CServoMainDlg::*> parameterDialogs[] = {
-        {1035, &CServoMainDlg::m_pDlgParamConfig},
-        {4, &CServoMainDlg::m_pDlgSystemConfig},
-        {1071, &CServoMainDlg::m_pDlgRunStatus}};
+        {kParaConfig, &CServoMainDlg::m_pDlgParamConfig},
+        {kSystemConfig, &CServoMainDlg::m_pDlgSystemConfig},
+        {kRunStatus, &CServoMainDlg::m_pDlgRunStatus}};
     for (const auto& [id, slot] : parameterDialogs) {
         if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id)))
             connect(button, &QAbstractButton::clicked, this, [this, slot] { RunParameterDialog(this->*slot); });
@@ -145,10 +139,10 @@ bool CServoMainDlg::OnInitDialog()
 
     switch (StartupConnect(m_link, GetSafeHwnd())) {
     case StartupResult::Opened:
-        SetDlgItemText(kIdPortState, "Port open");
+        SetDlgItemText(kPortState, Text(kPortOpenStartup));
         break;
     case StartupResult::OpenFailed:
-        SetDlgItemText(kIdPortState, "Port not open");
+        SetDlgItemText(kPortState, Text(kPortNotOpen));
         break;
     case StartupResult::NoPort:
         break;
@@ -198,21 +192,17 @@ void CServoMainDlg::contextMenuEvent(QContextMenuEvent* e)
 
 void CServoMainDlg::EnableLinkControls(bool enable)
 {
-    for (int id : kLinkControlIds)
+    for (int id : kLinkControls)
         EnableDlgItem(id, enable);
 }
 
 LRESULT CServoMainDlg::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_RX_DATA:
-        m_receive.OnRxData();
+    if (m_receive.OnMessage(message))
         return 0;
-    case WM_REG_VALUE:
+    if (message == WM_REG_VALUE)
         return OnRegValue(wParam, lParam);
-    default:
-        return 0;
-    }
+    return 0;
 }
 
 LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
@@ -232,7 +222,7 @@ LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
     }
 
     if (m_link.state.LinkFlag() == 1) {
-        SetDlgItemText(kIdLinkState, "Connected");
+        SetDlgItemText(kLinkState, Text(kConnected));
         EnableLinkControls(true);
         return 0;
     }
@@ -244,7 +234,7 @@ LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
     }
     ToggleMonitor();
     EnableLinkControls(false);
-    SetDlgItemText(kIdLinkState, "Disconnect");
+    SetDlgItemText(kLinkState, Text(kDisconnect));
     m_link.state.SetTargetWindow(GetSafeHwnd());
     if (m_dlgProgress.IsWindowCreated()) {
         m_dlgProgress.DestroyWindow();
@@ -267,7 +257,7 @@ void CServoMainDlg::StopMonitoring()
 {
     m_bMonitoring = false;
     KillTimer(kMonitorTimer);
-    SetDlgItemText(kIdMonitor, "Monitor");
+    SetDlgItemText(kMonitor, Text(kMonitorButtonText));
 }
 
 void CServoMainDlg::ToggleMonitor()
@@ -276,13 +266,13 @@ void CServoMainDlg::ToggleMonitor()
         m_bMonitoring = true;
         m_link.state.SetGatheredCount(0);
         SetTimer(kMonitorTimer, m_nSamplePeriodMs);
-        SetDlgItemText(kIdMonitor, "Stop Monitor");
-        for (int id : kMonitorLockedButtons)
+        SetDlgItemText(kMonitor, Text(kStopMonitorButtonText));
+        for (int id : kMonitorLocked)
             EnableDlgItem(id, false);
         return;
     }
     StopMonitoring();
-    for (int id : kMonitorLockedButtons)
+    for (int id : kMonitorLocked)
         EnableDlgItem(id, true);
 }
 
@@ -301,12 +291,12 @@ void CServoMainDlg::OnPortControl()
     dlg.DoModal();
 
     m_link.state.SetTargetWindow(GetSafeHwnd());
-    SetDlgItemText(kIdPortState, m_link.state.PollRun() == 1 ? "Port Open" : "Port not open");
+    SetDlgItemText(kPortState, Text(m_link.state.PollRun() == 1 ? kPortOpenDialog : kPortNotOpen));
     if (m_link.state.LinkFlag() == 1) {
-        SetDlgItemText(kIdLinkState, "Connected");
+        SetDlgItemText(kLinkState, Text(kConnected));
         EnableLinkControls(true);
     } else {
-        SetDlgItemText(kIdLinkState, "Disconnect");
+        SetDlgItemText(kLinkState, Text(kDisconnect));
         EnableLinkControls(false);
     }
 }

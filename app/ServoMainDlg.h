@@ -4,7 +4,10 @@
 // user-interface end of the drive link: it owns the receive handling, is the
 // default target window and alone receives the link notices (address 128).
 #include "app/DriveLink.h"
+#include "app/ServoMainDlgIds.h"
+#include "link/DriveRegisters.h"
 #include "link/ReceiveHandler.h"
+#include "link/ScreenLink.h"
 #include "params/ProgressDlg.h"
 #include "platform/qt/Dialog.h"
 
@@ -27,24 +30,20 @@ public:
     explicit CServoMainDlg(CDriveLink& link, QWidget* parent = nullptr);
     ~CServoMainDlg() override;
 
-    // The controls that need the drive link, in the order they are switched.
-    static constexpr std::array<int, 25> kLinkControlIds = {
-        1040, 1035, 4,    3,    1071, 1039, 1045, 1066, 1036, 1037, 1042, 1038, 1049,
-        1050, 1082, 1062, 1063, 1064, 1065, 1008, 1006, 1009, 1007, 1023, 1025};
     // Gain register -> its box on the panel.
     struct GainBox {
         int address;
         int controlId;
     };
-    static constexpr std::array<GainBox, 9> kGainBoxes = {{{64, 1039},
-                                                           {65, 1045},
-                                                           {66, 1066},
-                                                           {80, 1036},
-                                                           {81, 1037},
-                                                           {82, 1042},
-                                                           {83, 1038},
-                                                           {96, 1049},
-                                                           {97, 1050}}};
+    static constexpr std::array<GainBox, 9> kGainBoxes = {{{kRegPp, MainIds::kPpEdit},
+                                                           {kRegPd, MainIds::kPdEdit},
+                                                           {kRegPf, MainIds::kPfEdit},
+                                                           {kRegVp, MainIds::kVpEdit},
+                                                           {kRegVi, MainIds::kViEdit},
+                                                           {kRegVd, MainIds::kVdEdit},
+                                                           {kRegVf, MainIds::kVfEdit},
+                                                           {kRegCp, MainIds::kCdEdit},
+                                                           {kRegCi, MainIds::kCiEdit}}};
     static constexpr int kAboutCommand = 16;
     static constexpr int kMonitorTimer = 1;
 
@@ -66,6 +65,8 @@ public:
     // The window's system menu: shown on a right click on its background.
     QMenu* SystemMenu() const { return m_pSysMenu; }
     CReceiveHandler& ReceiveHandler() { return m_receive; }
+    // What the screens this window opens use of the link.
+    IScreenLink& ScreenLink() { return m_screenLink; }
 
     QIcon m_hIcon;
     int m_nBaudRate = kDefaultBaud;
@@ -99,6 +100,7 @@ private:
 
     CDriveLink& m_link;
     CReceiveHandler m_receive;
+    CScreenLink m_screenLink;
     std::unique_ptr<Ui::ServoMainDlg> m_ui;
     QMenu* m_pSysMenu = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "app/SingleInstanceGuard.h"
 
+#include "app/AppTexts.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>

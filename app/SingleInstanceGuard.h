@@ -5,8 +5,6 @@
 // the lock when the process ends, however it ends.
 #include <string>
 
-inline constexpr const char* kSingleInstanceName = "Ardel驱动器参数调节";
-
 class CSingleInstanceGuard {
 public:
     CSingleInstanceGuard() = default;

@@ -89,8 +89,7 @@ CDriveSession::Result CDriveSession::Pump(Done done)
             continue;
         }
         idleMs = 0;
-        if (m.message == WM_RX_DATA) {
-            m_receive.OnRxData();
+        if (m_receive.OnMessage(m.message)) {
             if (m_nCrcErrors.load() != m_nCrcSeen) {
                 m_nCrcSeen = m_nCrcErrors.load();
                 return Result::CrcError;

@@ -2,6 +2,7 @@
 // The protocol object of one serial port: embeds the port, runs the protocol
 // thread that announces received bytes (WM_RX_DATA) and passes frames on.
 #include "link/DrivePort.h"
+#include "link/LinkTexts.h"
 #include "link/SerialPort.h"
 #include "platform/core/Event.h"
 #include "platform/core/Thread.h"
@@ -12,9 +13,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-inline constexpr const char* kProtocolTimeoutText = "RS485ProtocolOne Thread Timeout";
-inline constexpr const char* kProtocolErrorText = "RS485ProtocolOne Thread Unknown Error Occurs";
 
 class RS485ProtocolOne : public IDrivePort {
 public:

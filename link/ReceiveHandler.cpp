@@ -15,6 +15,14 @@ void CReceiveHandler::ClearRegisterImage()
     std::fill(std::begin(m_nRegImage), std::end(m_nRegImage), int16_t{0});
 }
 
+bool CReceiveHandler::OnMessage(uint32_t message)
+{
+    if (message != WM_RX_DATA)
+        return false;
+    OnRxData();
+    return true;
+}
+
 void CReceiveHandler::OnRxData()
 {
     IDrivePort* port = m_state.CurrentPort();
@@ -66,7 +74,7 @@ void CReceiveHandler::OnBytes(const uint8_t* bytes, int n)
             // An answer without a data word (byte count 0 or 1) carries no value.
             m_nRegImage[address] = static_cast<int16_t>(AnswerValue(m_answer));
             if (m_monitorHook)
-                m_monitorHook();
+                m_monitorHook(address);
             const WindowHandle target = m_state.TargetWindow();
             if (target != 0)
                 m_sink.Post(target, WM_REG_VALUE, static_cast<WPARAM>(address),

@@ -1,5 +1,6 @@
 #include "link/SerialPort.h"
 
+#include "link/LinkTexts.h"
 #include "link/SerialLineSettings.h"
 #include "platform/core/NamedEvents.h"
 #include "platform/core/WaitSet.h"
@@ -67,7 +68,7 @@ bool CSerialPort::OpenPort(const std::string& name)
     int fd = OpenExclusive(name, error);
     if (fd < 0) {
         m_nOpenErrno = error;
-        ReportError("CreateFile()");
+        ReportError(PortReport::kCreateFile);
         return false;
     }
     m_nOpenErrno = 0;
@@ -77,7 +78,7 @@ bool CSerialPort::OpenPort(const std::string& name)
     bool existed = false;
     m_pEvRxChar = NamedEvents::Create(m_strPortName + kRxCharSuffix, Event::Reset::Auto, existed);
     if (existed)
-        ReportError("Error occurs while initializing EvRXCHAR Event");
+        ReportError(PortReport::kRxCharExists);
     return true;
 }
 
@@ -90,11 +91,11 @@ bool CSerialPort::ConfigurePort(int baud, int parity, int byteSize, int stopBits
     if (framing == SerialLine::Result::ReadFailed)
         return false;
     if (framing == SerialLine::Result::Refused)
-        ReportError("SetCommState()");
+        ReportError(PortReport::kSetCommState);
     SerialLine::ApplyModemLines(fd, lineMode);
     SerialLine::RequestLowLatency(fd);
     if (!SerialLine::ApplyImmediateReads(fd)) {
-        ReportError("SetCommTimeouts()");
+        ReportError(PortReport::kSetCommTimeouts);
         return false;
     }
     return true;
@@ -114,7 +115,7 @@ bool CSerialPort::StartMonitoring()
         m_readWriteThread.Start([this, fd] { ReadWriteLoop(fd); });
     } catch (const KitError&) {
         m_bStopped.store(1);
-        ReportError("Error occurs during initializing m_apReadWriteThread");
+        ReportError(PortReport::kThreadStart);
         return false;
     }
     return true;
@@ -157,9 +158,9 @@ void CSerialPort::ReadWriteLoop(int fd)
             continue;
         }
         if (ready == WaitSet::kTimeout) {
-            ReportError("WaitCommEvent() Timeout");
+            ReportError(PortReport::kWaitTimeout);
         } else {
-            ReportError("WaitCommEvent() Unknown Error Occurs");
+            ReportError(PortReport::kWaitFailed);
             m_evStop.Wait(100);  // a failing poll() must not turn into a spin
         }
     }
@@ -201,7 +202,7 @@ bool CSerialPort::ReceiveChars(int fd, short revents)
         }
     }
     if (readError || hungUp)
-        ReportError("ReadFile()");
+        ReportError(PortReport::kReadFile);
     if (gotBytes || !hungUp)
         m_pEvRxChar->Set();
     return !hungUp;
@@ -217,7 +218,7 @@ bool CSerialPort::TransmitChars(int fd, bool hungUp)
     if (frame.empty())
         return true;
     if (hungUp) {
-        ReportError("WriteFile()");
+        ReportError(PortReport::kWriteFile);
         return false;
     }
 
@@ -240,16 +241,16 @@ bool CSerialPort::TransmitChars(int fd, bool hungUp)
             if (ready == deviceIndex) {
                 const short revents = waits.Revents(deviceIndex);
                 if ((revents & (POLLHUP | POLLERR)) && !(revents & POLLOUT)) {
-                    ReportError("WriteFile()");
+                    ReportError(PortReport::kWriteFile);
                     return false;
                 }
                 continue;
             }
-            ReportError(ready == WaitSet::kTimeout ? "WriteFile() Timeout" : "WriteFile() default error");
+            ReportError(ready == WaitSet::kTimeout ? PortReport::kWriteTimeout : PortReport::kWriteDefault);
             return false;
         }
         if (n < 0 && errno == EIO)
-            ReportError("WriteFile()");
+            ReportError(PortReport::kWriteFile);
         return false;
     }
     return true;

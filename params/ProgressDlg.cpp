@@ -1,15 +1,13 @@
 #include "params/ProgressDlg.h"
 
+#include "params/ParamsTexts.h"
+#include "params/ProgressDlgIds.h"
 #include "ui_ProgressDlg.h"
 
 #include <QPoint>
 #include <QProgressBar>
 
 namespace {
-
-constexpr int kCaptionLineId = 1046;
-constexpr int kStatusLineId = 1038;
-constexpr int kProgressBarId = 1037;
 
 // Fixed size of template 133 (187 x 57 dialog units).
 constexpr int kWidthPx = 280;
@@ -47,8 +45,8 @@ CProgressDlg::CProgressDlg(QWidget* parent) : CDialog(parent), m_ui(std::make_un
     // A caption bar with an empty title and no close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(kWidthPx, kHeightPx);
-    m_progress.Attach(GetDlgItem(kProgressBarId));
-    m_stStatus.Attach(GetDlgItem(kStatusLineId));
+    m_progress.Attach(GetDlgItem(ProgressIds::kProgressBar));
+    m_stStatus.Attach(GetDlgItem(ProgressIds::kStatusLine));
 }
 
 CProgressDlg::~CProgressDlg() = default;
@@ -57,7 +55,7 @@ bool CProgressDlg::OnInitDialog()
 {
     // Every window starts from the template: its caption line, an empty status
     // line and an empty bar.
-    SetDlgItemText(kCaptionLineId, QStringLiteral("Being processed, please wait..."));
+    SetDlgItemText(ProgressIds::kCaptionLine, QString::fromUtf8(kProgressDefaultCaption));
     m_stStatus.SetWindowText(QString());
 
     // Topmost, without moving or resizing it.
@@ -83,5 +81,5 @@ bool CProgressDlg::Open()
 
 void CProgressDlg::SetCaptionLine(const QString& text)
 {
-    SetDlgItemText(kCaptionLineId, text);
+    SetDlgItemText(ProgressIds::kCaptionLine, text);
 }

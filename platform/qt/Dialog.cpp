@@ -22,6 +22,7 @@ void CDialog::CreateWindowHandle()
 {
     if (!m_hWnd)
         m_hWnd = QtMessageSink::Instance().Register(this);
+    FindControls();
 }
 
 void CDialog::ReleaseWindowHandle()
@@ -101,17 +102,27 @@ bool CDialog::InOwnedWindow(const QWidget* control) const
     return false;
 }
 
-QWidget* CDialog::GetDlgItem(int id) const
+void CDialog::FindControls() const
 {
+    m_controls.clear();
     const auto children = findChildren<QWidget*>();
     for (QWidget* w : children) {
         if (InOwnedWindow(w))
             continue;
-        QVariant v = w->property("controlId");
-        if (v.isValid() && v.toInt() == id)
-            return w;
+        const QVariant v = w->property("controlId");
+        if (v.isValid())
+            m_controls.try_emplace(v.toInt(), w);  // the first in tree order wins
     }
-    return nullptr;
+}
+
+QWidget* CDialog::GetDlgItem(int id) const
+{
+    auto it = m_controls.find(id);
+    if (it == m_controls.end() || !it->second) {
+        FindControls();
+        it = m_controls.find(id);
+    }
+    return it == m_controls.end() ? nullptr : it->second.data();
 }
 
 void CDialog::SetDlgItemText(int id, const QString& text)

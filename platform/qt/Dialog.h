@@ -9,9 +9,11 @@
 using LRESULT = intptr_t;
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <map>
+#include <unordered_map>
 
 class QTimer;
 
@@ -37,7 +39,9 @@ public:
     bool IsWindowCreated() const { return m_hWnd != 0; }
     WindowHandle GetSafeHwnd() const { return m_hWnd; }
 
-    // The control with this id in this window (not in windows it owns), or null.
+    // The control with this id in this window (not in windows it owns), or
+    // null. The controls are found once and remembered; only an id not found
+    // among them makes the window look again.
     QWidget* GetDlgItem(int id) const;
     void SetDlgItemText(int id, const QString& text);
     QString GetDlgItemText(int id) const;
@@ -77,6 +81,7 @@ protected:
 
 private:
     bool InOwnedWindow(const QWidget* control) const;
+    void FindControls() const;
     void CreateWindowHandle();
     void ReleaseWindowHandle();
 
@@ -86,6 +91,7 @@ private:
     int m_nEndResult = 0;
     bool m_bFilter = false;
     std::map<int, QTimer*> m_timers;
+    mutable std::unordered_map<int, QPointer<QWidget>> m_controls;
 };
 
 

@@ -2,6 +2,9 @@
 // that cannot be opened, with a simulated drive that answers or stays silent;
 // the link presentation, gain display, keyboard, closing and the About item.
 #include "app/AboutDlg.h"
+#include "app/AboutDlgIds.h"
+#include "app/PortConfigDlgIds.h"
+#include "app/ServoMainDlgIds.h"
 #include "app/PortConfigDlg.h"
 #include "app/ServoMainDlg.h"
 #include "platform/qt/QtMessageSink.h"
@@ -24,17 +27,18 @@
 #include <memory>
 #include <optional>
 
+using namespace MainIds;
 using guitest::ActWhen;
 using guitest::FindVisibleWindow;
 using guitest::MessageBoxRecorder;
 
 namespace {
 
-constexpr int kIdPortState = 1001;
-constexpr int kIdLinkState = 1012;
 // Never switched by the link state: "Port Control", "Exit", the width edits
 // and up-down controls, the message field and "Digital Ref.".
-constexpr int kAlwaysEnabled[] = {1070, 1, 1026, 1027, 1028, 1032, 1029, 1030, 1031, 1033, 1020, 1056};
+constexpr int kAlwaysEnabled[] = {kPortControl,  kExit,          kCn1Width,     kCn2Width,
+                                   kCn3Width,     kCn4Width,      kCn1WidthSpin, kCn2WidthSpin,
+                                   kCn3WidthSpin, kCn4WidthSpin,  kMsgLog,       kDigitalRef};
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -97,7 +101,7 @@ protected:
     }
     void ExpectLinkControls(bool enabled)
     {
-        for (int id : CServoMainDlg::kLinkControlIds)
+        for (int id : kLinkControls)
             EXPECT_EQ(Enabled(id), enabled) << "control " << id;
         for (int id : kAlwaysEnabled)
             EXPECT_TRUE(Enabled(id)) << "control " << id;
@@ -137,8 +141,8 @@ TEST_F(MainWindowTest, TemplateHasEveryControlWithItsText)
     // 1037 and 1038 too.
     for (const auto& gain : CServoMainDlg::kGainBoxes)
         EXPECT_NE(qobject_cast<QLineEdit*>(m_dlg->GetDlgItem(gain.controlId)), nullptr) << gain.controlId;
-    EXPECT_FALSE(Enabled(1021));
-    EXPECT_TRUE(qobject_cast<QLineEdit*>(m_dlg->GetDlgItem(1020))->isReadOnly());
+    EXPECT_FALSE(Enabled(kViewSent));
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(m_dlg->GetDlgItem(kMsgLog))->isReadOnly());
     for (int id : {1001, 1012})
         EXPECT_TRUE(qobject_cast<QLabel*>(m_dlg->GetDlgItem(id))->alignment() & Qt::AlignHCenter);
 }
@@ -193,12 +197,12 @@ TEST_F(MainWindowTest, StartWithoutPortReportsBeforeTheWindowShows)
     ActWhen whenShown([&] { return dlg.isVisible(); },
                       [&] {
                           linkControlsEnabled = false;
-                          for (int id : CServoMainDlg::kLinkControlIds)
+                          for (int id : kLinkControls)
                               if (dlg.GetDlgItem(id)->isEnabled())
                                   linkControlsEnabled = true;
-                          portState = dlg.GetDlgItemText(kIdPortState);
-                          linkState = dlg.GetDlgItemText(kIdLinkState);
-                          qobject_cast<QAbstractButton*>(dlg.GetDlgItem(1))->click();  // "Exit"
+                          portState = dlg.GetDlgItemText(kPortState);
+                          linkState = dlg.GetDlgItemText(kLinkState);
+                          qobject_cast<QAbstractButton*>(dlg.GetDlgItem(PortConfigIds::kExit))->click();  // "Exit"
                       });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     ASSERT_TRUE(whenShown.Done());
@@ -219,8 +223,8 @@ TEST_F(MainWindowTest, PortThatCannotBeOpened)
     OpenWindow();
     EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Can not Open Port"});
     EXPECT_FALSE(m_boxes.Boxes()[0].watchedVisible);
-    EXPECT_EQ(Text(kIdPortState), "Port not open");
-    EXPECT_EQ(Text(kIdLinkState), QString());
+    EXPECT_EQ(Text(kPortState), "Port not open");
+    EXPECT_EQ(Text(kLinkState), QString());
     EXPECT_EQ(m_link->state.PollRun(), 0);
     ExpectLinkControls(false);
     // No link check runs, so nothing opens Port Config by itself.
@@ -234,8 +238,8 @@ TEST_F(MainWindowTest, AnsweringDriveConnectsAndEnablesTheLinkControls)
     StartDrive(false);
     OpenWindow();
     EXPECT_TRUE(m_boxes.Texts().empty());
-    EXPECT_EQ(Text(kIdPortState), "Port open");
-    ASSERT_TRUE(WaitForText(kIdLinkState, "Connected", 5000));
+    EXPECT_EQ(Text(kPortState), "Port open");
+    ASSERT_TRUE(WaitForText(kLinkState, "Connected", 5000));
     EXPECT_EQ(m_link->state.LinkFlag(), 1);
     ExpectLinkControls(true);
     EXPECT_TRUE(m_boxes.Texts().empty());
@@ -248,13 +252,13 @@ TEST_F(MainWindowTest, AnsweringDriveConnectsAndEnablesTheLinkControls)
                      [&] {
                          CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>();
                          baudOffered = dlg->m_nBaudRate;
-                         qobject_cast<QAbstractButton*>(dlg->GetDlgItem(1))->click();  // its "Exit"
+                         qobject_cast<QAbstractButton*>(dlg->GetDlgItem(PortConfigIds::kExit))->click();  // its "Exit"
                      });
-    qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(1070))->click();
+    qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(kPortControl))->click();
     ASSERT_TRUE(whenOpen.Done());
     EXPECT_EQ(baudOffered, 57600);
-    EXPECT_EQ(Text(kIdPortState), "Port Open");
-    EXPECT_EQ(Text(kIdLinkState), "Connected");
+    EXPECT_EQ(Text(kPortState), "Port Open");
+    EXPECT_EQ(Text(kLinkState), "Connected");
     EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
     ExpectLinkControls(true);
 }
@@ -263,7 +267,7 @@ TEST_F(MainWindowTest, ReadGainsAppearInTheirBoxes)
 {
     StartDrive(false);
     OpenWindow();
-    ASSERT_TRUE(WaitForText(kIdLinkState, "Connected", 5000));
+    ASSERT_TRUE(WaitForText(kLinkState, "Connected", 5000));
     int16_t value = -300;
     for (const auto& gain : CServoMainDlg::kGainBoxes) {
         m_drive.SetRegister(gain.address, value);
@@ -296,7 +300,7 @@ TEST_F(MainWindowTest, SilentDriveLosesTheLinkAndOffersPortConfig)
     m_bPortConfigExpected = true;
     StartDrive(true);
     OpenWindow();
-    EXPECT_EQ(Text(kIdPortState), "Port open");
+    EXPECT_EQ(Text(kPortState), "Port open");
     ExpectLinkControls(false);
     QElapsedTimer clock;
     clock.start();
@@ -306,11 +310,11 @@ TEST_F(MainWindowTest, SilentDriveLosesTheLinkAndOffersPortConfig)
     ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
                         [&] {
                             offeredAfterMs = clock.elapsed();
-                            linkStateThen = Text(kIdLinkState);
-                            controlsDisabledThen = !Enabled(1040) && !Enabled(3) && !Enabled(1025);
+                            linkStateThen = Text(kLinkState);
+                            controlsDisabledThen = !Enabled(kParaUpload) && !Enabled(kMonitor) && !Enabled(kSampleTime);
                             CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>();
                             EXPECT_EQ(dlg->m_nBaudRate, 57600);
-                            qobject_cast<QAbstractButton*>(dlg->GetDlgItem(1))->click();  // its "Exit"
+                            qobject_cast<QAbstractButton*>(dlg->GetDlgItem(PortConfigIds::kExit))->click();  // its "Exit"
                         });
     ASSERT_TRUE(QTest::qWaitFor([&] { return whenOffered.Done(); }, 8000));
     // Eleven unanswered sends of the link check take about 2.1 s.
@@ -320,8 +324,8 @@ TEST_F(MainWindowTest, SilentDriveLosesTheLinkAndOffersPortConfig)
     EXPECT_TRUE(controlsDisabledThen);
     // Back from Port Config: the port stays open and the worker runs.
     QTest::qWait(50);
-    EXPECT_EQ(Text(kIdPortState), "Port Open");
-    EXPECT_EQ(Text(kIdLinkState), "Disconnect");
+    EXPECT_EQ(Text(kPortState), "Port Open");
+    EXPECT_EQ(Text(kLinkState), "Disconnect");
     ExpectLinkControls(false);
     EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
     EXPECT_TRUE(m_boxes.Texts().empty());
@@ -333,11 +337,11 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
     OpenWindow();
     m_link->state.SetLinkFlag(1);
     QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, kRegLinkCheck, 0);
-    ASSERT_TRUE(WaitForText(kIdLinkState, "Connected", 2000));
+    ASSERT_TRUE(WaitForText(kLinkState, "Connected", 2000));
     m_dlg->ToggleMonitor();
     ASSERT_TRUE(m_dlg->m_bMonitoring);
-    EXPECT_EQ(Text(3), "Stop Monitor");
-    EXPECT_TRUE(m_dlg->HasTimer(1));
+    EXPECT_EQ(Text(kMonitor), "Stop Monitor");
+    EXPECT_TRUE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
     for (int id : {1040, 1035, 4, 1070, 1071, 1})
         EXPECT_FALSE(Enabled(id)) << "control " << id;
     m_dlg->m_bUploading = true;
@@ -359,10 +363,10 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
     EXPECT_TRUE(progressGoneThen);
     EXPECT_FALSE(monitoringThen);
     EXPECT_FALSE(m_dlg->m_bUploading);
-    EXPECT_FALSE(m_dlg->HasTimer(1));
-    EXPECT_EQ(Text(3), "Monitor");
-    EXPECT_EQ(Text(kIdLinkState), "Disconnect");
-    EXPECT_EQ(Text(kIdPortState), "Port not open");
+    EXPECT_FALSE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
+    EXPECT_EQ(Text(kMonitor), "Monitor");
+    EXPECT_EQ(Text(kLinkState), "Disconnect");
+    EXPECT_EQ(Text(kPortState), "Port not open");
     EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
     ExpectLinkControls(false);
 }
@@ -391,7 +395,7 @@ TEST_F(MainWindowTest, ParameterDialogsRunModallyAndALostLinkEndsThem)
     OpenWindow();
     m_link->state.SetLinkFlag(1);
     QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, kRegLinkCheck, 0);
-    ASSERT_TRUE(WaitForText(kIdLinkState, "Connected", 2000));
+    ASSERT_TRUE(WaitForText(kLinkState, "Connected", 2000));
     for (auto [buttonId, slot] : {std::pair{1035, &CServoMainDlg::m_pDlgParamConfig},
                                   std::pair{4, &CServoMainDlg::m_pDlgSystemConfig},
                                   std::pair{1071, &CServoMainDlg::m_pDlgRunStatus}}) {
@@ -432,12 +436,12 @@ TEST_F(MainWindowTest, ParameterDialogsRunModallyAndALostLinkEndsThem)
         EXPECT_FALSE(fake.IsWindowCreated());
         EXPECT_EQ(fake.m_nRuns, 2);
         EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
-        EXPECT_EQ(Text(kIdLinkState), "Disconnect");
+        EXPECT_EQ(Text(kLinkState), "Disconnect");
 
         (*m_dlg).*slot = nullptr;
         m_link->state.SetLinkFlag(1);
         QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, kRegLinkCheck, 0);
-        ASSERT_TRUE(WaitForText(kIdLinkState, "Connected", 2000));
+        ASSERT_TRUE(WaitForText(kLinkState, "Connected", 2000));
     }
 }
 
@@ -446,8 +450,8 @@ TEST_F(MainWindowTest, MonitorDoesNotStartWithoutLink)
     OpenWindow();
     m_dlg->ToggleMonitor();
     EXPECT_FALSE(m_dlg->m_bMonitoring);
-    EXPECT_FALSE(m_dlg->HasTimer(1));
-    EXPECT_EQ(Text(3), "Monitor");
+    EXPECT_FALSE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
+    EXPECT_EQ(Text(kMonitor), "Monitor");
 }
 
 TEST_F(MainWindowTest, EscapeAndEnterNeverCloseTheWindow)
@@ -467,7 +471,7 @@ TEST_F(MainWindowTest, EscapeAndEnterNeverCloseTheWindow)
     }
     EXPECT_EQ(FindVisibleWindow<CPortConfigDlg>(), nullptr) << "Enter pressed Port Control";
     // Other keys still reach the controls.
-    auto* digitalRef = qobject_cast<QLineEdit*>(m_dlg->GetDlgItem(1056));
+    auto* digitalRef = qobject_cast<QLineEdit*>(m_dlg->GetDlgItem(kDigitalRef));
     digitalRef->setFocus();
     QTest::keyClicks(digitalRef, "12");
     EXPECT_EQ(digitalRef->text(), "12");
@@ -500,7 +504,7 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileMonitoring)
 TEST_F(MainWindowTest, ViewCheckBoxesStoreTheirState)
 {
     OpenWindow();
-    auto* recv = qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(1022));
+    auto* recv = qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(kViewReceived));
     recv->click();
     EXPECT_TRUE(m_dlg->m_bViewReceived);
     recv->click();
@@ -525,7 +529,7 @@ TEST_F(MainWindowTest, AboutItemIsLastInTheContextMenu)
                          menuShown = true;
                          menu->close();
                      });
-    QWidget* background = m_dlg->GetDlgItem(1024);
+    QWidget* background = m_dlg->GetDlgItem(kCurve);
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), background->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(background, &click);
     ASSERT_TRUE(QTest::qWaitFor([&] { return whenMenu.Done(); }, 2000));
@@ -541,7 +545,7 @@ TEST_F(MainWindowTest, AboutItemIsLastInTheContextMenu)
                               if (!l->text().isEmpty())
                                   version = l->text();
                           EXPECT_TRUE(about->isModal());
-                          qobject_cast<QAbstractButton*>(about->GetDlgItem(1))->click();  // "OK"
+                          qobject_cast<QAbstractButton*>(about->GetDlgItem(AboutIds::kOk))->click();  // "OK"
                       });
     actions.last()->trigger();
     ASSERT_TRUE(whenAbout.Done());

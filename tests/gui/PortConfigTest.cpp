@@ -3,6 +3,8 @@
 // and the dialog's own time-out.
 #include "app/Connection.h"
 #include "app/PortConfigDlg.h"
+#include "app/PortConfigDlgIds.h"
+#include "params/ProgressDlgIds.h"
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
 #include "PortConfigTestSupport.h"
@@ -19,7 +21,8 @@ using namespace portcfgtest;
 
 namespace {
 
-constexpr int kPort = 1039, kBaud = 1040, kConnect = 1006, kDisconnect = 1007, kLinkText = 1101, kExit = 1;
+using namespace PortConfigIds;
+constexpr int kLinkText = kLinkState;
 const QString kConnecting = QStringLiteral("Is being connected, please wait...");
 
 class PortConfigTest : public LinkFixture {
@@ -69,7 +72,7 @@ TEST_F(PortConfigTest, ConnectRunsTheLinkCheckAndDisconnectReleasesThePort)
 
         Click(dlg, kConnect);
         ASSERT_TRUE(ProgressShown(dlg));
-        EXPECT_EQ(dlg.m_dlgProgress.GetDlgItemText(1046), kConnecting);
+        EXPECT_EQ(dlg.m_dlgProgress.GetDlgItemText(ProgressIds::kCaptionLine), kConnecting);
         EXPECT_EQ(dlg.m_dlgProgress.m_progress.GetPos(), 0);
         EXPECT_EQ(m_link.state.PollRun(), 1);
         EXPECT_TRUE(m_link.worker.Running());
@@ -81,7 +84,7 @@ TEST_F(PortConfigTest, ConnectRunsTheLinkCheckAndDisconnectReleasesThePort)
         ASSERT_TRUE(WaitUntil([&] { return Text(dlg, kLinkText) == QStringLiteral("Connected"); }, 3000));
         EXPECT_EQ(m_link.state.LinkFlag(), 1);
         EXPECT_FALSE(dlg.m_dlgProgress.IsWindowCreated());
-        EXPECT_FALSE(dlg.HasTimer(1));
+        EXPECT_FALSE(dlg.HasTimer(CPortConfigDlg::kConnectTimer));
         ExpectLinkUpControls(dlg, true);
     });
     EXPECT_EQ(result, IDOK);
@@ -128,7 +131,7 @@ TEST_F(PortConfigTest, ConnectThatCannotStartShowsItsMessageAndNothingElse)
             Click(dlg, kConnect);
             EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.message});
             EXPECT_FALSE(dlg.m_dlgProgress.IsWindowCreated());
-            EXPECT_FALSE(dlg.HasTimer(1));
+            EXPECT_FALSE(dlg.HasTimer(CPortConfigDlg::kConnectTimer));
             ExpectLinkUpControls(dlg, false);
         });
         EXPECT_EQ(m_link.state.PollRun(), 0);
@@ -232,7 +235,7 @@ TEST_F(PortConfigTest, CheckWithNeitherAnswerNorGiveUpEndsAfterFiveSeconds)
         EXPECT_EQ(m_link.state.BusFree(), 1);
         EXPECT_EQ(m_link.state.LinkFlag(), 0);
         EXPECT_EQ(m_link.state.GatheredCount(), 0);
-        EXPECT_FALSE(dlg.HasTimer(1));
+        EXPECT_FALSE(dlg.HasTimer(CPortConfigDlg::kConnectTimer));
         EXPECT_EQ(m_main.LinkNotices(), 0);
     });
 }

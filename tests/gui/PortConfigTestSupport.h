@@ -51,9 +51,9 @@ public:
 
     LRESULT OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_RX_DATA)
-            m_rx.OnRxData();
-        else if (message == WM_REG_VALUE && wParam == kRegLinkCheck)
+        if (m_rx.OnMessage(message))
+            return 0;
+        if (message == WM_REG_VALUE && wParam == kRegLinkCheck)
             ++m_nLinkNotices;
         return 0;
     }

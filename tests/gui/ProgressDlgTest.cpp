@@ -2,6 +2,7 @@
 // one window per owner, a bar pinned to 0..100.
 #include "GuiTestSupport.h"
 #include "params/ProgressDlg.h"
+#include "params/ProgressDlgIds.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@ class ProgressDlgTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
 
-    QString CaptionLine() const { return m_dlg.GetDlgItemText(1046); }
-    QProgressBar* Bar() const { return qobject_cast<QProgressBar*>(m_dlg.GetDlgItem(1037)); }
+    QString CaptionLine() const { return m_dlg.GetDlgItemText(ProgressIds::kCaptionLine); }
+    QProgressBar* Bar() const { return qobject_cast<QProgressBar*>(m_dlg.GetDlgItem(ProgressIds::kProgressBar)); }
 
     CProgressDlg m_dlg;
 };
@@ -25,7 +26,7 @@ protected:
 TEST_F(ProgressDlgTest, EveryOpeningShowsAFreshTopmostWindowWithoutCloseBox)
 {
     ASSERT_NE(Bar(), nullptr);
-    ASSERT_NE(m_dlg.GetDlgItem(1038), nullptr);
+    ASSERT_NE(m_dlg.GetDlgItem(ProgressIds::kStatusLine), nullptr);
     for (int use = 0; use < 2; ++use) {
         SCOPED_TRACE(use);
         ASSERT_TRUE(m_dlg.Open());

@@ -2,6 +2,7 @@
 // (also across processes), and a refused second start.
 #include "app/BuildDate.h"
 #include "app/ServoApp.h"
+#include "app/ServoMainDlgIds.h"
 #include "app/ServoMainDlg.h"
 #include "app/SingleInstanceGuard.h"
 #include "platform/qt/QtMessageSink.h"
@@ -192,7 +193,7 @@ TEST_F(ServoAppTest, RunsTheMainWindowModallyAndFreesTheGuardAtExit)
                           // Meanwhile a second copy is refused.
                           CSingleInstanceGuard second;
                           EXPECT_EQ(second.Acquire(), CSingleInstanceGuard::Result::HeldElsewhere);
-                          qobject_cast<QAbstractButton*>(dlg->GetDlgItem(1))->click();  // "Exit"
+                          qobject_cast<QAbstractButton*>(dlg->GetDlgItem(MainIds::kExit))->click();  // "Exit"
                       });
     EXPECT_FALSE(app.InitInstance());
     ASSERT_TRUE(whenShown.Done());
@@ -220,12 +221,12 @@ TEST_F(ServoAppTest, ExitReleasesThePortAfterTheWorkerHasStopped)
     ActWhen whenConnected(
         [] {
             CServoMainDlg* dlg = guitest::FindVisibleWindow<CServoMainDlg>();
-            return dlg && dlg->GetDlgItemText(1012) == "Connected";
+            return dlg && dlg->GetDlgItemText(MainIds::kLinkState) == "Connected";
         },
         [&] {
             CServoMainDlg* dlg = guitest::FindVisibleWindow<CServoMainDlg>();
-            linkState = dlg->GetDlgItemText(1012);
-            qobject_cast<QAbstractButton*>(dlg->GetDlgItem(1))->click();  // "Exit"
+            linkState = dlg->GetDlgItemText(MainIds::kLinkState);
+            qobject_cast<QAbstractButton*>(dlg->GetDlgItem(MainIds::kExit))->click();  // "Exit"
         });
     QTimer giveUp;
     giveUp.setSingleShot(true);

@@ -62,9 +62,7 @@ protected:
         std::vector<PostedMessage> notices;
         PostedMessage m;
         while (notices.size() < count && sink.Take(m, kGenerousMs)) {
-            if (m.message == WM_RX_DATA)
-                handler.OnRxData();
-            else if (m.message == WM_REG_VALUE)
+            if (!handler.OnMessage(m.message) && m.message == WM_REG_VALUE)
                 notices.push_back(m);
         }
         return notices;
@@ -123,9 +121,7 @@ TEST_F(PollWorkerTest, QueueingFromAnotherThreadWhileTheWorkerRuns)
     PostedMessage m;
     while (std::chrono::steady_clock::now() < deadline) {
         if (sink.Take(m, 20)) {
-            if (m.message == WM_RX_DATA)
-                handler.OnRxData();
-            else if (m.message == WM_REG_VALUE)
+            if (!handler.OnMessage(m.message) && m.message == WM_REG_VALUE)
                 lastNotice[static_cast<int>(m.wParam)] = static_cast<int>(m.lParam);
         } else if (queued && scheduler.PendingCount() == 0 && state.BusFree()) {
             break;

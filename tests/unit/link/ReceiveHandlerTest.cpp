@@ -23,13 +23,15 @@ protected:
     void SetUp() override
     {
         LinkFixture::SetUp();
-        handler.SetMonitorHook([this] {
+        handler.SetMonitorHook([this](int address) {
             ++hookCalls;
+            hookAddress = address;
             // The hook sees the image already written and no notice posted yet.
-            hookImage = handler.RegisterImage(state.InFlightAddress());
+            hookImage = handler.RegisterImage(address);
             hookSawNotices = sink.Count();
         });
     }
+    int hookAddress = -1;
     int hookImage = 0;
     size_t hookSawNotices = 0;
 };
@@ -46,6 +48,7 @@ TEST_F(Receive, AnswerInTwoPartsCompletesOnTheSecond)
     EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kPage, WM_REG_VALUE, 64, 100}}));
     EXPECT_EQ(handler.RegisterImage(64), 100);
     EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(hookAddress, 64);
     EXPECT_EQ(hookImage, 100);
     EXPECT_EQ(hookSawNotices, 0u);
     ExpectIdleAfterAnswer();

@@ -1,0 +1,65 @@
+#include "link/ScreenLink.h"
+
+#include "link/DriveRegisters.h"
+#include "link/ReceiveHandler.h"
+#include "link/RegisterScheduler.h"
+
+void CScreenLink::QueueRead(int address)
+{
+    m_scheduler.QueueRead(address);
+}
+
+void CScreenLink::QueueWrite(int address, int value)
+{
+    m_scheduler.QueueWrite(address, value);
+}
+
+void CScreenLink::StartAt(int slot)
+{
+    m_scheduler.StartAt(slot);
+}
+
+void CScreenLink::BeginWatch()
+{
+    m_scheduler.BeginWatch();
+}
+
+void CScreenLink::EndWatch()
+{
+    m_scheduler.EndWatch();
+}
+
+bool CScreenLink::AllDone() const
+{
+    return m_scheduler.AllDone();
+}
+
+bool CScreenLink::LinkUp() const
+{
+    return m_scheduler.Link().LinkFlag() == 1;
+}
+
+bool CScreenLink::BusFree() const
+{
+    return m_scheduler.Link().BusFree() == 1;
+}
+
+WindowHandle CScreenLink::TargetWindow() const
+{
+    return m_scheduler.Link().TargetWindow();
+}
+
+void CScreenLink::SetTargetWindow(WindowHandle window)
+{
+    m_scheduler.Link().SetTargetWindow(window);
+}
+
+int32_t CScreenLink::RegisterImage(int address) const
+{
+    return IsRegisterAddress(address) ? m_receive.RegisterImage(address) : 0;
+}
+
+void CScreenLink::DiscardPartialAnswer()
+{
+    m_scheduler.Link().SetGatheredCount(0);
+}
