@@ -6,6 +6,7 @@
 #include "app/Connection.h"
 #include "app/PortConfigDlg.h"
 #include "app/ServoApp.h"
+#include "monitor/SignalCatalog.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/QtMessageSink.h"
 #include "platform/qt/SpinButtonCtrl.h"
@@ -26,18 +27,6 @@ namespace {
 
 constexpr int kTimeCombos[2] = {kMonitorTime, kSampleTime};
 
-const char* const kSignalNames[11] = {"None",
-                                      "Pos Cmd",
-                                      "Real Pos",
-                                      "Pos Error",
-                                      "Vel Cmd",
-                                      "Real Vel",
-                                      "Vel Error",
-                                      "Torque Current Cmd",
-                                      "Real Torque Current",
-                                      "Test data1",
-                                      "Test data2"};
-
 QString Text(const char* text)
 {
     return QString::fromUtf8(text);
@@ -55,8 +44,8 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
 {
     InitAppResources();
     m_hIcon = LoadAppIcon();
-    for (int i = 0; i < 11; ++i)
-        m_strSignalName[i] = QString::fromUtf8(kSignalNames[i]);
+    for (int i = 0; i < kSignalCount; ++i)
+        m_strSignalName[i] = QString::fromUtf8(kSignals[static_cast<size_t>(i)].name);
     m_ui->setupUi(this);
     // A main window: its own task-bar entry, minimisable, no help button.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

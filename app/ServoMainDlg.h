@@ -8,6 +8,7 @@
 #include "link/DriveRegisters.h"
 #include "link/ReceiveHandler.h"
 #include "link/ScreenLink.h"
+#include "monitor/SignalCatalog.h"
 #include "params/ProgressDlg.h"
 #include "platform/qt/Dialog.h"
 
@@ -77,7 +78,7 @@ public:
     bool m_bViewSent = false;
     bool m_bViewReceived = false;
     bool m_bGainEdited[20] = {};
-    QString m_strSignalName[11];
+    QString m_strSignalName[kSignalCount];
     CProgressDlg m_dlgProgress;
     // The parameter dialogs, built once and reused; set by the issues that add them.
     CDialog* m_pDlgRunStatus = nullptr;
