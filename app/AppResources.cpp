@@ -44,6 +44,6 @@ QPixmap LoadLampBitmap(int id)
     if (id == IDB_LAMP_ON)
         return QPixmap(QStringLiteral(":/icons/lamp-green.png"));
     if (id == IDB_LAMP_OFF)
-        return QPixmap(QStringLiteral(":/icons/lamp-grey.png"));
+        return QPixmap(QStringLiteral(":/icons/lamp-red.png"));
     return {};
 }

@@ -16,5 +16,5 @@ void InitAppResources();
 // The string with this id; empty when there is none.
 QString LoadResString(int id);
 QIcon LoadAppIcon();
-// IDB_LAMP_ON (green) or IDB_LAMP_OFF (grey); a null pixmap for other ids.
+// IDB_LAMP_ON (green) or IDB_LAMP_OFF (red), 12 x 12 round lamps on black; a null pixmap for other ids.
 QPixmap LoadLampBitmap(int id);

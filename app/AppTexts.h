@@ -29,3 +29,17 @@ inline constexpr char kMonitoringCloseText[] = "Montioring，Please wait while t
 // The gain panel's write.
 inline constexpr char kGainWriteCaption[] = "Being processed, please wait...";
 inline constexpr char kGainWriteDoneText[] = "Downlaod Over...";
+
+// Status line of the gain panel's write, one line per box.
+inline constexpr const char* kGainWriteStatus[9] = {"Download Pp...", "Download Pd...", "Download Pf...",
+                                                    "Download Vf...", "Download Vp...", "Download Vi...",
+                                                    "Download Vd...", "Download Cd...", "Download Ci..."};
+
+
+// Our own text (not the drive's).
+inline constexpr char kGainWriteLinkLostText[] =
+    "The link to the drive was lost while the gains were written; the gains not yet written stay marked "
+    "and go out with the next Enter.";
+inline constexpr char kGainWriteBusTimeoutText[] =
+    "The drive did not free the line in time while the gains were written; the gains not yet written stay "
+    "marked and go out with the next Enter.";

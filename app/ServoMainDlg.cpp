@@ -37,6 +37,12 @@ QString Text(const char* text)
 CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
     : CDialog(parent),
       m_dlgProgress(this),
+      m_dlgRunStatus(m_screenLink, [](bool green) { return LoadLampBitmap(green ? IDB_LAMP_ON : IDB_LAMP_OFF); },
+                     this),
+      m_dlgParamConfig(m_screenLink, this),
+      m_dlgSystemConfig(m_screenLink, this),
+      m_upload(m_screenLink, m_dlgProgress),
+      m_gainPanel(*this, m_screenLink, m_dlgProgress, m_bGainEdited),
       m_link(link),
       m_receive(link.state, QtMessageSink::Instance()),
       m_screenLink(link.scheduler, m_receive),
@@ -63,16 +69,7 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
         connect(box, &QAbstractButton::clicked, this, [this, box] { m_bViewSent = box->isChecked(); });
     if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItem(kViewReceived)))
         connect(box, &QAbstractButton::clicked, this, [this, box] { m_bViewReceived = box->isChecked(); });
-    const std::pair<int, CDialog* CServoMainDlg::*> parameterDialogs[] = {
-        {kParaConfig, &CServoMainDlg::m_pDlgParamConfig},
-        {kSystemConfig, &CServoMainDlg::m_pDlgSystemConfig},
-        {kRunStatus, &CServoMainDlg::m_pDlgRunStatus}};
-    for (const auto& [id, slot] : parameterDialogs) {
-        if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id)))
-            connect(button, &QAbstractButton::clicked, this, [this, slot] { RunParameterDialog(this->*slot); });
-    }
-    // "Para UpLoad", "Monitor" and the gain "UpLoad" are connected by the parts
-    // that give them their work.
+    ConnectParameterButtons();
 
     EnablePreTranslate();
 }
@@ -196,17 +193,11 @@ LRESULT CServoMainDlg::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
 {
-    if (m_bUploading) {
-        // The upload step of the parameter uploads goes here.
-    }
+    if (m_upload.Running())
+        m_upload.Step(static_cast<int>(address));
 
     if (address != static_cast<WPARAM>(kRegLinkCheck)) {
-        for (const GainBox& gain : kGainBoxes) {
-            if (static_cast<WPARAM>(gain.address) == address) {
-                SetDlgItemText(gain.controlId, QString::number(static_cast<int32_t>(value)));
-                break;
-            }
-        }
+        m_gainPanel.Display(static_cast<int>(address), static_cast<int32_t>(value));
         return 0;
     }
 
@@ -217,19 +208,15 @@ LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
     }
 
     // The link is lost: close what depends on it and offer Port Config again.
-    for (CDialog* dlg : {m_pDlgRunStatus, m_pDlgParamConfig, m_pDlgSystemConfig}) {
-        if (dlg && dlg->IsWindowCreated())
+    for (CDialog* dlg : ParameterDialogs()) {
+        if (dlg->IsWindowCreated())
             dlg->EndDialog(1);
     }
     ToggleMonitor();
     EnableLinkControls(false);
     SetDlgItemText(kLinkState, Text(kDisconnect));
     m_link.state.SetTargetWindow(GetSafeHwnd());
-    if (m_dlgProgress.IsWindowCreated()) {
-        m_dlgProgress.DestroyWindow();
-        m_bUploading = false;
-        m_link.scheduler.EndWatch();
-    }
+    m_upload.End();
     OnPortControl();
     return 0;
 }
@@ -265,10 +252,44 @@ void CServoMainDlg::ToggleMonitor()
         EnableDlgItem(id, true);
 }
 
+// --- Drive parameters: dialogs, uploads, gain panel -------------------------
+
+void CServoMainDlg::ConnectParameterButtons()
+{
+    const std::pair<int, CDialog*> dialogs[] = {
+        {kParaConfig, &m_dlgParamConfig}, {kSystemConfig, &m_dlgSystemConfig}, {kRunStatus, &m_dlgRunStatus}};
+    for (const auto& [id, dlg] : dialogs) {
+        if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id)))
+            connect(button, &QAbstractButton::clicked, this, [this, dlg] { RunParameterDialog(dlg); });
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(kParaUpload)))
+        connect(button, &QAbstractButton::clicked, this, [this] { OnParaUpload(); });
+    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(kGainUpload)))
+        connect(button, &QAbstractButton::clicked, this, [this] { OnGainUpload(); });
+    m_gainPanel.ConnectBoxes();
+}
+
+std::array<CDialog*, 3> CServoMainDlg::ParameterDialogs()
+{
+    return {&m_dlgRunStatus, &m_dlgParamConfig, &m_dlgSystemConfig};
+}
+
+void CServoMainDlg::OnParaUpload()
+{
+    if (!m_gainPanel.Writing())
+        m_upload.StartFull();
+}
+
+void CServoMainDlg::OnGainUpload()
+{
+    if (!m_gainPanel.Writing())
+        m_upload.StartGains(GetSafeHwnd());
+}
+
 void CServoMainDlg::WriteEditedGains()
 {
-    // Intentionally empty for now: writing the edited gain boxes to the drive
-    // arrives with the gain panel. Enter is swallowed either way.
+    if (!m_upload.Running())
+        m_gainPanel.WriteEditedGains();
 }
 
 void CServoMainDlg::OnPortControl()

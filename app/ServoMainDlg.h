@@ -4,12 +4,17 @@
 // user-interface end of the drive link: it owns the receive handling, is the
 // default target window and alone receives the link notices (address 128).
 #include "app/DriveLink.h"
+#include "app/GainPanel.h"
 #include "app/ServoMainDlgIds.h"
 #include "link/DriveRegisters.h"
 #include "link/ReceiveHandler.h"
 #include "link/ScreenLink.h"
 #include "monitor/SignalCatalog.h"
+#include "params/ParamConfigDlg.h"
+#include "params/ParamUpload.h"
 #include "params/ProgressDlg.h"
+#include "params/RunStatusDlg.h"
+#include "params/SystemConfigDlg.h"
 #include "platform/qt/Dialog.h"
 
 #include <QIcon>
@@ -57,6 +62,10 @@ public:
     void ToggleMonitor();
     // Enter with the link up: write the gains the user edited.
     void WriteEditedGains();
+    // "Para UpLoad" and the gain panel's "UpLoad"; a second one while an
+    // upload or a gain write runs starts nothing.
+    void OnParaUpload();
+    void OnGainUpload();
     // "Para Config", "System Config", "Run Status": runs the dialog modally (it
     // makes itself the target while open), then takes the target back.
     void RunParameterDialog(CDialog* dlg);
@@ -80,12 +89,13 @@ public:
     bool m_bGainEdited[20] = {};
     QString m_strSignalName[kSignalCount];
     CProgressDlg m_dlgProgress;
-    // The parameter dialogs, built once and reused; set by the issues that add them.
-    CDialog* m_pDlgRunStatus = nullptr;
-    CDialog* m_pDlgParamConfig = nullptr;
-    CDialog* m_pDlgSystemConfig = nullptr;
-    // Upload in progress: each notice is an upload step first.
-    bool m_bUploading = false;
+    // The parameter dialogs, built once and reused.
+    CRunStatusDlg m_dlgRunStatus;
+    CParamConfigDlg m_dlgParamConfig;
+    CSystemConfigDlg m_dlgSystemConfig;
+    // The uploads: while one runs, each notice is an upload step first.
+    CParamUpload m_upload;
+    CGainPanel m_gainPanel;
 
 protected:
     bool OnInitDialog() override;
@@ -95,6 +105,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    // Drive parameters: the buttons of the dialogs and uploads, the gain boxes.
+    void ConnectParameterButtons();
+    // Run Status, Parameter Config, System Config: ended on a lost link.
+    std::array<CDialog*, 3> ParameterDialogs();
+
     void BuildSystemMenu();
     void StopMonitoring();
     void SetMainTitle();

@@ -9,3 +9,30 @@ inline constexpr char kProgressDefaultCaption[] = "Being processed, please wait.
 // Uploads.
 inline constexpr char kUploadCaption[] = "Now upload, please wait...";
 inline constexpr char kUploadStatusFormat[] = "Upload Addr. 0x%02x";
+
+// Parameter Config: the tabs, in index order.
+inline constexpr const char* kParamTabTexts[4] = {"Pos Loop", "Vel Loop", "Current Loop", "Threshold setting"};
+
+// System Config: the labels of the input and signal radios.
+inline constexpr char kInputPulse[] = "Pluse";
+inline constexpr char kInputAnalog[] = "Analog";
+inline constexpr char kInputDigital[] = "Digital";
+inline constexpr char kInputRamp[] = "Ramp enable";
+inline constexpr char kSignalPulseDir[] = "Pluse+Dir";
+inline constexpr char kSignalPulseCwDir[] = "Pluse+CW Dir";
+inline constexpr char kSignalDipulseDir[] = "Dipulse+Dir";
+inline constexpr char kSignalDipulseShort[] = "Dipulse";  // shown at opening until a relabel
+inline constexpr char kSignalDipulseCwDir[] = "dipulse+CW Dir";
+inline constexpr char kSignalAnalogCw[] = "Analog+CW";
+inline constexpr char kSignalAnalogCcw[] = "Analog+CCW";
+inline constexpr char kSignalPwm50[] = "PWM %50";
+inline constexpr char kSignalPwmInversion[] = "PWM inversion";
+inline constexpr char kMotorDcMotor[] = "DC Motor";
+
+// Our own texts (not the drive's): refusals that keep unmeant values off the drive.
+// Followed by one line per bad box: its label and its text in quotes.
+inline constexpr char kBadBoxesFormat[] =
+    "Nothing was written to the drive. Each box must hold a whole number from %d to %d; these do not:";
+inline constexpr char kNoControlModeCodeText[] =
+    "Nothing was written to the drive: this Control Mode and Input have no code. Choose an input for the "
+    "control mode (Torque Control takes Analog or Digital).";

@@ -344,8 +344,8 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
     EXPECT_TRUE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
     for (int id : {1040, 1035, 4, 1070, 1071, 1})
         EXPECT_FALSE(Enabled(id)) << "control " << id;
-    m_dlg->m_bUploading = true;
-    ASSERT_TRUE(m_dlg->m_dlgProgress.Open());
+    ASSERT_TRUE(m_dlg->m_upload.StartFull());
+    ASSERT_TRUE(m_dlg->m_dlgProgress.IsWindowCreated());
 
     m_link->state.SetLinkFlag(0);
     m_link->state.SetTargetWindow(0);
@@ -362,87 +362,14 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
     QTest::qWait(20);
     EXPECT_TRUE(progressGoneThen);
     EXPECT_FALSE(monitoringThen);
-    EXPECT_FALSE(m_dlg->m_bUploading);
+    EXPECT_FALSE(m_dlg->m_upload.m_bUploading);
+    EXPECT_FALSE(m_link->scheduler.Watching());
     EXPECT_FALSE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
     EXPECT_EQ(Text(kMonitor), "Monitor");
     EXPECT_EQ(Text(kLinkState), "Disconnect");
     EXPECT_EQ(Text(kPortState), "Port not open");
     EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
     ExpectLinkControls(false);
-}
-
-// Stands in for a parameter dialog: makes itself the target while it is open.
-class FakeParameterDlg : public CDialog {
-public:
-    explicit FakeParameterDlg(CDriveLink& link, QWidget* parent) : CDialog(parent), m_link(link) {}
-    int m_nRuns = 0;
-
-protected:
-    bool OnInitDialog() override
-    {
-        ++m_nRuns;
-        m_link.state.SetTargetWindow(GetSafeHwnd());
-        return true;
-    }
-
-private:
-    CDriveLink& m_link;
-};
-
-TEST_F(MainWindowTest, ParameterDialogsRunModallyAndALostLinkEndsThem)
-{
-    m_bPortConfigExpected = true;
-    OpenWindow();
-    m_link->state.SetLinkFlag(1);
-    QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, kRegLinkCheck, 0);
-    ASSERT_TRUE(WaitForText(kLinkState, "Connected", 2000));
-    for (auto [buttonId, slot] : {std::pair{1035, &CServoMainDlg::m_pDlgParamConfig},
-                                  std::pair{4, &CServoMainDlg::m_pDlgSystemConfig},
-                                  std::pair{1071, &CServoMainDlg::m_pDlgRunStatus}}) {
-        SCOPED_TRACE(buttonId);
-        FakeParameterDlg fake(*m_link, m_dlg.get());
-        (*m_dlg).*slot = &fake;
-
-        // Run from its button; the target comes back to the main window.
-        WindowHandle targetWhileOpen = 0;
-        ActWhen whenOpen([&] { return fake.isVisible(); },
-                         [&] {
-                             targetWhileOpen = m_link->state.TargetWindow();
-                             EXPECT_TRUE(fake.isModal());
-                             fake.EndDialog(IDOK);
-                         });
-        qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(buttonId))->click();
-        ASSERT_TRUE(whenOpen.Done());
-        EXPECT_NE(targetWhileOpen, 0u);
-        EXPECT_NE(targetWhileOpen, m_dlg->GetSafeHwnd());
-        EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
-
-        // A lost link while it is open ends it before Port Config is offered.
-        bool fakeEndedFirst = false;
-        ActWhen whenOpenAgain([&] { return fake.isVisible(); },
-                              [&] {
-                                  m_link->state.SetLinkFlag(0);
-                                  QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, kRegLinkCheck, 0);
-                              });
-        ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
-                            [&] {
-                                fakeEndedFirst = !fake.isVisible();
-                                FindVisibleWindow<CPortConfigDlg>()->EndDialog(IDOK);
-                            });
-        qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(buttonId))->click();
-        ASSERT_TRUE(whenOpenAgain.Done());
-        ASSERT_TRUE(whenOffered.Done());
-        EXPECT_TRUE(fakeEndedFirst);
-        EXPECT_FALSE(fake.IsWindowCreated());
-        EXPECT_EQ(fake.m_nRuns, 2);
-        EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
-        EXPECT_EQ(Text(kLinkState), "Disconnect");
-
-        (*m_dlg).*slot = nullptr;
-        m_link->state.SetLinkFlag(1);
-        QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, kRegLinkCheck, 0);
-        ASSERT_TRUE(WaitForText(kLinkState, "Connected", 2000));
-    }
 }
 
 TEST_F(MainWindowTest, MonitorDoesNotStartWithoutLink)

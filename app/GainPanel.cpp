@@ -1,0 +1,124 @@
+#include "app/GainPanel.h"
+
+#include "app/AppTexts.h"
+#include "app/ServoMainDlgIds.h"
+#include "link/DriveRegisters.h"
+#include "params/RegisterText.h"
+#include "platform/core/MessageBox.h"
+#include "platform/qt/MessagePump.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <vector>
+
+using namespace MainIds;
+
+const std::array<CGainPanel::Gain, 9> CGainPanel::kGains = {{{kGroupGainPanel[0], kPpEdit, "Pp:"},
+                                                             {kGroupGainPanel[1], kPdEdit, "Pd:"},
+                                                             {kGroupGainPanel[2], kPfEdit, "Pf:"},
+                                                             {kGroupGainPanel[3], kVfEdit, "Vf:"},
+                                                             {kGroupGainPanel[4], kVpEdit, "Vp:"},
+                                                             {kGroupGainPanel[5], kViEdit, "Vi:"},
+                                                             {kGroupGainPanel[6], kVdEdit, "Vd:"},
+                                                             {kGroupGainPanel[7], kCdEdit, "Cd:"},
+                                                             {kGroupGainPanel[8], kCiEdit, "Ci:"}}};
+
+CGainPanel::CGainPanel(CDialog& window, IScreenLink& link, CProgressDlg& progress, bool (&edited)[kFlagCount])
+    : m_window(window), m_link(link), m_progress(progress), m_bEdited(edited)
+{
+}
+
+void CGainPanel::ConnectBoxes()
+{
+    for (size_t i = 0; i < kGains.size(); ++i) {
+        if (auto* box = qobject_cast<QLineEdit*>(m_window.GetDlgItem(kGains[i].boxId)))
+            QObject::connect(box, &QLineEdit::textChanged, &m_window, [this, i] { m_bEdited[i] = true; });
+    }
+}
+
+bool CGainPanel::Display(int address, int32_t value)
+{
+    for (size_t i = 0; i < kGains.size(); ++i) {
+        if (kGains[i].address != address)
+            continue;
+        m_window.SetDlgItemText(kGains[i].boxId, QString::number(value));
+        m_bEdited[i] = true;  // also when the text was already the same
+        return true;
+    }
+    return false;
+}
+
+CGainPanel::Wait CGainPanel::WaitForBus()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_link.BusFree()) {
+        if (!m_link.LinkUp())
+            return Wait::LinkLost;
+        if (waited.elapsed() > kBusWaitLimitMs)
+            return Wait::TimedOut;
+        SleepUiMs(kBusPollMs);
+        PumpMessage(0);  // handles what is pending, never waits for more
+    }
+    return m_link.LinkUp() ? Wait::Free : Wait::LinkLost;
+}
+
+void CGainPanel::EndRun()
+{
+    m_progress.DestroyWindow();
+    m_window.EnableDlgItem(kMonitor, true);
+    m_bWriting = false;
+}
+
+void CGainPanel::WriteEditedGains()
+{
+    if (m_bWriting || !m_link.LinkUp())
+        return;
+    int count = 0;
+    for (bool edited : m_bEdited)
+        count += edited ? 1 : 0;
+    if (count == 0)
+        return;
+
+    std::vector<BoxText> boxes;
+    for (size_t i = 0; i < kGains.size(); ++i)
+        if (m_bEdited[i])
+            boxes.push_back({kGains[i].label, m_window.GetDlgItemText(kGains[i].boxId).toStdString()});
+    if (const std::string bad = BadBoxesMessage(boxes); !bad.empty()) {
+        ShowMessageBox(bad);
+        return;
+    }
+    if (!m_progress.Open())
+        return;  // the window serves another run
+    m_bWriting = true;
+    m_progress.SetCaptionLine(QString::fromUtf8(kGainWriteCaption));
+    m_window.EnableDlgItem(kMonitor, false);
+
+    int done = 0;
+    for (int i = 0; i < kFlagCount; ++i) {
+        if (!m_bEdited[i])
+            continue;
+        ++done;
+        m_progress.m_progress.SetPos(
+            static_cast<int>(static_cast<float>(done) / static_cast<float>(count) * 100.0f));
+        const Wait wait = WaitForBus();
+        if (wait != Wait::Free) {
+            EndRun();
+            ShowMessageBox(wait == Wait::LinkLost ? kGainWriteLinkLostText : kGainWriteBusTimeoutText);
+            return;
+        }
+        if (static_cast<size_t>(i) < kGains.size()) {
+            // Read now: the box may have changed while the bus was busy.
+            const auto value = ParseRegisterText(m_window.GetDlgItemText(kGains[static_cast<size_t>(i)].boxId).toStdString());
+            if (!value)
+                continue;  // stays edited; the next Enter reports it
+            m_link.QueueWrite(kGains[static_cast<size_t>(i)].address, *value);
+            m_progress.m_stStatus.SetWindowText(QString::fromUtf8(kGainWriteStatus[i]));
+        }
+        m_bEdited[i] = false;
+    }
+    m_progress.m_stStatus.SetWindowText(QString::fromUtf8(kGainWriteDoneText));
+    SleepUiMs(kDonePauseMs);
+    EndRun();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The "Gain" box of the main window: the nine gain boxes show the gain values
+// that reach the main window, every change of a box marks it edited, and Enter
+// writes the edited boxes (checked first) with a progress window.
+#include "link/ScreenLink.h"
+#include "params/ProgressDlg.h"
+#include "platform/qt/Dialog.h"
+
+#include <array>
+#include <cstdint>
+
+class CGainPanel {
+public:
+    static constexpr int kFlagCount = 20;
+    static constexpr int kBusPollMs = 2;
+    // The scheduler gives up on a request after about 2.1 s; a wait for the bus
+    // that lasts longer than this ends the write.
+    static constexpr int kBusWaitLimitMs = 3000;
+    static constexpr int kDonePauseMs = 200;
+
+    // A gain box in the order of its edited flag (also the order of the writes).
+    struct Gain {
+        int address;
+        int boxId;
+        const char* label;
+    };
+    static const std::array<Gain, 9> kGains;
+
+    CGainPanel(CDialog& window, IScreenLink& link, CProgressDlg& progress, bool (&edited)[kFlagCount]);
+
+    // Marks a box edited on every change of its text.
+    void ConnectBoxes();
+    // A value notice: shows a gain register's value in its box (and marks it
+    // edited); false for any other address.
+    bool Display(int address, int32_t value);
+    // Enter with the link up: writes every edited box. Refuses, with a message
+    // and nothing queued, when a box to write holds no register value.
+    void WriteEditedGains();
+    bool Writing() const { return m_bWriting; }
+
+private:
+    enum class Wait { Free, LinkLost, TimedOut };
+    Wait WaitForBus();
+    void EndRun();
+
+    CDialog& m_window;
+    IScreenLink& m_link;
+    CProgressDlg& m_progress;
+    bool (&m_bEdited)[kFlagCount];
+    bool m_bWriting = false;
+};

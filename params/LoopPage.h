@@ -1,0 +1,50 @@
+#pragma once
+// What the four pages of the Parameter Config dialog share: one signed 32-bit
+// field per box, each bound to its register; filled from the register image
+// when the page's window is created, refreshed on every value notice, and
+// read back (checked first) for a download of the page's group.
+#include "link/ScreenLink.h"
+#include "platform/qt/Dialog.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+class CLoopPage : public CDialog {
+    Q_OBJECT
+public:
+    // A field, its box, the box's label and its register, in the page's box order.
+    struct Field {
+        int32_t* value;
+        int boxId;
+        const char* label;
+        int address;
+    };
+
+    CLoopPage(IScreenLink& link, QWidget* parent);
+
+    // The page's register group, in queueing order.
+    virtual std::span<const int> Group() const = 0;
+    // The fields in box order (the order the boxes are read).
+    virtual std::span<const Field> Fields() const = 0;
+
+    LRESULT OnRegValue(int address, int32_t value);
+    LRESULT OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam) override;
+
+    // Copies the fields into their boxes.
+    void FieldsToBoxes();
+    // Checks every box; when all hold a register value, stores them in the
+    // fields and returns an empty text; otherwise changes nothing and returns
+    // the message naming the bad boxes.
+    std::string BoxesToFields();
+    // The value of the field of `address` (0 when the page has none).
+    int32_t FieldOf(int address) const;
+
+protected:
+    bool OnInitDialog() override;
+    // Embedded in the tab control: a plain child, no frame of its own.
+    void MakeChildPage();
+
+    IScreenLink& m_link;
+};

@@ -1,0 +1,95 @@
+#include "params/ParamUpload.h"
+
+#include "link/DriveRegisters.h"
+#include "params/ParamsTexts.h"
+#include "params/UploadProgress.h"
+#include "platform/qt/MessagePump.h"
+#include "platform/qt/QtMessageSink.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr int kLateCheckMs = 20;
+
+}  // namespace
+
+CParamUpload::CParamUpload(IScreenLink& link, CProgressDlg& progress) : m_link(link), m_progress(progress)
+{
+    m_lateCheck.setInterval(kLateCheckMs);
+    QObject::connect(&m_lateCheck, &QTimer::timeout, [this] {
+        if (!m_bUploading || !m_link.AllDone())
+            return;
+        // The notice of the answer that emptied the table was posted before
+        // the flag went up: deliver it (its step closes the window) first.
+        QCoreApplication::sendPostedEvents(&QtMessageSink::Instance(), 0);
+        if (m_bUploading && m_link.AllDone())
+            Finish();
+    });
+}
+
+bool CParamUpload::Begin(int expected)
+{
+    if (m_bUploading || m_progress.IsWindowCreated())
+        return false;
+    m_nAnswerCount = 0;
+    m_link.BeginWatch();
+    m_nExpectedCount = expected;
+    m_lateCheck.start();
+    return true;
+}
+
+bool CParamUpload::StartFull()
+{
+    if (!Begin(kFullUploadExpected))
+        return false;
+    for (int address = kRegFirst; address <= kRegLast; ++address)
+        m_link.QueueRead(address);
+    m_bUploading = true;
+    m_progress.Open();
+    m_progress.SetCaptionLine(QString::fromUtf8(kUploadCaption));
+    return true;
+}
+
+bool CParamUpload::StartGains(WindowHandle mainWindow)
+{
+    if (!Begin(kGainUploadExpected))
+        return false;
+    m_bUploading = true;
+    m_progress.Open();
+    m_progress.SetCaptionLine(QString::fromUtf8(kUploadCaption));
+    m_link.SetTargetWindow(mainWindow);
+    for (int address : kGroupGainPanel)
+        m_link.QueueRead(address);
+    return true;
+}
+
+void CParamUpload::Step(int address)
+{
+    if (!m_bUploading)
+        return;
+    ++m_nAnswerCount;
+    m_progress.m_stStatus.SetWindowText(QString::fromStdString(UploadStatusText(address)));
+    m_progress.m_progress.SetPos(UploadPercent(m_nAnswerCount, m_nExpectedCount));
+    if (m_link.AllDone())
+        Finish();
+}
+
+void CParamUpload::Finish()
+{
+    m_lateCheck.stop();
+    SleepUiMs(kClosePauseMs);
+    m_link.EndWatch();
+    m_bUploading = false;
+    m_progress.DestroyWindow();
+}
+
+void CParamUpload::End()
+{
+    m_lateCheck.stop();
+    m_progress.DestroyWindow();
+    if (m_bUploading) {
+        m_bUploading = false;
+        m_link.EndWatch();
+    }
+}

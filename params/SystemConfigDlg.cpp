@@ -1,0 +1,297 @@
+#include "params/SystemConfigDlg.h"
+
+#include "link/DriveRegisters.h"
+#include "params/ParamsTexts.h"
+#include "params/RegisterText.h"
+#include "params/SystemConfigDlgIds.h"
+#include "platform/core/MessageBox.h"
+#include "ui_SystemConfigDlg.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+
+#include <vector>
+
+using namespace SystemConfigIds;
+
+namespace {
+
+constexpr int kModeIds[3] = {kPosControl, kVelControl, kTorqueControl};  // indexed by ControlMode
+constexpr int kInputIds[3] = {kInput1, kInput2, kInput3};
+constexpr int kSignalIds[4] = {kSignal1, kSignal2, kSignal3, kSignal4};
+
+QString Text(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+CSystemConfigDlg::CSystemConfigDlg(IScreenLink& link, QWidget* parent)
+    : CDialog(parent), m_link(link), m_ui(std::make_unique<Ui::SystemConfigDlg>())
+{
+    m_ui->setupUi(this);
+    m_cbMotor = qobject_cast<QComboBox*>(GetDlgItem(kMotor));
+    for (ControlMode m : {ControlMode::Pos, ControlMode::Vel, ControlMode::Torque}) {
+        if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(kModeIds[static_cast<int>(m)])))
+            connect(b, &QAbstractButton::clicked, this, [this, m] { OnModeClicked(m); });
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(kInputIds[i])))
+            connect(b, &QAbstractButton::clicked, this, [this, i] { OnInputClicked(i); });
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(kUpload)))
+        connect(b, &QAbstractButton::clicked, this, [this] { OnUpload(); });
+    if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(kDownload)))
+        connect(b, &QAbstractButton::clicked, this, [this] { OnDownload(); });
+    if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(kExit)))
+        connect(b, &QAbstractButton::clicked, this, [this] { OnOK(); });
+}
+
+CSystemConfigDlg::~CSystemConfigDlg()
+{
+    DestroyWindow();
+}
+
+void CSystemConfigDlg::Check(int id, bool checked)
+{
+    auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(id));
+    if (!b)
+        return;
+    // An exclusive radio cannot be unchecked on its own; its group may end up
+    // with none checked, as a native radio group can.
+    const bool exclusive = b->autoExclusive();
+    b->setAutoExclusive(false);
+    b->setChecked(checked);
+    b->setAutoExclusive(exclusive);
+}
+
+bool CSystemConfigDlg::IsChecked(int id) const
+{
+    auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(id));
+    return b && b->isChecked();
+}
+
+void CSystemConfigDlg::ShowItem(int id, bool shown)
+{
+    if (QWidget* w = GetDlgItem(id))
+        w->setVisible(shown);
+}
+
+bool CSystemConfigDlg::OnInitDialog()
+{
+    FieldsToBoxes();
+    if (m_cbMotor)
+        m_cbMotor->setCurrentIndex(0);
+
+    // Every opening starts from the template: servo radios, filter boxes and
+    // the two analog boxes empty; Pos Control, input 1 and signal 1 checked.
+    SystemConfigState s;
+    s.mode[static_cast<size_t>(ControlMode::Pos)] = true;
+    s.input[::kInputRadio1] = true;
+    s.signal[::kSignalRadio1] = true;
+    SetState(s);
+    Check(kExternalControl, false);
+    Check(kInternalControl, false);
+    SetDlgItemText(kInputOffset, QString());
+    SetDlgItemText(kSimCoefficient, QString());
+
+    SetInputLabels(ControlMode::Pos);
+    SetSignalSet(SignalSet::Pulse);
+    SetDlgItemText(kSignal3, Text(kSignalDipulseShort));
+    return true;
+}
+
+void CSystemConfigDlg::OnDestroy()
+{
+    m_link.SetTargetWindow(0);
+}
+
+void CSystemConfigDlg::FieldsToBoxes()
+{
+    SetDlgItemText(kLine, QString::number(m_nLine));
+    SetDlgItemText(kGearDenominator, QString::number(m_nGearDen));
+    SetDlgItemText(kGearNumerator, QString::number(m_nGearNum));
+}
+
+SystemConfigState CSystemConfigDlg::State() const
+{
+    SystemConfigState s;
+    for (int i = 0; i < 3; ++i) {
+        s.mode[static_cast<size_t>(i)] = IsChecked(kModeIds[i]);
+        s.input[static_cast<size_t>(i)] = IsChecked(kInputIds[i]);
+    }
+    for (int i = 0; i < 4; ++i)
+        s.signal[static_cast<size_t>(i)] = IsChecked(kSignalIds[i]);
+    s.externalControl = IsChecked(kExternalControl);
+    s.posFilter = IsChecked(kPosFilterEnable);
+    s.velFilter = IsChecked(kVelFilterEnable);
+    return s;
+}
+
+void CSystemConfigDlg::SetState(const SystemConfigState& s)
+{
+    // Unchecks first, so that an exclusive group never unchecks the one just set.
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool on = pass == 1;
+        for (int i = 0; i < 3; ++i) {
+            if (s.mode[static_cast<size_t>(i)] == on)
+                Check(kModeIds[i], on);
+            if (s.input[static_cast<size_t>(i)] == on)
+                Check(kInputIds[i], on);
+        }
+        for (int i = 0; i < 4; ++i)
+            if (s.signal[static_cast<size_t>(i)] == on)
+                Check(kSignalIds[i], on);
+    }
+    Check(kPosFilterEnable, s.posFilter);
+    Check(kVelFilterEnable, s.velFilter);
+}
+
+void CSystemConfigDlg::SetInputLabels(ControlMode mode)
+{
+    SetDlgItemText(kInput1, Text(mode == ControlMode::Pos ? kInputPulse : kInputAnalog));
+    SetDlgItemText(kInput2, Text(kInputDigital));
+    SetDlgItemText(kInput3, Text(kInputRamp));
+    ShowItem(kInput1, true);
+    ShowItem(kInput2, true);
+    ShowItem(kInput3, mode != ControlMode::Torque);
+}
+
+void CSystemConfigDlg::SetSignalSet(SignalSet set)
+{
+    switch (set) {
+    case SignalSet::Pulse:
+        SetDlgItemText(kSignal1, Text(kSignalPulseDir));
+        SetDlgItemText(kSignal2, Text(kSignalPulseCwDir));
+        SetDlgItemText(kSignal3, Text(kSignalDipulseDir));
+        SetDlgItemText(kSignal4, Text(kSignalDipulseCwDir));
+        break;
+    case SignalSet::Analog:
+        SetDlgItemText(kSignal1, Text(kSignalAnalogCw));
+        SetDlgItemText(kSignal2, Text(kSignalAnalogCcw));
+        break;
+    case SignalSet::Pwm:
+        SetDlgItemText(kSignal1, Text(kSignalPwm50));
+        SetDlgItemText(kSignal2, Text(kSignalPwmInversion));
+        break;
+    case SignalSet::None:
+        break;
+    }
+    ShowItem(kSignal1, set != SignalSet::None);
+    ShowItem(kSignal2, set != SignalSet::None);
+    ShowItem(kSignal3, set == SignalSet::Pulse);
+    ShowItem(kSignal4, set == SignalSet::Pulse);
+}
+
+void CSystemConfigDlg::OnModeClicked(ControlMode mode)
+{
+    SystemConfigState s = State();
+    ApplyModeClick(mode, s);
+    SetState(s);
+    SetInputLabels(mode);
+    SetSignalSet(SignalSetAfterModeClick(mode, s.input[::kInputRadio1]));
+}
+
+void CSystemConfigDlg::OnInputClicked(int input)
+{
+    SetSignalSet(SignalSetAfterInputClick(input, IsChecked(kPosControl)));
+}
+
+void CSystemConfigDlg::OnUpload()
+{
+    m_link.SetTargetWindow(GetSafeHwnd());
+    for (int address : kGroupSystemConfig)
+        m_link.QueueRead(address);
+}
+
+void CSystemConfigDlg::OnDownload()
+{
+    const int boxIds[] = {kLine, kGearDenominator, kGearNumerator, kInputOffset, kSimCoefficient};
+    const char* labels[] = {"Line:", "Denominator:", "Molecular:", "Input Offset:",
+                            "Simulation command weighted coefficient:"};
+    std::vector<BoxText> boxes;
+    for (size_t i = 0; i < std::size(boxIds); ++i)
+        boxes.push_back({labels[i], GetDlgItemText(boxIds[i]).toStdString()});
+    const std::string bad = BadBoxesMessage(boxes);
+    if (!bad.empty()) {
+        ShowMessageBox(bad);
+        return;
+    }
+    const SystemConfigState s = State();
+    const auto controlMode = PackControlMode(s);
+    const auto signalMode = PackSignalMode(s);
+    if (!controlMode || !signalMode) {
+        ShowMessageBox(kNoControlModeCodeText);
+        return;
+    }
+    auto value = [&](int id) { return *ParseRegisterText(GetDlgItemText(id).toStdString()); };
+    m_nLine = value(kLine);
+    m_nGearDen = value(kGearDenominator);
+    m_nGearNum = value(kGearNumerator);
+    const int32_t registerValues[] = {m_nLine,    m_nGearNum,          m_nGearDen,        *controlMode,
+                                      *signalMode, PackServoFlags(s), value(kInputOffset), value(kSimCoefficient)};
+    static_assert(std::size(registerValues) == kGroupSystemConfig.size());
+    for (size_t i = 0; i < kGroupSystemConfig.size(); ++i)
+        m_link.QueueWrite(kGroupSystemConfig[i], registerValues[i]);
+}
+
+LRESULT CSystemConfigDlg::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_REG_VALUE)
+        return OnRegValue(static_cast<int>(wParam), static_cast<int32_t>(lParam));
+    return 0;
+}
+
+LRESULT CSystemConfigDlg::OnRegValue(int address, int32_t value)
+{
+    switch (address) {
+    case kRegLine:
+        m_nLine = value;
+        break;
+    case kRegGearNumerator:
+        m_nGearNum = value;
+        break;
+    case kRegGearDenominator:
+        m_nGearDen = value;
+        break;
+    case kRegControlMode:
+        if (const auto meaning = UnpackControlMode(value)) {
+            SystemConfigState s = State();
+            s.mode = {};
+            s.mode[static_cast<size_t>(meaning->mode)] = true;
+            s.input = {};
+            s.input[static_cast<size_t>(meaning->input)] = true;
+            SetState(s);
+            SetInputLabels(meaning->mode);
+            SetSignalSet(meaning->signalSet);
+        }
+        break;
+    case kRegSignalMode:
+        if (const auto signal = UnpackSignalMode(value)) {
+            SystemConfigState s = State();
+            s.signal = {};
+            s.signal[static_cast<size_t>(*signal)] = true;
+            SetState(s);
+        }
+        break;
+    case kRegServoFlags: {
+        SystemConfigState s = State();
+        UnpackServoFlags(value, s);
+        SetState(s);
+        Check(kExternalControl, s.externalControl);
+        Check(kInternalControl, !s.externalControl);
+        break;
+    }
+    case kRegInputOffset:
+        SetDlgItemText(kInputOffset, QString::number(value));
+        break;
+    case kRegSimCoefficient:
+        SetDlgItemText(kSimCoefficient, QString::number(value));
+        break;
+    default:
+        break;
+    }
+    FieldsToBoxes();
+    return 0;
+}

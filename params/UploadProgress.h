@@ -1,0 +1,13 @@
+#pragma once
+// The arithmetic of the uploads' progress window.
+#include <string>
+
+// Expected notices: 165 for the full upload; 10 for the gain upload's nine
+// reads, so that its ninth answer shows 100.
+inline constexpr int kFullUploadExpected = 165;
+inline constexpr int kGainUploadExpected = 10;
+
+// answers / (expected - 1) x 100 in double precision, truncated toward zero.
+int UploadPercent(int answers, int expected);
+// "Upload Addr. 0x%02x" with the notice's address.
+std::string UploadStatusText(int address);
