@@ -147,10 +147,26 @@ uint64_t SimDrive::ModelSteps() const
     return m_steps;
 }
 
+void SimDrive::SetMotorEnabled(bool enabled)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const int word = m_regs[kRegRunStatus];
+    WriteLocked(kRegRunStatus, static_cast<int16_t>(enabled ? word | kRunStatusRunning : word & ~kRunStatusRunning));
+}
+
+bool SimDrive::MotorEnabled() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_bMotorEnabled;
+}
+
 void SimDrive::WriteLocked(int address, int16_t value)
 {
     if (address == kRegLinkCheck)
         return;  // fixed
+    if (address == kRegRunStatus) {
+        m_bMotorEnabled = (value & kRunStatusRunning) != 0;
+    }
     m_regs[address] = value;
 }
 
@@ -207,6 +223,8 @@ void SimDrive::AdvanceLocked() const
     int64_t current = m_model.StepIndex();
     if (target <= current)
         return;
+    if (!m_bMotorEnabled)
+        return;  // the motor stands; it catches up (settled) when enabled again
     const MotorSettings settings = MotorSettings::FromRegisters(m_regs);
     if (target - current > kMaxCatchUpSteps) {
         current = target - kMaxCatchUpSteps;

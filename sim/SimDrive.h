@@ -33,6 +33,11 @@ public:
     void SetRegister(int address, int16_t value);
     uint64_t RequestCount() const;        // valid requests handled
 
+    // The motor model runs while enabled (the default); the run bit of the
+    // run status word (register 129) says so. Setting register 129 sets it too.
+    void SetMotorEnabled(bool enabled);
+    bool MotorEnabled() const;
+
     // Motor model steps run so far (the cost of the reads).
     uint64_t ModelSteps() const;
 
@@ -62,6 +67,7 @@ private:
     mutable RegisterWords m_regs;
     mutable MotorModel m_model;
     mutable uint64_t m_steps = 0;
+    bool m_bMotorEnabled = true;
     mutable std::array<PairLatch, 2> m_latches;  // Pos Cmd, Real Pos
     std::atomic<uint64_t> m_requests{0};
 };

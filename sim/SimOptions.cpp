@@ -41,6 +41,7 @@ std::string SimUsage(const std::string& program)
            "  --stray N          send a stray 0x00 byte before the next N answers\n"
            "  --delay MS         hold every answer MS milliseconds\n"
            "  --echo             send the request bytes back before the answer\n"
+           "  --motor-off        start with the motor disabled (run bit of register 129 clear)\n"
            "  --hangup-after MS  hang the line up after MS milliseconds\n"
            "  --set ADDR=VALUE   set register ADDR (0.." + std::to_string(kRegLast) + ") to VALUE (repeatable)\n"
            "  --help             show this text\n"
@@ -94,6 +95,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
             out.silent = true;
         } else if (opt == "--echo") {
             out.echo = true;
+        } else if (opt == "--motor-off") {
+            out.motorOff = true;
         } else if (opt == "--drop") {
             if (!count(out.drop, INT_MAX))
                 return false;

@@ -59,6 +59,8 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     SimDrive drive;
+    if (options.motorOff)
+        drive.SetMotorEnabled(false);
     for (auto [address, value] : options.sets)
         drive.SetRegister(address, static_cast<int16_t>(value));
 

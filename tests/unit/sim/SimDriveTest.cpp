@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace {
 
 std::vector<uint8_t> Ask(SimDrive& drive, const std::vector<uint8_t>& frame)
@@ -133,6 +135,62 @@ TEST(SimDrive, SetRegisterOutsideTheMapIsIgnored)
     EXPECT_EQ(drive.Register(-1), 0);
     drive.SetRegister(70, 3);
     EXPECT_EQ(drive.Register(70), 3);
+}
+
+// Every register a parameter screen reads and writes starts from a plausible
+// value and keeps what is written, the packed words of System Config included.
+TEST(SimDrive, ParameterRegistersHaveDefaultsAndKeepWrittenValues)
+{
+    SimDrive drive;
+    for (int address : {kRegPp, kRegPf, kRegPosFilter, kRegPosErrorSetting, kRegVp, kRegVi, kRegVf, kRegVelLimit, kRegAcc, kRegDec, kRegCp, kRegCi, kRegContinuousCurrent,
+                        kRegLimitCurrent, kRegTempLimit, kRegOverVoltageLimit, kRegUnderVoltageLimit, kRegI2tLimit,
+                        kRegLine, kRegGearNumerator, kRegGearDenominator})
+        EXPECT_GT(drive.Register(address), 0) << address;
+    EXPECT_LT(drive.Register(kRegUnderVoltageLimit), drive.Register(kRegOverVoltageLimit));
+    EXPECT_LE(drive.Register(kRegContinuousCurrent), drive.Register(kRegLimitCurrent));
+    EXPECT_LE(drive.Register(kRegContinuousVel), drive.Register(kRegVelLimit));
+
+    int16_t next = 1;
+    for (auto group : {std::span<const int>(kGroupPosLoop), std::span<const int>(kGroupVelLoop),
+                       std::span<const int>(kGroupCurrentLoop), std::span<const int>(kGroupThreshold),
+                       std::span<const int>(kGroupSystemConfig)}) {
+        for (int address : group) {
+            const int16_t value = static_cast<int16_t>(next * 7 - 20);
+            EXPECT_FALSE(Ask(drive, WithCrc({1, 6, 0, static_cast<uint8_t>(address),
+                                             static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8),
+                                             static_cast<uint8_t>(value & 0xFF)}))
+                             .empty());
+            EXPECT_EQ(drive.Register(address), value) << address;
+            ++next;
+        }
+    }
+    // Codes of the control words are kept as written, whatever they are.
+    for (int code : {ControlModeCode::kVelRamp, ControlModeCode::kTorqueDigital, 0x1234}) {
+        drive.SetRegister(kRegControlMode, static_cast<int16_t>(code));
+        EXPECT_EQ(drive.Register(kRegControlMode), code);
+    }
+}
+
+TEST(SimDrive, RunBitFollowsTheMotorModel)
+{
+    FakeClock clock;
+    SimDrive drive(clock);
+    EXPECT_TRUE(drive.MotorEnabled());
+    EXPECT_EQ(drive.Register(kRegRunStatus) & kRunStatusRunning, kRunStatusRunning);
+
+    drive.SetMotorEnabled(false);
+    EXPECT_EQ(drive.Register(kRegRunStatus) & kRunStatusRunning, 0);
+    const uint64_t stepsBefore = drive.ModelSteps();
+    clock.AdvanceMs(50);
+    drive.Register(kRegRealVel);
+    EXPECT_EQ(drive.ModelSteps(), stepsBefore) << "a disabled motor stands";
+
+    drive.SetRegister(kRegRunStatus, kRunStatusRunning);  // as --set 129=1 does
+    EXPECT_TRUE(drive.MotorEnabled());
+    clock.AdvanceMs(50);
+    drive.Register(kRegRealVel);
+    EXPECT_GT(drive.ModelSteps(), stepsBefore);
+    EXPECT_EQ(drive.Register(kRegRunStatus) & kRunStatusRunning, kRunStatusRunning);
 }
 
 }  // namespace

@@ -9,13 +9,13 @@ TEST(SimOptions, TakesEveryOption)
     SimOptions o;
     std::string error;
     ASSERT_TRUE(ParseSimOptions({"--device", "/dev/ttyUSB0", "--baud", "56000", "--pace", "--silent", "--drop", "2",
-                                 "--corrupt", "3", "--exception", "4", "--stray", "5", "--delay", "60", "--echo",
+                                 "--corrupt", "3", "--exception", "4", "--stray", "5", "--delay", "60", "--echo", "--motor-off",
                                  "--hangup-after", "700", "--set", "64=1000", "--set", "49=-5", "--set", "129=0xFFFF"},
                                 o, error))
         << error;
     EXPECT_EQ(o.device, "/dev/ttyUSB0");
     EXPECT_EQ(o.baud, 56000);
-    EXPECT_TRUE(o.pace && o.silent && o.echo);
+    EXPECT_TRUE(o.pace && o.silent && o.echo && o.motorOff);
     EXPECT_EQ(o.drop, 2);
     EXPECT_EQ(o.corrupt, 3);
     EXPECT_EQ(o.exception, 4);
@@ -33,7 +33,7 @@ TEST(SimOptions, DefaultsWithoutOptions)
     ASSERT_TRUE(ParseSimOptions({}, o, error));
     EXPECT_TRUE(o.device.empty());
     EXPECT_EQ(o.baud, 57600);
-    EXPECT_FALSE(o.pace || o.silent || o.echo || o.help);
+    EXPECT_FALSE(o.pace || o.silent || o.echo || o.motorOff || o.help);
     EXPECT_EQ(o.hangUpAfterMs, -1);
 }
 
