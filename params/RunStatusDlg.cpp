@@ -16,14 +16,6 @@ namespace {
 constexpr std::array<int, 8> kLamps = {kRunLamp,      kOverCurrentLamp, kOverVoltageLamp, kUnderVoltageLamp,
                                        kOverLoadLamp, kOverTempLamp,    kPosErrorLamp,    kEncoderErrorLamp};
 
-size_t LampIndex(int id)
-{
-    for (size_t i = 0; i < kLamps.size(); ++i)
-        if (kLamps[i] == id)
-            return i;
-    return kLamps.size();
-}
-
 }  // namespace
 
 CRunStatusDlg::CRunStatusDlg(IScreenLink& link, LampLoader loadLamp, QWidget* parent)
@@ -90,15 +82,6 @@ LRESULT CRunStatusDlg::OnRegValue(int address, int32_t value)
 
 void CRunStatusDlg::SetLamp(int id, bool green)
 {
-    const size_t i = LampIndex(id);
-    if (i < m_bGreen.size())
-        m_bGreen[i] = green;
     if (auto* lamp = qobject_cast<QLabel*>(GetDlgItem(id)))
         lamp->setPixmap(green ? m_bmpGreen : m_bmpRed);
-}
-
-bool CRunStatusDlg::LampGreen(int id) const
-{
-    const size_t i = LampIndex(id);
-    return i < m_bGreen.size() && m_bGreen[i] && !m_bmpGreen.isNull();
 }

@@ -30,9 +30,6 @@ public:
     LRESULT OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam) override;
     void OnTimer(int id) override;
 
-    // Whether lamp `id` shows the green image (false: red or none).
-    bool LampGreen(int id) const;
-
     QPixmap m_bmpRed;
     QPixmap m_bmpGreen;
 
@@ -46,5 +43,4 @@ private:
     IScreenLink& m_link;
     LampLoader m_loadLamp;
     std::unique_ptr<Ui::RunStatusDlg> m_ui;
-    std::array<bool, 8> m_bGreen{};
 };

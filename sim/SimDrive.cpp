@@ -95,6 +95,7 @@ std::vector<uint8_t> SimDrive::Process(const uint8_t* f, size_t length, bool bro
         if (address > kRegLast)
             return ExceptionAnswer(function, kExcIllegalAddress);
         WriteLocked(address, static_cast<int16_t>(Be16(f + 4)));
+        ++m_writes;
         return std::vector<uint8_t>(f, f + 8);
     }
     case kFuncWriteMultiple: {
@@ -110,6 +111,7 @@ std::vector<uint8_t> SimDrive::Process(const uint8_t* f, size_t length, bool bro
             return ExceptionAnswer(function, kExcIllegalAddress);
         for (int k = 0; k < quantity; ++k)
             WriteLocked(start + k, static_cast<int16_t>(Be16(f + 7 + 2 * k)));
+        m_writes += static_cast<uint64_t>(quantity);
         std::vector<uint8_t> a(f, f + 6);
         a[0] = kAddress;
         AppendCrc(a);
@@ -139,6 +141,11 @@ void SimDrive::SetRegister(int address, int16_t value)
 uint64_t SimDrive::RequestCount() const
 {
     return m_requests.load();
+}
+
+uint64_t SimDrive::WriteCount() const
+{
+    return m_writes.load();
 }
 
 uint64_t SimDrive::ModelSteps() const

@@ -32,6 +32,7 @@ public:
     int16_t Register(int address) const;  // model advanced to now first for monitor regs
     void SetRegister(int address, int16_t value);
     uint64_t RequestCount() const;        // valid requests handled
+    uint64_t WriteCount() const;          // registers written by requests (functions 6 and 16)
 
     // The motor model runs while enabled (the default); the run bit of the
     // run status word (register 129) says so. Setting register 129 sets it too.
@@ -70,4 +71,5 @@ private:
     bool m_bMotorEnabled = true;
     mutable std::array<PairLatch, 2> m_latches;  // Pos Cmd, Real Pos
     std::atomic<uint64_t> m_requests{0};
+    std::atomic<uint64_t> m_writes{0};
 };

@@ -3,7 +3,14 @@
 #include "app/AboutDlgIds.h"
 #include "app/PortConfigDlgIds.h"
 #include "app/ServoMainDlgIds.h"
+#include "params/CurrentLoopPageIds.h"
+#include "params/ParamConfigDlgIds.h"
+#include "params/PosLoopPageIds.h"
 #include "params/ProgressDlgIds.h"
+#include "params/RunStatusDlgIds.h"
+#include "params/SystemConfigDlgIds.h"
+#include "params/ThresholdPageIds.h"
+#include "params/VelLoopPageIds.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +78,14 @@ INSTANTIATE_TEST_SUITE_P(Templates, ControlIds,
                          ::testing::Values(Template{"ServoMainDlg.ui", MainIds::kAll},
                                            Template{"PortConfigDlg.ui", PortConfigIds::kAll},
                                            Template{"ProgressDlg.ui", ProgressIds::kAll},
-                                           Template{"AboutDlg.ui", AboutIds::kAll}),
+                                           Template{"AboutDlg.ui", AboutIds::kAll},
+                                           Template{"SystemConfigDlg.ui", SystemConfigIds::kAll},
+                                           Template{"ParamConfigDlg.ui", ParamConfigIds::kAll},
+                                           Template{"PosLoopPage.ui", PosLoopIds::kAll},
+                                           Template{"VelLoopPage.ui", VelLoopIds::kAll},
+                                           Template{"CurrentLoopPage.ui", CurrentLoopIds::kAll},
+                                           Template{"ThresholdPage.ui", ThresholdIds::kAll},
+                                           Template{"RunStatusDlg.ui", RunStatusIds::kAll}),
                          [](const ::testing::TestParamInfo<Template>& info) {
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));

@@ -1,0 +1,178 @@
+// The Parameter Config dialog against a recording link: tabs and pages,
+// filling from the register image, the shown page as target window, UpLoad
+// and DownLoad of the shown page's group, and the refusal of bad boxes.
+#include "GuiTestSupport.h"
+#include "link/DriveRegisters.h"
+#include "params/CurrentLoopPageIds.h"
+#include "params/ParamConfigDlg.h"
+#include "params/ParamConfigDlgIds.h"
+#include "params/PosLoopPageIds.h"
+#include "params/ThresholdPageIds.h"
+#include "params/VelLoopPageIds.h"
+#include "support/FakeScreenLink.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+#include <span>
+
+namespace {
+
+class ParamConfigDlgTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
+    void TearDown() override { m_dlg.DestroyWindow(); }
+
+    void Open()
+    {
+        ASSERT_TRUE(m_dlg.Create());
+        m_dlg.show();
+    }
+    void Click(int id)
+    {
+        auto* b = qobject_cast<QAbstractButton*>(m_dlg.GetDlgItem(id));
+        ASSERT_NE(b, nullptr) << id;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void ShowTab(int index) { m_dlg.m_tab->setCurrentIndex(index); }
+    QString Box(int id) const { return m_dlg.GetDlgItemText(id); }
+    void Type(int id, const QString& text)
+    {
+        auto* box = qobject_cast<QLineEdit*>(m_dlg.GetDlgItem(id));
+        ASSERT_NE(box, nullptr) << id;
+        box->clear();
+        QTest::keyClicks(box, text);
+    }
+
+    guitest::MessageBoxRecorder m_boxes;
+    FakeScreenLink m_link;
+    CParamConfigDlg m_dlg{m_link};
+};
+
+TEST_F(ParamConfigDlgTest, OpensWithFourTabsOnThePosLoopPageFilledFromTheImage)
+{
+    for (int address : {kRegPp, kRegPd, kRegPf, kRegPosFilter, kRegPosErrorSetting, kRegVelLimit, kRegTempLimit})
+        m_link.image[static_cast<size_t>(address)] = static_cast<int16_t>(address * 10);
+    m_link.image[kRegCp] = -32768;
+    Open();
+    EXPECT_EQ(m_dlg.windowTitle(), "Parameter Config");
+    ASSERT_NE(m_dlg.m_tab, nullptr);
+    ASSERT_EQ(m_dlg.m_tab->count(), 4);
+    const char* tabs[] = {"Pos Loop", "Vel Loop", "Current Loop", "Threshold setting"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(m_dlg.m_tab->tabText(i), tabs[i]);
+    EXPECT_EQ(m_dlg.m_tab->currentIndex(), 0);
+    EXPECT_TRUE(m_dlg.m_pagePos.isVisible());
+    EXPECT_FALSE(m_dlg.m_pageVel.isVisible());
+    EXPECT_EQ(m_link.target, m_dlg.m_pagePos.GetSafeHwnd());
+    EXPECT_NE(m_link.target, 0u);
+
+    EXPECT_EQ(Box(PosLoopIds::kPp), "640");
+    EXPECT_EQ(Box(PosLoopIds::kPd), "650");
+    EXPECT_EQ(Box(PosLoopIds::kPf), "660");
+    EXPECT_EQ(Box(PosLoopIds::kPosFilter), "690");
+    EXPECT_EQ(Box(PosLoopIds::kPosError), "720");
+    EXPECT_EQ(Box(VelLoopIds::kVelLimit), "860");
+    EXPECT_EQ(Box(VelLoopIds::kVp), "0") << "a register never read shows 0";
+    EXPECT_EQ(Box(CurrentLoopIds::kCp), "-32768");
+    EXPECT_EQ(Box(ThresholdIds::kTempLimit), "580");
+    for (int id : {ParamConfigIds::kUpload, ParamConfigIds::kDownload, ParamConfigIds::kExit})
+        EXPECT_NE(m_dlg.GetDlgItem(id), nullptr) << id;
+    EXPECT_EQ(Box(ParamConfigIds::kUpload), "UpLoad");
+    EXPECT_EQ(Box(ParamConfigIds::kDownload), "DownLoad");
+    EXPECT_EQ(Box(ParamConfigIds::kExit), "Exit");
+}
+
+TEST_F(ParamConfigDlgTest, ShownPageIsTheTargetAndTakesOnlyItsOwnRegisters)
+{
+    Open();
+    ShowTab(1);
+    EXPECT_EQ(m_link.target, m_dlg.m_pageVel.GetSafeHwnd());
+    EXPECT_TRUE(m_dlg.m_pageVel.isVisible());
+    EXPECT_FALSE(m_dlg.m_pagePos.isVisible());
+
+    Type(VelLoopIds::kVp, "1234");  // typed, not written
+    m_dlg.m_pageVel.OnRegValue(kRegVelLimit, 2500);
+    EXPECT_EQ(Box(VelLoopIds::kVelLimit), "2500");
+    EXPECT_EQ(Box(VelLoopIds::kVp), "0") << "each value refreshes every box from its field";
+    m_dlg.m_pageVel.OnRegValue(kRegLimitCurrent, 99);
+    EXPECT_EQ(m_dlg.m_pageVel.FieldOf(kRegLimitCurrent), 0);
+    EXPECT_EQ(m_dlg.m_pageCurrent.m_nLimitCurrent, 0);
+    EXPECT_EQ(m_dlg.m_pageVel.m_nVelLimit, 2500);
+    EXPECT_TRUE(m_link.ops.empty()) << "a tab change reads nothing";
+}
+
+struct PageCase {
+    int tab;
+    std::span<const int> group;
+};
+
+TEST_F(ParamConfigDlgTest, UpLoadAndDownLoadActOnTheShownPagesWholeGroup)
+{
+    Open();
+    const PageCase pages[] = {{0, kGroupPosLoop}, {1, kGroupVelLoop}, {2, kGroupCurrentLoop}, {3, kGroupThreshold}};
+    for (const PageCase& p : pages) {
+        SCOPED_TRACE(p.tab);
+        ShowTab(p.tab);
+        CLoopPage* page = m_dlg.Page(p.tab);
+        m_link.ops.clear();
+        Click(ParamConfigIds::kUpload);
+        EXPECT_EQ(m_link.Reads(), std::vector<int>(p.group.begin(), p.group.end()));
+
+        // One box changed; every register of the group is written, in group order.
+        const CLoopPage::Field& changed = page->Fields()[1];
+        Type(changed.boxId, "-2");
+        m_link.ops.clear();
+        Click(ParamConfigIds::kDownload);
+        std::vector<QueuedOp> expected;
+        for (int address : p.group)
+            expected.push_back({QueuedOp::Write, address, address == changed.address ? 0xFFFE : 0});
+        EXPECT_EQ(m_link.ops, expected);
+        EXPECT_EQ(*changed.value, -2);
+    }
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(ParamConfigDlgTest, DownLoadWithABadBoxWritesNothingAndNamesEachBadBox)
+{
+    m_link.image[kRegPp] = 300;
+    Open();
+    const struct {
+        const char* text;
+    } bad[] = {{"70000"}, {""}, {"12x"}, {"-32769"}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.text);
+        Type(PosLoopIds::kPd, "5");
+        Type(PosLoopIds::kPosError, QString::fromUtf8(b.text));
+        const size_t before = m_boxes.Texts().size();
+        Click(ParamConfigIds::kDownload);
+        EXPECT_TRUE(m_link.Writes().empty());
+        ASSERT_EQ(m_boxes.Texts().size(), before + 1);
+        const std::string message = m_boxes.Texts().back();
+        EXPECT_NE(message.find(std::string("Pos Error: \"") + b.text + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find("-32768"), std::string::npos) << message;
+        EXPECT_EQ(message.find("Pd:"), std::string::npos) << message;
+        EXPECT_EQ(m_dlg.m_pagePos.m_nPd, 0) << "no field takes a value from a refused download";
+        EXPECT_EQ(m_dlg.m_pagePos.m_nPp, 300);
+    }
+}
+
+TEST_F(ParamConfigDlgTest, FieldsOutliveTheWindowAndEveryOpeningRefillsFromTheImage)
+{
+    Open();
+    m_dlg.m_pageThreshold.OnRegValue(kRegI2tLimit, 150);
+    m_dlg.DestroyWindow();
+    EXPECT_EQ(m_dlg.m_pageThreshold.m_nI2tLimit, 150);
+    EXPECT_EQ(m_dlg.m_tab->count(), 0);
+    m_link.image[kRegI2tLimit] = 120;
+    Open();
+    EXPECT_EQ(m_dlg.m_tab->count(), 4);
+    EXPECT_EQ(Box(ThresholdIds::kI2tLimit), "120");
+    EXPECT_EQ(m_link.target, m_dlg.m_pagePos.GetSafeHwnd());
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The System Config dialog against a recording link: the opening state, the
+// label sets of the clicks, packing on DownLoad, unpacking of what is read
+// back, and the refusals (bad boxes, a combination without a code).
+#include "GuiTestSupport.h"
+#include "link/DriveRegisters.h"
+#include "params/SystemConfigDlg.h"
+#include "params/SystemConfigDlgIds.h"
+#include "support/FakeScreenLink.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+using namespace SystemConfigIds;
+
+class SystemConfigDlgTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dlg.Create());
+        m_dlg.show();
+    }
+    void TearDown() override { m_dlg.DestroyWindow(); }
+
+    QAbstractButton* Button(int id) const { return qobject_cast<QAbstractButton*>(m_dlg.GetDlgItem(id)); }
+    void Click(int id)
+    {
+        ASSERT_NE(Button(id), nullptr) << id;
+        // On the indicator: a radio takes clicks on its indicator and text only.
+        QTest::mouseClick(Button(id), Qt::LeftButton, {}, QPoint(6, Button(id)->height() / 2));
+    }
+    bool Checked(int id) const { return Button(id) && Button(id)->isChecked(); }
+    bool Shown(int id) const { return m_dlg.GetDlgItem(id) && m_dlg.GetDlgItem(id)->isVisible(); }
+    QString Text(int id) const { return m_dlg.GetDlgItemText(id); }
+    void Type(int id, const QString& text)
+    {
+        auto* box = qobject_cast<QLineEdit*>(m_dlg.GetDlgItem(id));
+        ASSERT_NE(box, nullptr) << id;
+        box->clear();
+        QTest::keyClicks(box, text);
+    }
+    // The labels of input 1 to 3 and signal 1 to 4, "-" for a hidden radio.
+    QStringList Labels() const
+    {
+        QStringList out;
+        for (int id : {kInput1, kInput2, kInput3, kSignal1, kSignal2, kSignal3, kSignal4})
+            out << (Shown(id) ? Text(id) : QStringLiteral("-"));
+        return out;
+    }
+    std::vector<QueuedOp> Download()
+    {
+        m_link.ops.clear();
+        Click(kDownload);
+        return m_link.Writes();
+    }
+    int WrittenTo(const std::vector<QueuedOp>& writes, int address) const
+    {
+        for (const QueuedOp& w : writes)
+            if (w.address == address)
+                return w.value;
+        return -1;
+    }
+    void FillAnalogBoxes()
+    {
+        Type(kInputOffset, "-5");
+        Type(kSimCoefficient, "100");
+    }
+
+    guitest::MessageBoxRecorder m_boxes;
+    FakeScreenLink m_link;
+    CSystemConfigDlg m_dlg{m_link};
+};
+
+TEST_F(SystemConfigDlgTest, OpensInPosControlWithTheTemplatesState)
+{
+    EXPECT_EQ(m_dlg.windowTitle(), "System Config");
+    EXPECT_TRUE(Checked(kPosControl));
+    EXPECT_TRUE(Checked(kInput1));
+    EXPECT_TRUE(Checked(kSignal1));
+    for (int id : {kVelControl, kTorqueControl, kInput2, kInput3, kSignal2, kSignal3, kSignal4, kExternalControl,
+                   kInternalControl, kPosFilterEnable, kVelFilterEnable})
+        EXPECT_FALSE(Checked(id)) << id;
+    EXPECT_EQ(Labels(), (QStringList{"Pluse", "Digital", "Ramp enable", "Pluse+Dir", "Pluse+CW Dir", "Dipulse",
+                                     "dipulse+CW Dir"}));
+    EXPECT_EQ(Text(kInputOffset), "");
+    EXPECT_EQ(Text(kSimCoefficient), "");
+    EXPECT_EQ(Text(kLine), "0");
+    ASSERT_NE(m_dlg.m_cbMotor, nullptr);
+    EXPECT_FALSE(m_dlg.m_cbMotor->isEnabled());
+    EXPECT_EQ(m_dlg.m_cbMotor->currentText(), "DC Motor");
+    EXPECT_EQ(m_link.target, 0u) << "opening leaves the target alone";
+    EXPECT_EQ(Text(kUpload), "UpLoad");
+    EXPECT_EQ(Text(kDownload), "DownLoad");
+}
+
+TEST_F(SystemConfigDlgTest, ClicksChooseTheLabelSets)
+{
+    const struct {
+        int click;
+        QStringList labels;
+    } steps[] = {
+        {kVelControl, {"Analog", "Digital", "Ramp enable", "Analog+CW", "Analog+CCW", "-", "-"}},
+        {kInput2, {"Analog", "Digital", "Ramp enable", "PWM %50", "PWM inversion", "-", "-"}},
+        {kInput3, {"Analog", "Digital", "Ramp enable", "-", "-", "-", "-"}},
+        {kPosControl, {"Pluse", "Digital", "Ramp enable", "-", "-", "-", "-"}},
+        {kInput1, {"Pluse", "Digital", "Ramp enable", "Pluse+Dir", "Pluse+CW Dir", "Dipulse+Dir", "dipulse+CW Dir"}},
+        {kTorqueControl, {"Analog", "Digital", "-", "Analog+CW", "Analog+CCW", "-", "-"}},
+        {kInput2, {"Analog", "Digital", "-", "PWM %50", "PWM inversion", "-", "-"}},
+    };
+    for (const auto& s : steps) {
+        Click(s.click);
+        EXPECT_EQ(Labels(), s.labels) << "after a click on " << s.click;
+    }
+    EXPECT_TRUE(Checked(kSignal1)) << "relabelling never moves a check";
+}
+
+TEST_F(SystemConfigDlgTest, TorqueWithRampEnableCheckedMovesTheCheckToInput1)
+{
+    Click(kVelControl);
+    Click(kInput3);
+    Click(kTorqueControl);
+    EXPECT_TRUE(Checked(kInput1));
+    EXPECT_FALSE(Checked(kInput3));
+    EXPECT_EQ(Labels()[3], "Analog+CW");
+    FillAnalogBoxes();
+    EXPECT_EQ(WrittenTo(Download(), kRegControlMode), ControlModeCode::kTorqueAnalog);
+}
+
+TEST_F(SystemConfigDlgTest, DownLoadPacksAndWritesAllEightInOrder)
+{
+    m_dlg.OnRegValue(kRegLine, 2500);
+    Type(kGearNumerator, "3");
+    Type(kGearDenominator, "-7");
+    Click(kVelControl);
+    Click(kInput3);  // signal 1 stays checked, hidden
+    Click(kExternalControl);
+    Click(kVelFilterEnable);
+    FillAnalogBoxes();
+    const std::vector<QueuedOp> writes = Download();
+    std::vector<int> order;
+    for (const QueuedOp& w : writes)
+        order.push_back(w.address);
+    EXPECT_EQ(order, std::vector<int>(kGroupSystemConfig.begin(), kGroupSystemConfig.end()));
+    EXPECT_EQ(WrittenTo(writes, kRegLine), 2500);
+    EXPECT_EQ(WrittenTo(writes, kRegGearNumerator), 3);
+    EXPECT_EQ(WrittenTo(writes, kRegGearDenominator), 0xFFF9);
+    EXPECT_EQ(WrittenTo(writes, kRegControlMode), 132);
+    EXPECT_EQ(WrittenTo(writes, kRegSignalMode), 8);
+    EXPECT_EQ(WrittenTo(writes, kRegServoFlags), kServoFlagExternalControl | kServoFlagVelFilter);
+    EXPECT_EQ(WrittenTo(writes, kRegInputOffset), 0xFFFB);
+    EXPECT_EQ(WrittenTo(writes, kRegSimCoefficient), 100);
+    EXPECT_EQ(m_dlg.m_nGearNum, 3);
+    EXPECT_EQ(m_dlg.m_nGearDen, -7);
+}
+
+TEST_F(SystemConfigDlgTest, VelRampWithPwmInversionPacks132And16)
+{
+    Click(kVelControl);
+    Click(kInput2);
+    Click(kSignal2);  // "PWM inversion"
+    Click(kInput3);   // hides the signals, keeps the check
+    FillAnalogBoxes();
+    const auto writes = Download();
+    EXPECT_EQ(WrittenTo(writes, kRegControlMode), 132);
+    EXPECT_EQ(WrittenTo(writes, kRegSignalMode), 16);
+}
+
+TEST_F(SystemConfigDlgTest, ReadBackUnpacksIntoTheControls)
+{
+    m_dlg.OnRegValue(kRegControlMode, 12);
+    EXPECT_TRUE(Checked(kVelControl));
+    EXPECT_FALSE(Checked(kPosControl));
+    EXPECT_TRUE(Checked(kInput1));
+    EXPECT_EQ(Labels(), (QStringList{"Analog", "Digital", "Ramp enable", "Analog+CW", "Analog+CCW", "-", "-"}));
+
+    m_dlg.OnRegValue(kRegSignalMode, 4);
+    EXPECT_TRUE(Checked(kSignal2));
+    m_dlg.OnRegValue(kRegSignalMode, 0x0108);
+    EXPECT_TRUE(Checked(kSignal1));
+    EXPECT_FALSE(Checked(kSignal2));
+    m_dlg.OnRegValue(kRegSignalMode, 0x55);  // not a code: nothing changes
+    EXPECT_TRUE(Checked(kSignal1));
+    m_dlg.OnRegValue(kRegControlMode, 77);
+    EXPECT_TRUE(Checked(kVelControl));
+
+    m_dlg.OnRegValue(kRegControlMode, ControlModeCode::kTorqueDigital);
+    EXPECT_TRUE(Checked(kTorqueControl));
+    EXPECT_TRUE(Checked(kInput2));
+    EXPECT_FALSE(Shown(kInput3));
+    EXPECT_EQ(Labels()[3], "PWM %50");
+
+    Click(kPosFilterEnable);
+    m_dlg.OnRegValue(kRegServoFlags, 0);
+    EXPECT_TRUE(Checked(kPosFilterEnable)) << "a clear bit leaves the box as it is";
+    EXPECT_TRUE(Checked(kInternalControl));
+    m_dlg.OnRegValue(kRegServoFlags, kServoFlagExternalControl | kServoFlagVelFilter);
+    EXPECT_TRUE(Checked(kExternalControl));
+    EXPECT_FALSE(Checked(kInternalControl));
+    EXPECT_TRUE(Checked(kVelFilterEnable));
+
+    m_dlg.OnRegValue(kRegInputOffset, -300);
+    m_dlg.OnRegValue(kRegSimCoefficient, 50);
+    EXPECT_EQ(Text(kInputOffset), "-300");
+    EXPECT_EQ(Text(kSimCoefficient), "50");
+
+    // Every notice refreshes the three bound boxes from their fields.
+    m_dlg.OnRegValue(kRegGearNumerator, 4);
+    Type(kLine, "9999");
+    m_dlg.OnRegValue(kRegPp, 1);
+    EXPECT_EQ(Text(kLine), "0");
+    EXPECT_EQ(Text(kGearNumerator), "4");
+}
+
+TEST_F(SystemConfigDlgTest, UpLoadTakesTheTargetAndReadsTheGroup)
+{
+    Click(kUpload);
+    EXPECT_EQ(m_link.target, m_dlg.GetSafeHwnd());
+    EXPECT_EQ(m_link.Reads(), std::vector<int>(kGroupSystemConfig.begin(), kGroupSystemConfig.end()));
+    m_dlg.DestroyWindow();
+    EXPECT_EQ(m_link.target, 0u) << "closing leaves no target until the main window takes it back";
+}
+
+TEST_F(SystemConfigDlgTest, RefusesBadBoxesAndCombinationsWithoutACode)
+{
+    // Right after opening the analog boxes are empty: an empty box is not 0.
+    EXPECT_TRUE(Download().empty());
+    ASSERT_EQ(m_boxes.Texts().size(), 1u);
+    EXPECT_NE(m_boxes.Texts()[0].find("Input Offset: \"\""), std::string::npos) << m_boxes.Texts()[0];
+    EXPECT_NE(m_boxes.Texts()[0].find("Simulation command weighted coefficient: \"\""), std::string::npos);
+
+    FillAnalogBoxes();
+    Type(kGearDenominator, "70000");
+    Type(kLine, "x");
+    EXPECT_TRUE(Download().empty());
+    ASSERT_EQ(m_boxes.Texts().size(), 2u);
+    EXPECT_NE(m_boxes.Texts()[1].find("Denominator: \"70000\""), std::string::npos) << m_boxes.Texts()[1];
+    EXPECT_NE(m_boxes.Texts()[1].find("Line: \"x\""), std::string::npos);
+    EXPECT_EQ(m_dlg.m_nGearDen, 0);
+
+    Type(kGearDenominator, "1");
+    Type(kLine, "1000");
+    // No input radio checked: there is no code for that.
+    for (int id : {kInput1, kInput2, kInput3}) {
+        Button(id)->setAutoExclusive(false);
+        Button(id)->setChecked(false);
+    }
+    EXPECT_TRUE(Download().empty());
+    ASSERT_EQ(m_boxes.Texts().size(), 3u);
+    EXPECT_NE(m_boxes.Texts()[2].find("no code"), std::string::npos) << m_boxes.Texts()[2];
+
+    Button(kInput2)->setChecked(true);
+    EXPECT_EQ(Download().size(), kGroupSystemConfig.size());
+}
+
+}  // namespace

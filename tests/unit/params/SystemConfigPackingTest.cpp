@@ -1,0 +1,193 @@
+// The packed words of System Config against the drive's tables: control mode
+// word (register 6), signal mode word (7), servo flags word (8), and back.
+#include "link/DriveRegisters.h"
+#include "params/SystemConfigPacking.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using M = ControlMode;
+
+SystemConfigState State(std::optional<M> mode, std::optional<int> input, std::optional<int> signal = std::nullopt)
+{
+    SystemConfigState s;
+    if (mode)
+        s.mode[static_cast<size_t>(*mode)] = true;
+    if (input)
+        s.input[static_cast<size_t>(*input)] = true;
+    if (signal)
+        s.signal[static_cast<size_t>(*signal)] = true;
+    return s;
+}
+
+struct PackCase {
+    const char* name;
+    std::optional<M> mode;
+    std::optional<int> input;
+    std::optional<int> signal;  // none checked when empty
+    std::optional<int> controlWord;
+    std::optional<int> signalWord;
+};
+
+class PackTable : public ::testing::TestWithParam<PackCase> {};
+
+TEST_P(PackTable, PacksRegisters6And7)
+{
+    const PackCase& c = GetParam();
+    const SystemConfigState s = State(c.mode, c.input, c.signal);
+    EXPECT_EQ(PackControlMode(s), c.controlWord);
+    EXPECT_EQ(PackSignalMode(s), c.signalWord);
+}
+
+constexpr int In1 = kInputRadio1, In2 = kInputRadio2, In3 = kInputRadio3;
+constexpr int S1 = kSignalRadio1, S2 = kSignalRadio2, S3 = kSignalRadio3, S4 = kSignalRadio4;
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, PackTable,
+    ::testing::Values(
+        // Control mode word, with the signal codes of each row.
+        PackCase{"PosPulsePulseDir", M::Pos, In1, S1, 0x00, 0}, PackCase{"PosPulseDipulseDir", M::Pos, In1, S3, 0x00, 1},
+        PackCase{"PosPulsePulseCwDir", M::Pos, In1, S2, 0x00, 2},
+        PackCase{"PosPulseDipulseCwDir", M::Pos, In1, S4, 0x00, 3},
+        PackCase{"PosDigitalAnySignal", M::Pos, In2, S3, 0x20, 0}, PackCase{"PosRampAnySignal", M::Pos, In3, S2, 0x60, 0},
+        PackCase{"VelAnalogCw", M::Vel, In1, S1, 0x0C, 0}, PackCase{"VelAnalogCcw", M::Vel, In1, S2, 0x0C, 4},
+        PackCase{"VelAnalogHiddenSignal3", M::Vel, In1, S3, 0x0C, 0},
+        PackCase{"VelDigitalPwm50", M::Vel, In2, S1, 0x04, 8},
+        PackCase{"VelDigitalPwmInversion", M::Vel, In2, S2, 0x04, 16},
+        PackCase{"VelDigitalNeither", M::Vel, In2, std::nullopt, 0x04, 0},
+        PackCase{"VelDigitalHiddenSignal4", M::Vel, In2, S4, 0x04, 0},
+        PackCase{"VelRampPwmInversion", M::Vel, In3, S2, 0x84, 16}, PackCase{"VelRampPwm50", M::Vel, In3, S1, 0x84, 8},
+        PackCase{"TorqueAnalogCcw", M::Torque, In1, S2, 0x03, 4},
+        PackCase{"TorqueAnalogCw", M::Torque, In1, S1, 0x03, 0},
+        PackCase{"TorqueDigitalPwm50", M::Torque, In2, S1, 0x01, 8},
+        PackCase{"TorqueDigitalPwmInversion", M::Torque, In2, S2, 0x01, 16},
+        PackCase{"TorqueDigitalNeither", M::Torque, In2, std::nullopt, 0x01, 16},
+        // No code: never packed as 0 ("Pos Control"), refused instead.
+        PackCase{"TorqueRampHasNoCode", M::Torque, In3, S1, std::nullopt, std::nullopt},
+        PackCase{"NoInputHasNoCode", M::Vel, std::nullopt, S1, std::nullopt, std::nullopt},
+        PackCase{"NoModeHasNoCode", std::nullopt, In1, S1, std::nullopt, std::nullopt}),
+    [](const ::testing::TestParamInfo<PackCase>& info) { return std::string(info.param.name); });
+
+TEST(SystemConfigPacking, ModeAndInputAreTheFirstChecked)
+{
+    SystemConfigState s = State(M::Vel, In3);
+    s.mode[static_cast<size_t>(M::Torque)] = true;  // Pos, Torque, Vel: Torque comes first
+    s.input[In2] = true;                            // input 1, 2, 3: input 2 comes first
+    EXPECT_EQ(PackControlMode(s), ControlModeCode::kTorqueDigital);
+}
+
+TEST(SystemConfigPacking, ServoFlagsWord)
+{
+    const struct {
+        bool external, posFilter, velFilter;
+        int word;
+    } rows[] = {{false, false, false, 0}, {true, false, false, 1}, {false, true, false, 2},
+                {false, false, true, 4},  {true, true, true, 7}};
+    for (const auto& r : rows) {
+        SystemConfigState s;
+        s.externalControl = r.external;
+        s.posFilter = r.posFilter;
+        s.velFilter = r.velFilter;
+        EXPECT_EQ(PackServoFlags(s), r.word);
+    }
+}
+
+struct UnpackModeCase {
+    int word;
+    M mode;
+    int input;
+    SignalSet signals;
+};
+
+class UnpackModeTable : public ::testing::TestWithParam<UnpackModeCase> {};
+
+TEST_P(UnpackModeTable, ReadsTheEightCodes)
+{
+    const UnpackModeCase& c = GetParam();
+    const auto meaning = UnpackControlMode(c.word);
+    ASSERT_TRUE(meaning.has_value()) << c.word;
+    EXPECT_EQ(meaning->mode, c.mode);
+    EXPECT_EQ(meaning->input, c.input);
+    EXPECT_EQ(meaning->signalSet, c.signals);
+    // And packs back to the same word.
+    EXPECT_EQ(PackControlMode(State(c.mode, c.input, S1)), c.word);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, UnpackModeTable,
+                         ::testing::Values(UnpackModeCase{0, M::Pos, In1, SignalSet::Pulse},
+                                           UnpackModeCase{32, M::Pos, In2, SignalSet::None},
+                                           UnpackModeCase{96, M::Pos, In3, SignalSet::None},
+                                           UnpackModeCase{12, M::Vel, In1, SignalSet::Analog},
+                                           UnpackModeCase{4, M::Vel, In2, SignalSet::Pwm},
+                                           UnpackModeCase{132, M::Vel, In3, SignalSet::None},
+                                           UnpackModeCase{3, M::Torque, In1, SignalSet::Analog},
+                                           UnpackModeCase{1, M::Torque, In2, SignalSet::Pwm}));
+
+TEST(SystemConfigPacking, OtherControlWordsChangeNothing)
+{
+    for (int word : {2, 5, 8, 16, 64, 128, 0x100, -1, 0x7FFF})
+        EXPECT_FALSE(UnpackControlMode(word).has_value()) << word;
+}
+
+TEST(SystemConfigPacking, SignalWordReadBackByItsLowByte)
+{
+    const struct {
+        int word;
+        std::optional<int> signal;
+    } rows[] = {{0, S1},     {1, S3},      {2, S2},          {3, S4},          {4, S2},
+                {8, S1},     {16, S2},     {0x0108, S1},     {0x0100, S1},     {5, std::nullopt},
+                {32, std::nullopt}, {0xFF, std::nullopt}, {-1, std::nullopt}};
+    for (const auto& r : rows)
+        EXPECT_EQ(UnpackSignalMode(r.word), r.signal) << r.word;
+}
+
+TEST(SystemConfigPacking, ServoFlagsReadBack)
+{
+    SystemConfigState s;
+    s.posFilter = true;  // checked by the user
+    UnpackServoFlags(0, s);
+    EXPECT_FALSE(s.externalControl);
+    EXPECT_TRUE(s.posFilter) << "a clear bit 1 leaves its box as it is";
+    UnpackServoFlags(kServoFlagExternalControl | kServoFlagVelFilter | 0xFF00, s);
+    EXPECT_TRUE(s.externalControl);
+    EXPECT_TRUE(s.posFilter);
+    EXPECT_TRUE(s.velFilter);
+}
+
+TEST(SystemConfigPacking, ClickRules)
+{
+    EXPECT_EQ(SignalSetAfterModeClick(M::Pos, true), SignalSet::Pulse);
+    EXPECT_EQ(SignalSetAfterModeClick(M::Pos, false), SignalSet::None);
+    EXPECT_EQ(SignalSetAfterModeClick(M::Vel, true), SignalSet::Analog);
+    EXPECT_EQ(SignalSetAfterModeClick(M::Vel, false), SignalSet::Pwm);
+    EXPECT_EQ(SignalSetAfterModeClick(M::Torque, true), SignalSet::Analog);
+    EXPECT_EQ(SignalSetAfterModeClick(M::Torque, false), SignalSet::Pwm);
+    EXPECT_EQ(SignalSetAfterInputClick(In1, true), SignalSet::Pulse);
+    EXPECT_EQ(SignalSetAfterInputClick(In1, false), SignalSet::Analog);
+    EXPECT_EQ(SignalSetAfterInputClick(In2, true), SignalSet::None);
+    EXPECT_EQ(SignalSetAfterInputClick(In2, false), SignalSet::Pwm);
+    EXPECT_EQ(SignalSetAfterInputClick(In3, true), SignalSet::None);
+    EXPECT_EQ(SignalSetAfterInputClick(In3, false), SignalSet::None);
+}
+
+TEST(SystemConfigPacking, TorqueMovesTheInputOffRampEnable)
+{
+    SystemConfigState s = State(M::Vel, In3, S2);
+    ApplyModeClick(M::Torque, s);
+    EXPECT_TRUE(s.Mode(M::Torque));
+    EXPECT_FALSE(s.Mode(M::Vel));
+    EXPECT_TRUE(s.input[In1]);
+    EXPECT_FALSE(s.input[In3]);
+    EXPECT_EQ(PackControlMode(s), ControlModeCode::kTorqueAnalog);
+
+    SystemConfigState digital = State(M::Pos, In2);
+    ApplyModeClick(M::Torque, digital);
+    EXPECT_TRUE(digital.input[In2]) << "an input Torque has stays";
+    ApplyModeClick(M::Vel, digital);
+    EXPECT_TRUE(digital.input[In2]);
+}
+
+}  // namespace
