@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <vector>
 
 using namespace MainIds;
@@ -62,6 +63,14 @@ CGainPanel::Wait CGainPanel::WaitForBus()
         PumpMessage(0);  // handles what is pending, never waits for more
     }
     return m_link.LinkUp() ? Wait::Free : Wait::LinkLost;
+}
+
+void CGainPanel::PumpFor(int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (qint64 left = ms; left > 0; left = ms - waited.elapsed())
+        PumpMessage(static_cast<int>(std::min<qint64>(left, 10)));
 }
 
 void CGainPanel::EndRun()
@@ -119,6 +128,8 @@ void CGainPanel::WriteEditedGains()
         m_bEdited[i] = false;
     }
     m_progress.m_stStatus.SetWindowText(QString::fromUtf8(kGainWriteDoneText));
-    SleepUiMs(kDonePauseMs);
+    // The writes are still on their way: the pause keeps handling messages, so
+    // that their answers are taken in time (a second run is still refused).
+    PumpFor(kDonePauseMs);
     EndRun();
 }

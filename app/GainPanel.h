@@ -42,6 +42,7 @@ private:
     enum class Wait { Free, LinkLost, TimedOut };
     Wait WaitForBus();
     void EndRun();
+    static void PumpFor(int ms);
 
     CDialog& m_window;
     IScreenLink& m_link;

@@ -7,6 +7,9 @@
 #include "platform/qt/QtMessageSink.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,7 +69,7 @@ bool CParamUpload::StartGains(WindowHandle mainWindow)
 
 void CParamUpload::Step(int address)
 {
-    if (!m_bUploading)
+    if (!m_bUploading || m_bClosing)
         return;
     ++m_nAnswerCount;
     m_progress.m_stStatus.SetWindowText(QString::fromStdString(UploadStatusText(address)));
@@ -78,7 +81,16 @@ void CParamUpload::Step(int address)
 void CParamUpload::Finish()
 {
     m_lateCheck.stop();
-    SleepUiMs(kClosePauseMs);
+    // The pause keeps handling messages (monitor reads may be on their way);
+    // notices that come in it are not counted any more.
+    m_bClosing = true;
+    QElapsedTimer waited;
+    waited.start();
+    for (qint64 left = kClosePauseMs; left > 0 && m_bUploading; left = kClosePauseMs - waited.elapsed())
+        PumpMessage(static_cast<int>(std::min<qint64>(left, 10)));
+    m_bClosing = false;
+    if (!m_bUploading)
+        return;  // the link was lost in the pause: End() did the rest
     m_link.EndWatch();
     m_bUploading = false;
     m_progress.DestroyWindow();

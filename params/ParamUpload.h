@@ -33,6 +33,7 @@ private:
     bool Begin(int expected);
     void Finish();
 
+    bool m_bClosing = false;
     IScreenLink& m_link;
     CProgressDlg& m_progress;
     // The last answer's notice can be handled before the worker has marked

@@ -1,1 +1,413 @@
-// placeholder
+// The drive-parameter side of the main window through the real link (port,
+// protocol thread, poll worker, receive handling) against the simulated drive
+// on a pseudo-terminal: the uploads, the gain write, the three dialogs, what
+// never reaches the drive, and a lost link in the middle of each operation.
+#include "app/PortConfigDlg.h"
+#include "app/ServoMainDlg.h"
+#include "app/ServoMainDlgIds.h"
+#include "params/ParamConfigDlgIds.h"
+#include "params/PosLoopPageIds.h"
+#include "params/RunStatusDlgIds.h"
+#include "params/SystemConfigDlgIds.h"
+#include "params/VelLoopPageIds.h"
+#include "platform/qt/QtMessageSink.h"
+#include "sim/SimDrive.h"
+#include "sim/SimDriveServer.h"
+
+#include "GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace MainIds;
+using guitest::ActWhen;
+using guitest::FindVisibleWindow;
+
+namespace {
+
+// The main window, recording the address of every notice it handles.
+class RecordingMainDlg : public CServoMainDlg {
+public:
+    using CServoMainDlg::CServoMainDlg;
+    LRESULT OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_REG_VALUE)
+            notices.push_back(static_cast<int>(wParam));
+        return CServoMainDlg::OnMessage(message, wParam, lParam);
+    }
+    std::vector<int> notices;
+};
+
+class DriveParametersTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
+
+    void SetUp() override
+    {
+        m_server = std::make_unique<SimDriveServer>(m_drive);
+        const std::string path = m_server->OpenPty();
+        ASSERT_FALSE(path.empty());
+        m_server->Start();
+        m_link->preferredPorts = {path};
+        m_dlg = std::make_unique<RecordingMainDlg>(*m_link);
+        ASSERT_TRUE(m_dlg->Create());
+        m_dlg->show();
+        ASSERT_TRUE(WaitConnected());
+        // A Port Config dialog is only expected where a test loses the link.
+        QObject::connect(&m_portConfigWatch, &QTimer::timeout, [this] {
+            if (CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>()) {
+                ++m_nPortConfigOffers;
+                if (!m_bLinkLossExpected)
+                    ADD_FAILURE() << "Port Config opened: the link was lost";
+                dlg->EndDialog(IDOK);
+            }
+        });
+        m_portConfigWatch.start(20);
+    }
+
+    void TearDown() override
+    {
+        m_portConfigWatch.stop();
+        if (m_dlg)
+            m_dlg->DestroyWindow();
+        m_dlg.reset();
+        m_link.reset();
+        m_server.reset();
+    }
+
+    bool WaitConnected()
+    {
+        return QTest::qWaitFor([&] { return m_dlg->GetDlgItemText(kLinkState) == "Connected"; }, 5000);
+    }
+    // Waits until the scheduler has nothing left to send.
+    bool WaitIdle()
+    {
+        return QTest::qWaitFor(
+            [&] { return m_link->scheduler.PendingCount() == 0 && m_link->state.BusFree() == 1; }, 10000);
+    }
+    void Click(CDialog& dlg, int id)
+    {
+        auto* b = qobject_cast<QAbstractButton*>(dlg.GetDlgItem(id));
+        ASSERT_NE(b, nullptr) << id;
+        b->click();
+    }
+    void SetBox(CDialog& dlg, int id, const QString& text)
+    {
+        auto* box = qobject_cast<QLineEdit*>(dlg.GetDlgItem(id));
+        ASSERT_NE(box, nullptr) << id;
+        box->setText(text);
+    }
+    void PressEnterIn(int id)
+    {
+        QWidget* w = m_dlg->GetDlgItem(id);
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+    }
+    // Runs `action` inside the modal run of the dialog that button `id` opens,
+    // then ends it (unless the action did); false when it never opened.
+    template <class Dlg>
+    bool InDialog(int id, Dlg& dlg, const std::function<void()>& action)
+    {
+        ActWhen when([&] { return dlg.isVisible(); },
+                     [&] {
+                         action();
+                         if (dlg.IsWindowCreated())
+                             dlg.EndDialog(IDOK);
+                     });
+        Click(*m_dlg, id);
+        return when.Done();
+    }
+    // Loses the link: the drive stops answering and something is sent.
+    void LoseLinkWith(const std::function<void()>& send)
+    {
+        m_bLinkLossExpected = true;
+        m_server->Faults().silent = true;
+        send();
+    }
+    void RestoreLink()
+    {
+        m_server->Faults().silent = false;
+        // As Port Config's link check does: the cursor stood still since the loss.
+        m_dlg->ScreenLink().StartAt(kRegLinkCheck);
+        m_dlg->ScreenLink().QueueRead(kRegLinkCheck);
+        ASSERT_TRUE(WaitConnected());
+        m_bLinkLossExpected = false;
+    }
+
+    guitest::MessageBoxRecorder m_boxes;
+    SimDrive m_drive;
+    std::unique_ptr<SimDriveServer> m_server;
+    std::unique_ptr<CDriveLink> m_link = std::make_unique<CDriveLink>(QtMessageSink::Instance());
+    std::unique_ptr<RecordingMainDlg> m_dlg;
+    QTimer m_portConfigWatch;
+    bool m_bLinkLossExpected = false;
+    int m_nPortConfigOffers = 0;
+};
+
+TEST_F(DriveParametersTest, FullUploadCounts165NoticesShows100AndCloses)
+{
+    ASSERT_TRUE(WaitIdle());
+    m_drive.SetRegister(kRegAcc, -1234);
+    m_dlg->notices.clear();
+    QString caption;
+    ActWhen whenShown([&] { return m_dlg->m_dlgProgress.isVisible(); },
+                      [&] { caption = m_dlg->m_dlgProgress.GetDlgItemText(1046); });
+    Click(*m_dlg, kParaUpload);
+    EXPECT_TRUE(m_dlg->m_upload.Running());
+    Click(*m_dlg, kParaUpload);  // a second one while it runs starts nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 20000));
+    EXPECT_TRUE(whenShown.Done());
+    EXPECT_EQ(caption, "Now upload, please wait...");
+    EXPECT_EQ(m_dlg->m_upload.m_nAnswerCount, kRegisterCount);
+    EXPECT_EQ(m_dlg->notices.size(), static_cast<size_t>(kRegisterCount));
+    std::vector<int> sorted = m_dlg->notices;
+    std::sort(sorted.begin(), sorted.end());
+    for (int a = 0; a < kRegisterCount; ++a)
+        EXPECT_EQ(sorted[static_cast<size_t>(a)], a);
+    EXPECT_EQ(m_dlg->m_dlgProgress.m_progress.GetPos(), 100);
+    EXPECT_TRUE(m_dlg->m_dlgProgress.m_stStatus.GetWindowText().startsWith("Upload Addr. 0x"));
+    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+    EXPECT_FALSE(m_link->scheduler.Watching());
+    EXPECT_EQ(m_dlg->ReceiveHandler().RegisterImage(kRegAcc), -1234);
+    for (int address : kGroupSystemConfig)
+        EXPECT_EQ(m_dlg->ReceiveHandler().RegisterImage(address), m_drive.Register(address)) << address;
+    EXPECT_EQ(m_dlg->GetDlgItemText(kPpEdit), QString::number(m_drive.Register(kRegPp)));
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(DriveParametersTest, GainUploadFromCursor70AnswersInTheSchedulersOrder)
+{
+    ASSERT_TRUE(WaitIdle());
+    m_dlg->ScreenLink().StartAt(70);
+    m_dlg->notices.clear();
+    Click(*m_dlg, kGainUpload);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 10000));
+    EXPECT_EQ(m_dlg->notices, (std::vector<int>{80, 81, 82, 83, 96, 97, 64, 65, 66}));
+    EXPECT_EQ(m_dlg->m_dlgProgress.m_stStatus.GetWindowText(), "Upload Addr. 0x42");
+    EXPECT_EQ(m_dlg->m_dlgProgress.m_progress.GetPos(), 100);
+    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+    for (const CGainPanel::Gain& g : CGainPanel::kGains)
+        EXPECT_EQ(m_dlg->GetDlgItemText(g.boxId), QString::number(m_drive.Register(g.address))) << g.address;
+}
+
+TEST_F(DriveParametersTest, TypingPpAndEnterWritesRegister64Only)
+{
+    ASSERT_TRUE(WaitIdle());
+    auto* pp = qobject_cast<QLineEdit*>(m_dlg->GetDlgItem(kPpEdit));
+    pp->setFocus();
+    QTest::keyClicks(pp, "450");
+    QTest::keyClick(pp, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive.Register(kRegPp) == 450; }, 5000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_drive.WriteCount(), 1u);
+    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+    EXPECT_TRUE(m_dlg->GetDlgItem(kMonitor)->isEnabled());
+}
+
+TEST_F(DriveParametersTest, AfterAGainUploadEnterWritesAllNineBack)
+{
+    ASSERT_TRUE(WaitIdle());
+    Click(*m_dlg, kGainUpload);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 10000));
+    PressEnterIn(kGainUpload);  // Enter on a button presses nothing, it writes
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive.WriteCount() == 9u; }, 5000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_drive.WriteCount(), 9u);
+    for (bool edited : m_dlg->m_bGainEdited)
+        EXPECT_FALSE(edited);
+    EXPECT_EQ(m_dlg->m_dlgProgress.m_stStatus.GetWindowText(), "Downlaod Over...");
+}
+
+// Bad text, out-of-range numbers, an empty box and a combination without a
+// code, through every screen: not one write reaches the drive.
+TEST_F(DriveParametersTest, NothingTheUserDidNotAskForReachesTheDrive)
+{
+    ASSERT_TRUE(WaitIdle());
+    const uint64_t writesBefore = m_drive.WriteCount();
+    size_t messages = 0;
+
+    for (const char* text : {"abc", "70000", "", "-32769", "1e3"}) {
+        SetBox(*m_dlg, kVpEdit, "100");
+        SetBox(*m_dlg, kPfEdit, QString::fromUtf8(text));
+        PressEnterIn(kPfEdit);
+        EXPECT_EQ(m_boxes.Texts().size(), ++messages) << text;
+    }
+
+    CParamConfigDlg& param = m_dlg->m_dlgParamConfig;
+    ASSERT_TRUE(InDialog(kParaConfig, param, [&] {
+        const int badBoxes[] = {PosLoopIds::kPosError, VelLoopIds::kAcc, 1087, 1088};
+        for (int tab = 0; tab < 4; ++tab) {
+            param.m_tab->setCurrentIndex(tab);
+            SetBox(param, badBoxes[tab], tab % 2 ? "" : "40000");
+            Click(param, ParamConfigIds::kDownload);
+            EXPECT_EQ(m_boxes.Texts().size(), ++messages) << tab;
+        }
+    }));
+
+    CSystemConfigDlg& sys = m_dlg->m_dlgSystemConfig;
+    ASSERT_TRUE(InDialog(kSystemConfig, sys, [&] {
+        Click(sys, SystemConfigIds::kDownload);  // empty analog boxes
+        EXPECT_EQ(m_boxes.Texts().size(), ++messages);
+        SetBox(sys, SystemConfigIds::kInputOffset, "0");
+        SetBox(sys, SystemConfigIds::kSimCoefficient, "100");
+        SetBox(sys, SystemConfigIds::kLine, "4000x");
+        Click(sys, SystemConfigIds::kDownload);
+        EXPECT_EQ(m_boxes.Texts().size(), ++messages);
+        SetBox(sys, SystemConfigIds::kLine, "4000");
+        for (int id : {SystemConfigIds::kInput1, SystemConfigIds::kInput2, SystemConfigIds::kInput3}) {
+            auto* radio = qobject_cast<QAbstractButton*>(sys.GetDlgItem(id));
+            radio->setAutoExclusive(false);
+            radio->setChecked(false);
+            radio->setAutoExclusive(true);
+        }
+        Click(sys, SystemConfigIds::kDownload);
+        EXPECT_EQ(m_boxes.Texts().size(), ++messages);
+    }));
+
+    QTest::qWait(300);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_drive.WriteCount(), writesBefore);
+    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+}
+
+TEST_F(DriveParametersTest, ParamConfigReadsAndWritesEachPageOnTheDrive)
+{
+    ASSERT_TRUE(WaitIdle());
+    m_drive.SetRegister(kRegVelLimit, 2900);
+    CParamConfigDlg& dlg = m_dlg->m_dlgParamConfig;
+    ASSERT_TRUE(InDialog(kParaConfig, dlg, [&] {
+        dlg.m_tab->setCurrentIndex(1);
+        Click(dlg, ParamConfigIds::kUpload);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItemText(VelLoopIds::kVelLimit) == "2900"; }, 5000));
+        EXPECT_TRUE(WaitIdle());
+        for (int tab = 0; tab < 4; ++tab) {
+            dlg.m_tab->setCurrentIndex(tab);
+            CLoopPage* page = dlg.Page(tab);
+            const CLoopPage::Field& first = page->Fields()[0];
+            SetBox(dlg, first.boxId, QString::number(-100 - tab));
+            Click(dlg, ParamConfigIds::kDownload);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return m_drive.Register(first.address) == -100 - tab; }, 5000))
+                << first.address;
+        }
+        EXPECT_TRUE(WaitIdle());
+    }));
+    EXPECT_EQ(m_drive.WriteCount(), kGroupPosLoop.size() + kGroupVelLoop.size() + kGroupCurrentLoop.size() +
+                                        kGroupThreshold.size());
+    EXPECT_EQ(m_drive.Register(kRegVelLimit), 2900) << "the whole group, as it was read";
+    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+}
+
+TEST_F(DriveParametersTest, SystemConfigReadsAndWritesThePackedWords)
+{
+    ASSERT_TRUE(WaitIdle());
+    m_drive.SetRegister(kRegControlMode, ControlModeCode::kVelAnalog);
+    m_drive.SetRegister(kRegSignalMode, 4);
+    m_drive.SetRegister(kRegServoFlags, kServoFlagExternalControl | kServoFlagPosFilter);
+    m_drive.SetRegister(kRegInputOffset, -12);
+    CSystemConfigDlg& dlg = m_dlg->m_dlgSystemConfig;
+    auto checked = [&](int id) { return qobject_cast<QAbstractButton*>(dlg.GetDlgItem(id))->isChecked(); };
+    ASSERT_TRUE(InDialog(kSystemConfig, dlg, [&] {
+        Click(dlg, SystemConfigIds::kUpload);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItemText(SystemConfigIds::kInputOffset) == "-12"; }, 5000));
+        EXPECT_TRUE(WaitIdle());
+        EXPECT_TRUE(checked(SystemConfigIds::kVelControl));
+        EXPECT_TRUE(checked(SystemConfigIds::kSignal2));
+        EXPECT_EQ(dlg.GetDlgItemText(SystemConfigIds::kSignal2), "Analog+CCW");
+        EXPECT_TRUE(checked(SystemConfigIds::kExternalControl));
+        EXPECT_TRUE(checked(SystemConfigIds::kPosFilterEnable));
+        EXPECT_EQ(dlg.GetDlgItemText(SystemConfigIds::kLine), QString::number(m_drive.Register(kRegLine)));
+
+        qobject_cast<QAbstractButton*>(dlg.GetDlgItem(SystemConfigIds::kTorqueControl))->click();
+        qobject_cast<QAbstractButton*>(dlg.GetDlgItem(SystemConfigIds::kInput2))->click();
+        Click(dlg, SystemConfigIds::kDownload);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_drive.WriteCount() == kGroupSystemConfig.size(); }, 5000));
+    }));
+    EXPECT_EQ(m_drive.Register(kRegControlMode), ControlModeCode::kTorqueDigital);
+    EXPECT_EQ(m_drive.Register(kRegSignalMode), 16);  // "PWM inversion" (signal 2) stays checked
+    EXPECT_EQ(m_drive.Register(kRegServoFlags), kServoFlagExternalControl | kServoFlagPosFilter);
+    EXPECT_EQ(m_drive.Register(kRegInputOffset), -12);
+    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+}
+
+TEST_F(DriveParametersTest, RunStatusFollowsTheMotor)
+{
+    ASSERT_TRUE(WaitIdle());
+    CRunStatusDlg& dlg = m_dlg->m_dlgRunStatus;
+    auto lampRed = [&](int id) {
+        const QImage image = qobject_cast<QLabel*>(dlg.GetDlgItem(id))->pixmap().toImage();
+        const QColor c = image.pixelColor(6, 6);
+        return c.red() > 2 * c.green();
+    };
+    ASSERT_TRUE(InDialog(kRunStatus, dlg, [&] {
+        EXPECT_FALSE(lampRed(RunStatusIds::kRunLamp));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lampRed(RunStatusIds::kOverCurrentLamp); }, 3000))
+            << "a running motor: the fault lamps show the opposite colour";
+        m_drive.SetMotorEnabled(false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lampRed(RunStatusIds::kRunLamp); }, 3000));
+        EXPECT_FALSE(lampRed(RunStatusIds::kEncoderErrorLamp));
+    }));
+    EXPECT_FALSE(dlg.HasTimer(CRunStatusDlg::kReadTimer));
+    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+}
+
+// A lost link in the middle of each operation leaves no dialog, progress
+// window or timer behind.
+TEST_F(DriveParametersTest, LostLinkEndsEachDialogAndEachRun)
+{
+    ASSERT_TRUE(WaitIdle());
+    struct DialogCase {
+        int button;
+        CDialog* dlg;
+        int upload;  // a button of the dialog that sends something; 0: it reads by itself
+    } cases[] = {{kParaConfig, &m_dlg->m_dlgParamConfig, ParamConfigIds::kUpload},
+                 {kSystemConfig, &m_dlg->m_dlgSystemConfig, SystemConfigIds::kUpload},
+                 {kRunStatus, &m_dlg->m_dlgRunStatus, 0}};
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.button);
+        const int offers = m_nPortConfigOffers;
+        ActWhen when([&] { return c.dlg->isVisible(); },
+                     [&] {
+                         LoseLinkWith([&] {
+                             if (c.upload)
+                                 Click(*c.dlg, c.upload);
+                         });
+                     });
+        Click(*m_dlg, c.button);  // returns once the lost link ended the dialog
+        ASSERT_TRUE(when.Done());
+        EXPECT_FALSE(c.dlg->IsWindowCreated());
+        EXPECT_FALSE(m_dlg->m_dlgRunStatus.HasTimer(CRunStatusDlg::kReadTimer));
+        EXPECT_EQ(m_nPortConfigOffers, offers + 1);
+        EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+        RestoreLink();
+    }
+
+    // In the middle of the full upload.
+    LoseLinkWith([&] { Click(*m_dlg, kParaUpload); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 10000));
+    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+    EXPECT_FALSE(m_link->scheduler.Watching());
+    RestoreLink();
+
+    // A gain write on a drive that went silent: the writes are queued (the
+    // bus is free between repeats), then the link is lost; nothing is left.
+    const int offers = m_nPortConfigOffers;
+    SetBox(*m_dlg, kPpEdit, "301");
+    SetBox(*m_dlg, kCiEdit, "151");
+    LoseLinkWith([&] { PressEnterIn(kPpEdit); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_nPortConfigOffers > offers; }, 10000));
+    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+    EXPECT_FALSE(m_dlg->m_gainPanel.Writing());
+    EXPECT_EQ(m_dlg->GetDlgItemText(kLinkState), "Disconnect");
+    RestoreLink();
+}
+
+}  // namespace
