@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kLateCheckMs = 20;
+constexpr int kLateCheckMs = 5;
 
 }  // namespace
 
