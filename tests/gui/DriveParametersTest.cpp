@@ -359,6 +359,38 @@ TEST_F(DriveParametersTest, RunStatusFollowsTheMotor)
     EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
 }
 
+TEST_F(DriveParametersTest, ParameterDialogsRunModallyAndGiveTheTargetBack)
+{
+    ASSERT_TRUE(WaitIdle());
+    const struct {
+        int button;
+        CDialog* dlg;
+        WindowHandle (*targetWhileOpen)(RecordingMainDlg&);
+    } cases[] = {
+        {kParaConfig, &m_dlg->m_dlgParamConfig,
+         [](RecordingMainDlg& d) { return d.m_dlgParamConfig.m_pagePos.GetSafeHwnd(); }},
+        {kSystemConfig, &m_dlg->m_dlgSystemConfig, [](RecordingMainDlg& d) { return d.GetSafeHwnd(); }},
+        {kRunStatus, &m_dlg->m_dlgRunStatus, [](RecordingMainDlg& d) { return d.m_dlgRunStatus.GetSafeHwnd(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        for (int opening = 0; opening < 2; ++opening) {
+            WindowHandle target = 0, expected = 0;
+            bool modal = false;
+            ASSERT_TRUE(InDialog(c.button, *c.dlg, [&] {
+                target = m_link->state.TargetWindow();
+                expected = c.targetWhileOpen(*m_dlg);
+                modal = c.dlg->isModal();
+            }));
+            EXPECT_TRUE(modal);
+            EXPECT_NE(target, 0u);
+            EXPECT_EQ(target, expected);
+            EXPECT_FALSE(c.dlg->IsWindowCreated());
+            EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+        }
+    }
+}
+
 // A lost link in the middle of each operation leaves no dialog, progress
 // window or timer behind.
 TEST_F(DriveParametersTest, LostLinkEndsEachDialogAndEachRun)
