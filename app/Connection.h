@@ -26,9 +26,12 @@ StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow);
 bool OpenAndStartPort(CDriveLink& link, int index, int baud, int lineMode, WindowHandle notifyWindow);
 
 // Takes the link to the selected port down: Halt, bus free, gathered count 0,
-// poll-run flag 0, the worker joined, 100 ms, then the port released if it had
+// poll-run flag 0, the worker joined, then the port released if it had
 // opened. No effect on the link flag.
 void TakeLinkDown(CDriveLink& link);
+
+// The port in use went away (its device hung up).
+bool CurrentPortHungUp(const CDriveLink& link);
 
 // At exit: the worker joined, the selected port released if it had opened, the
 // port list emptied.

@@ -53,8 +53,27 @@ CSerialPort::~CSerialPort()
 void CSerialPort::CloseDevice()
 {
     int fd = m_hComm.exchange(-1);
-    if (fd >= 0)
-        ::close(fd);
+    if (fd < 0)
+        return;
+    // The next program to open the port expects to find it shareable again.
+    ::ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
+
+void CSerialPort::SetHangUpHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> guard(m_hangUpLock);
+    m_onHangUp = std::move(handler);
+}
+
+void CSerialPort::DiscardReceived()
+{
+    {
+        CriticalSection::Guard guard(m_csRx);
+        m_nRxCount = 0;
+    }
+    if (const int fd = m_hComm.load(); fd >= 0)
+        SerialLine::DiscardInput(fd);
 }
 
 bool CSerialPort::OpenPort(const std::string& name)
@@ -72,6 +91,7 @@ bool CSerialPort::OpenPort(const std::string& name)
         return false;
     }
     m_nOpenErrno = 0;
+    m_bHungUp.store(false);
     m_hComm.store(fd);
 
     m_pEvRxChar.reset();
@@ -150,6 +170,14 @@ void CSerialPort::ReadWriteLoop(int fd)
                 // Nothing will come from this device again; keep serving stop and write.
                 hungUp = true;
                 waits.Disable(deviceIndex);
+                m_bHungUp.store(true);
+                std::function<void()> onHangUp;
+                {
+                    std::lock_guard<std::mutex> guard(m_hangUpLock);
+                    onHangUp = m_onHangUp;
+                }
+                if (onHangUp)
+                    onHangUp();
             }
             continue;
         }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,13 @@ public:
     void QueueTransmit(const uint8_t* data, int length);
     // Moves the received bytes into dest (room for kRxBufferSize); returns how many.
     int TakeReceived(uint8_t* dest);
+    // Drops the input buffer and what the driver holds.
+    void DiscardReceived();
+
+    // The device hung up; set by the read/write thread, cleared by OpenPort.
+    bool HungUp() const { return m_bHungUp.load(); }
+    // Runs on the read/write thread once, when the device hangs up.
+    void SetHangUpHandler(std::function<void()> handler);
 
     void ReportError(const std::string& text);
     // The most recent reports (at most kMaxReports), oldest first.
@@ -72,6 +80,9 @@ private:
     std::shared_ptr<Event> m_pEvRxChar;
     std::atomic<int32_t> m_bStopped{1};
     int m_nOpenErrno = 0;
+    std::atomic<bool> m_bHungUp{false};
+    std::mutex m_hangUpLock;
+    std::function<void()> m_onHangUp;
 
     mutable std::mutex m_reportLock;
     std::deque<std::string> m_reports;
