@@ -5,7 +5,10 @@
 #include "platform/core/MessageBox.h"
 #include "platform/qt/MessagePump.h"
 
+#include "link/OpenErrors.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -83,7 +86,7 @@ StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow)
     }
     link.state.SetLinkFlag(0);
     if (!OpenAndStartPort(link, 0, kDefaultBaud, kStartupLineMode, mainWindow)) {
-        ShowMessageBox(kCanNotOpenPortText);
+        ShowMessageBox(CanNotOpenMessage(link, kCanNotOpenPortText));
         return StartupResult::OpenFailed;
     }
     link.scheduler.StartAt(kRegLinkCheck);
@@ -123,6 +126,15 @@ void TakeLinkDown(CDriveLink& link)
     // loop before the port it sends through goes away. The join is the wait.
     link.worker.Join();
     ReleaseSelectedPort(link);
+}
+
+std::string CanNotOpenMessage(const CDriveLink& link, const char* text)
+{
+    std::string name;
+    if (!SelectedName(link, name))
+        return text;
+    const RS485ProtocolOne* port = link.registry.Find(name);
+    return std::string(text) + "\n" + DescribeOpenError(name, port ? port->OpenErrno() : ENODEV);
 }
 
 bool CurrentPortHungUp(const CDriveLink& link)

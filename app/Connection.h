@@ -4,6 +4,8 @@
 #include "app/DriveLink.h"
 #include "platform/core/WindowMessages.h"
 
+#include <string>
+
 // Fills link.portList (preferred names first, then the machine's serial
 // ports); returns how many names it holds. With ARDEL_NO_SYSTEM_PORTS set in
 // the environment only the preferred names are listed.
@@ -29,6 +31,10 @@ bool OpenAndStartPort(CDriveLink& link, int index, int baud, int lineMode, Windo
 // poll-run flag 0, the worker joined, then the port released if it had
 // opened. No effect on the link flag.
 void TakeLinkDown(CDriveLink& link);
+
+// `text` ("Can not Open Port" and its dialog form) with a second line saying
+// why the selected port did not open: no such device, busy, or permission.
+std::string CanNotOpenMessage(const CDriveLink& link, const char* text);
 
 // The port in use went away (its device hung up).
 bool CurrentPortHungUp(const CDriveLink& link);

@@ -87,7 +87,7 @@ bool CSerialPort::OpenPort(const std::string& name)
     int fd = OpenExclusive(name, error);
     if (fd < 0) {
         m_nOpenErrno = error;
-        ReportError(PortReport::kCreateFile);
+        ReportError(PortReport::kCreateFile, error);
         return false;
     }
     m_nOpenErrno = 0;
@@ -111,11 +111,11 @@ bool CSerialPort::ConfigurePort(int baud, int parity, int byteSize, int stopBits
     if (framing == SerialLine::Result::ReadFailed)
         return false;
     if (framing == SerialLine::Result::Refused)
-        ReportError(PortReport::kSetCommState);
+        ReportError(PortReport::kSetCommState, errno);
     SerialLine::ApplyModemLines(fd, lineMode);
     SerialLine::RequestLowLatency(fd);
     if (!SerialLine::ApplyImmediateReads(fd)) {
-        ReportError(PortReport::kSetCommTimeouts);
+        ReportError(PortReport::kSetCommTimeouts, errno);
         return false;
     }
     return true;
@@ -133,9 +133,9 @@ bool CSerialPort::StartMonitoring()
     m_bStopped.store(0);
     try {
         m_readWriteThread.Start([this, fd] { ReadWriteLoop(fd); });
-    } catch (const KitError&) {
+    } catch (const KitError& e) {
         m_bStopped.store(1);
-        ReportError(PortReport::kThreadStart);
+        ReportError(PortReport::kThreadStart, e.Code());
         return false;
     }
     return true;
@@ -188,7 +188,7 @@ void CSerialPort::ReadWriteLoop(int fd)
         if (ready == WaitSet::kTimeout) {
             ReportError(PortReport::kWaitTimeout);
         } else {
-            ReportError(PortReport::kWaitFailed);
+            ReportError(PortReport::kWaitFailed, errno);
             m_evStop.Wait(100);  // a failing poll() must not turn into a spin
         }
     }
@@ -200,6 +200,7 @@ bool CSerialPort::ReceiveChars(int fd, short revents)
     bool gotBytes = false;
     bool hungUp = false;
     bool readError = false;
+    int readErrno = 0;
     {
         CriticalSection::Guard guard(m_csRx);
         uint8_t overflow[256];
@@ -225,12 +226,13 @@ bool CSerialPort::ReceiveChars(int fd, short revents)
                 break;
             }
             readError = true;  // EIO: the far end is gone
+            readErrno = errno;
             hungUp = true;
             break;
         }
     }
     if (readError || hungUp)
-        ReportError(PortReport::kReadFile);
+        ReportError(PortReport::kReadFile, readErrno);
     if (gotBytes || !hungUp)
         m_pEvRxChar->Set();
     return !hungUp;
@@ -278,7 +280,7 @@ bool CSerialPort::TransmitChars(int fd, bool hungUp)
             return false;
         }
         if (n < 0 && errno == EIO)
-            ReportError(PortReport::kWriteFile);
+            ReportError(PortReport::kWriteFile, EIO);
         return false;
     }
     return true;
@@ -306,10 +308,10 @@ int CSerialPort::TakeReceived(uint8_t* dest)
     return n;
 }
 
-void CSerialPort::ReportError(const std::string& text)
+void CSerialPort::ReportError(const std::string& text, int error)
 {
     std::lock_guard<std::mutex> guard(m_reportLock);
-    m_reports.push_back(text);
+    m_reports.push_back({text, error});
     while (m_reports.size() > kMaxReports)
         m_reports.pop_front();
 }
@@ -317,5 +319,17 @@ void CSerialPort::ReportError(const std::string& text)
 std::vector<std::string> CSerialPort::Reports() const
 {
     std::lock_guard<std::mutex> guard(m_reportLock);
-    return {m_reports.begin(), m_reports.end()};
+    std::vector<std::string> texts;
+    for (const Report& r : m_reports)
+        texts.push_back(r.text);
+    return texts;
+}
+
+std::vector<std::string> CSerialPort::ReportsWithReasons() const
+{
+    std::lock_guard<std::mutex> guard(m_reportLock);
+    std::vector<std::string> texts;
+    for (const Report& r : m_reports)
+        texts.push_back(r.error ? r.text + ": " + std::strerror(r.error) : r.text);
+    return texts;
 }
