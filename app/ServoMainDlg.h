@@ -71,6 +71,9 @@ public:
     void RunParameterDialog(CDialog* dlg);
     // The system menu's commands (the About item is kAboutCommand).
     void OnSysCommand(int id);
+    // The "Msg Log:" line: the last link event the user should know of, and
+    // with "View Recv Msg" checked each frame received.
+    void OnLinkEvent(const LinkEvent& e);
 
     // The window's system menu: shown on a right click on its background.
     QMenu* SystemMenu() const { return m_pSysMenu; }
@@ -111,6 +114,7 @@ private:
     std::array<CDialog*, 3> ParameterDialogs();
 
     void BuildSystemMenu();
+    void InstallLinkEventHooks();
     void StopMonitoring();
     void SetMainTitle();
 
