@@ -47,6 +47,10 @@ CProgressDlg::CProgressDlg(QWidget* parent) : CDialog(parent), m_ui(std::make_un
     setFixedSize(kWidthPx, kHeightPx);
     m_progress.Attach(GetDlgItem(ProgressIds::kProgressBar));
     m_stStatus.Attach(GetDlgItem(ProgressIds::kStatusLine));
+    // The owners change the status line at every answer: its text must not
+    // lay the window out anew each time (the window has a fixed size anyway).
+    if (QLabel* status = m_stStatus.Widget())
+        status->setSizePolicy(QSizePolicy::Ignored, status->sizePolicy().verticalPolicy());
 }
 
 CProgressDlg::~CProgressDlg() = default;
