@@ -4,6 +4,8 @@
 #include "app/DriveLink.h"
 #include "platform/core/WindowMessages.h"
 
+#include <string>
+
 // Fills link.portList (preferred names first, then the machine's serial
 // ports); returns how many names it holds. With ARDEL_NO_SYSTEM_PORTS set in
 // the environment only the preferred names are listed.
@@ -26,9 +28,16 @@ StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow);
 bool OpenAndStartPort(CDriveLink& link, int index, int baud, int lineMode, WindowHandle notifyWindow);
 
 // Takes the link to the selected port down: Halt, bus free, gathered count 0,
-// poll-run flag 0, the worker joined, 100 ms, then the port released if it had
+// poll-run flag 0, the worker joined, then the port released if it had
 // opened. No effect on the link flag.
 void TakeLinkDown(CDriveLink& link);
+
+// `text` ("Can not Open Port" and its dialog form) with a second line saying
+// why the selected port did not open: no such device, busy, or permission.
+std::string CanNotOpenMessage(const CDriveLink& link, const char* text);
+
+// The port in use went away (its device hung up).
+bool CurrentPortHungUp(const CDriveLink& link);
 
 // At exit: the worker joined, the selected port released if it had opened, the
 // port list emptied.

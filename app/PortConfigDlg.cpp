@@ -107,7 +107,7 @@ void CPortConfigDlg::OnConnect()
         if (const int baud = BaudSelection(); baud >= 0)
             m_nBaudRate = kBaudRates[baud];
         if (!OpenAndStartPort(m_link, selection, m_nBaudRate, kDialogLineMode, state.TargetWindow())) {
-            ShowMessageBox(kCanNotOpenPortDialogText);  // the poll-run flag stays 0
+            ShowMessageBox(CanNotOpenMessage(m_link, kCanNotOpenPortDialogText));  // the poll-run flag stays 0
             return;
         }
     }

@@ -3,6 +3,7 @@
 // and receive handling, driven by a message loop of its own on the calling
 // thread. What ardelctl runs on; tests and benchmarks use it the same way.
 #include "link/LinkState.h"
+#include "link/OpenErrors.h"
 #include "link/PollWorker.h"
 #include "link/PortRegistry.h"
 #include "link/ReceiveHandler.h"
@@ -69,6 +70,3 @@ private:
     int m_nCrcSeen = 0;
     MessageBoxHandler m_previousBox;
 };
-
-// A user-facing reason for an open failure with errno `code`.
-std::string DescribeOpenError(const std::string& path, int code);
