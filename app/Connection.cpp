@@ -78,6 +78,24 @@ int EnumSerialPorts(CDriveLink& link)
     return EnumSerialPorts(link, systemPortsOff ? std::vector<std::string>() : EnumSystemSerialPorts());
 }
 
+void RefreshPortList(CDriveLink& link)
+{
+    std::string selected;
+    const bool hadSelection = SelectedName(link, selected);
+    EnumSerialPorts(link);
+    if (!hadSelection)
+        return;
+    const auto it = std::find(link.portList.begin(), link.portList.end(), selected);
+    if (it != link.portList.end()) {
+        link.selectedPort = static_cast<int>(it - link.portList.begin());
+    } else if (link.state.PollRun() == 1) {
+        link.portList.push_back(selected);
+        link.selectedPort = static_cast<int>(link.portList.size()) - 1;
+    } else {
+        link.selectedPort = 0;
+    }
+}
+
 StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow)
 {
     if (EnumSerialPorts(link) == 0) {

@@ -16,6 +16,10 @@ int EnumSerialPorts(CDriveLink& link, const std::vector<std::string>& systemPort
 
 enum class StartupResult { NoPort, OpenFailed, Opened };
 
+// Lists the ports anew (EnumSerialPorts), keeping the selected index on the
+// port in use; a port in use that is no longer found stays listed.
+void RefreshPortList(CDriveLink& link);
+
 // The start-up connection: enumerate, open entry 0 at 57600 8N1 with line mode
 // 2, name `mainWindow` as the byte receiver, start the poll worker and queue the
 // link check at cursor 128. Shows "Not Found Port" / "Can not Open Port".

@@ -73,6 +73,9 @@ bool CPortConfigDlg::OnInitDialog()
             baudIndex = i;
     m_ui->baudCombo->setCurrentIndex(baudIndex);
 
+    // The ports there are now: an adapter plugged in since the start is offered too.
+    RefreshPortList(m_link);
+
     QComboBox* ports = m_ui->portCombo;
     ports->clear();
     for (const std::string& name : m_link.portList)
