@@ -60,8 +60,9 @@ TEST_P(LineFaultsEndToEnd, NoValueUnderAnotherRegisterAndTheNextRequestSucceeds)
     EXPECT_EQ(r, c.firstRead);
     for (size_t i = 0; i < addresses.size(); ++i) {
         // A register may go unread under a fault; a value read is always its own.
-        if (values[i] != 0)
+        if (values[i] != 0) {
             EXPECT_EQ(values[i], Marker(addresses[i])) << "register " << addresses[i];
+        }
     }
 
     // The next requests succeed, and read exactly what the drive holds.
