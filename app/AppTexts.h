@@ -35,7 +35,6 @@ inline constexpr const char* kGainWriteStatus[9] = {"Download Pp...", "Download 
                                                     "Download Vf...", "Download Vp...", "Download Vi...",
                                                     "Download Vd...", "Download Cd...", "Download Ci..."};
 
-
 // Our own text (not the drive's).
 inline constexpr char kGainWriteLinkLostText[] =
     "The link to the drive was lost while the gains were written; the gains not yet written stay marked "

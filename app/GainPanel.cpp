@@ -109,8 +109,7 @@ void CGainPanel::WriteEditedGains()
         if (!m_bEdited[i])
             continue;
         ++done;
-        m_progress.m_progress.SetPos(
-            static_cast<int>(static_cast<float>(done) / static_cast<float>(count) * 100.0f));
+        m_progress.m_progress.SetPos(static_cast<int>(static_cast<float>(done) / static_cast<float>(count) * 100.0f));
         const Wait wait = WaitForBus();
         if (wait != Wait::Free) {
             EndRun();
@@ -119,7 +118,8 @@ void CGainPanel::WriteEditedGains()
         }
         if (static_cast<size_t>(i) < kGains.size()) {
             // Read now: the box may have changed while the bus was busy.
-            const auto value = ParseRegisterText(m_window.GetDlgItemText(kGains[static_cast<size_t>(i)].boxId).toStdString());
+            const auto value =
+                ParseRegisterText(m_window.GetDlgItemText(kGains[static_cast<size_t>(i)].boxId).toStdString());
             if (!value)
                 continue;  // stays edited; the next Enter reports it
             m_link.QueueWrite(kGains[static_cast<size_t>(i)].address, *value);

@@ -38,8 +38,8 @@ QString Text(const char* text)
 CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
     : CDialog(parent),
       m_dlgProgress(this),
-      m_dlgRunStatus(m_screenLink, [](bool green) { return LoadLampBitmap(green ? IDB_LAMP_ON : IDB_LAMP_OFF); },
-                     this),
+      m_dlgRunStatus(
+          m_screenLink, [](bool green) { return LoadLampBitmap(green ? IDB_LAMP_ON : IDB_LAMP_OFF); }, this),
       m_dlgParamConfig(m_screenLink, this),
       m_dlgSystemConfig(m_screenLink, this),
       m_upload(m_screenLink, m_dlgProgress),

@@ -7,8 +7,7 @@
 CPosLoopPage::CPosLoopPage(IScreenLink& link, QWidget* parent)
     : CLoopPage(link, parent),
       m_ui(std::make_unique<Ui::PosLoopPage>()),
-      m_fields{{
-                {&m_nPp, PosLoopIds::kPp, "Pp:", kRegPp},
+      m_fields{{{&m_nPp, PosLoopIds::kPp, "Pp:", kRegPp},
                 {&m_nPosFilter, PosLoopIds::kPosFilter, "Pos Filtter:", kRegPosFilter},
                 {&m_nPf, PosLoopIds::kPf, "Pf:", kRegPf},
                 {&m_nPosError, PosLoopIds::kPosError, "Pos Error:", kRegPosErrorSetting},

@@ -11,11 +11,7 @@ inline constexpr int kPosError = 1085;
 inline constexpr int kPd = 1045;
 
 inline constexpr ControlIdName kAll[] = {
-    {"kPp", kPp},
-    {"kPosFilter", kPosFilter},
-    {"kPf", kPf},
-    {"kPosError", kPosError},
-    {"kPd", kPd},
+    {"kPp", kPp}, {"kPosFilter", kPosFilter}, {"kPf", kPf}, {"kPosError", kPosError}, {"kPd", kPd},
 };
 
 }  // namespace PosLoopIds

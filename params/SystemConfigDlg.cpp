@@ -208,8 +208,8 @@ void CSystemConfigDlg::OnUpload()
 void CSystemConfigDlg::OnDownload()
 {
     const int boxIds[] = {kLine, kGearDenominator, kGearNumerator, kInputOffset, kSimCoefficient};
-    const char* labels[] = {"Line:", "Denominator:", "Molecular:", "Input Offset:",
-                            "Simulation command weighted coefficient:"};
+    const char* labels[] = {
+        "Line:", "Denominator:", "Molecular:", "Input Offset:", "Simulation command weighted coefficient:"};
     std::vector<BoxText> boxes;
     for (size_t i = 0; i < std::size(boxIds); ++i)
         boxes.push_back({labels[i], GetDlgItemText(boxIds[i]).toStdString()});
@@ -229,7 +229,7 @@ void CSystemConfigDlg::OnDownload()
     m_nLine = value(kLine);
     m_nGearDen = value(kGearDenominator);
     m_nGearNum = value(kGearNumerator);
-    const int32_t registerValues[] = {m_nLine,    m_nGearNum,          m_nGearDen,        *controlMode,
+    const int32_t registerValues[] = {m_nLine,     m_nGearNum,        m_nGearDen,          *controlMode,
                                       *signalMode, PackServoFlags(s), value(kInputOffset), value(kSimCoefficient)};
     static_assert(std::size(registerValues) == kGroupSystemConfig.size());
     for (size_t i = 0; i < kGroupSystemConfig.size(); ++i)

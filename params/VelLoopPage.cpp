@@ -7,8 +7,7 @@
 CVelLoopPage::CVelLoopPage(IScreenLink& link, QWidget* parent)
     : CLoopPage(link, parent),
       m_ui(std::make_unique<Ui::VelLoopPage>()),
-      m_fields{{
-                {&m_nAcc, VelLoopIds::kAcc, "Acc:", kRegAcc},
+      m_fields{{{&m_nAcc, VelLoopIds::kAcc, "Acc:", kRegAcc},
                 {&m_nVd, VelLoopIds::kVd, "Vd:", kRegVd},
                 {&m_nAff, VelLoopIds::kAff, "Aff:", kRegVf},
                 {&m_nDec, VelLoopIds::kDec, "Dec:", kRegDec},

@@ -19,7 +19,7 @@ struct SimOptions {
     int strayByte = 0;
     int delayMs = 0;
     bool echo = false;
-    bool motorOff = false;  // run bit of register 129 clear, motor model standing
+    bool motorOff = false;   // run bit of register 129 clear, motor model standing
     int hangUpAfterMs = -1;  // < 0: never
     std::vector<std::pair<int, int>> sets;  // address, value
     bool help = false;

@@ -74,21 +74,19 @@ TEST_P(ControlIds, TemplateAndHeaderNameTheSameControls)
         EXPECT_EQ(inUi.count(n.id), 1u) << t.file << ": " << n.name << " = " << n.id << " is not in the template";
 }
 
-INSTANTIATE_TEST_SUITE_P(Templates, ControlIds,
-                         ::testing::Values(Template{"ServoMainDlg.ui", MainIds::kAll},
-                                           Template{"PortConfigDlg.ui", PortConfigIds::kAll},
-                                           Template{"ProgressDlg.ui", ProgressIds::kAll},
-                                           Template{"AboutDlg.ui", AboutIds::kAll},
-                                           Template{"SystemConfigDlg.ui", SystemConfigIds::kAll},
-                                           Template{"ParamConfigDlg.ui", ParamConfigIds::kAll},
-                                           Template{"PosLoopPage.ui", PosLoopIds::kAll},
-                                           Template{"VelLoopPage.ui", VelLoopIds::kAll},
-                                           Template{"CurrentLoopPage.ui", CurrentLoopIds::kAll},
-                                           Template{"ThresholdPage.ui", ThresholdIds::kAll},
-                                           Template{"RunStatusDlg.ui", RunStatusIds::kAll}),
-                         [](const ::testing::TestParamInfo<Template>& info) {
-                             std::string name = info.param.file;
-                             return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Templates, ControlIds,
+    ::testing::Values(Template{"ServoMainDlg.ui", MainIds::kAll}, Template{"PortConfigDlg.ui", PortConfigIds::kAll},
+                      Template{"ProgressDlg.ui", ProgressIds::kAll}, Template{"AboutDlg.ui", AboutIds::kAll},
+                      Template{"SystemConfigDlg.ui", SystemConfigIds::kAll},
+                      Template{"ParamConfigDlg.ui", ParamConfigIds::kAll}, Template{"PosLoopPage.ui", PosLoopIds::kAll},
+                      Template{"VelLoopPage.ui", VelLoopIds::kAll},
+                      Template{"CurrentLoopPage.ui", CurrentLoopIds::kAll},
+                      Template{"ThresholdPage.ui", ThresholdIds::kAll},
+                      Template{"RunStatusDlg.ui", RunStatusIds::kAll}),
+    [](const ::testing::TestParamInfo<Template>& info) {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
 
 }  // namespace

@@ -91,8 +91,8 @@ protected:
     // Waits until the scheduler has nothing left to send.
     bool WaitIdle()
     {
-        return QTest::qWaitFor(
-            [&] { return m_link->scheduler.PendingCount() == 0 && m_link->state.BusFree() == 1; }, 10000);
+        return QTest::qWaitFor([&] { return m_link->scheduler.PendingCount() == 0 && m_link->state.BusFree() == 1; },
+                               10000);
     }
     void Click(CDialog& dlg, int id)
     {
@@ -300,8 +300,8 @@ TEST_F(DriveParametersTest, ParamConfigReadsAndWritesEachPageOnTheDrive)
         }
         EXPECT_TRUE(WaitIdle());
     }));
-    EXPECT_EQ(m_drive.WriteCount(), kGroupPosLoop.size() + kGroupVelLoop.size() + kGroupCurrentLoop.size() +
-                                        kGroupThreshold.size());
+    EXPECT_EQ(m_drive.WriteCount(),
+              kGroupPosLoop.size() + kGroupVelLoop.size() + kGroupCurrentLoop.size() + kGroupThreshold.size());
     EXPECT_EQ(m_drive.Register(kRegVelLimit), 2900) << "the whole group, as it was read";
     EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
 }

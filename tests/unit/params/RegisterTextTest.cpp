@@ -22,8 +22,7 @@ TEST_P(ParseRegisterTextTable, TakesDecimalWordsOnly)
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseRegisterTextTable,
     ::testing::Values(TextCase{"0", 0}, TextCase{"300", 300}, TextCase{"-1", -1}, TextCase{"+12", 12},
-                      TextCase{"  42 ", 42}, TextCase{"32767", 32767}, TextCase{"-32768", -32768},
-                      TextCase{"007", 7},
+                      TextCase{"  42 ", 42}, TextCase{"32767", 32767}, TextCase{"-32768", -32768}, TextCase{"007", 7},
                       // Never 0 and never the low 16 bits of something else.
                       TextCase{"", std::nullopt}, TextCase{"   ", std::nullopt}, TextCase{"-", std::nullopt},
                       TextCase{"abc", std::nullopt}, TextCase{"12a", std::nullopt}, TextCase{"1 2", std::nullopt},

@@ -45,31 +45,34 @@ TEST_P(PackTable, PacksRegisters6And7)
 constexpr int In1 = kInputRadio1, In2 = kInputRadio2, In3 = kInputRadio3;
 constexpr int S1 = kSignalRadio1, S2 = kSignalRadio2, S3 = kSignalRadio3, S4 = kSignalRadio4;
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, PackTable,
-    ::testing::Values(
-        // Control mode word, with the signal codes of each row.
-        PackCase{"PosPulsePulseDir", M::Pos, In1, S1, 0x00, 0}, PackCase{"PosPulseDipulseDir", M::Pos, In1, S3, 0x00, 1},
-        PackCase{"PosPulsePulseCwDir", M::Pos, In1, S2, 0x00, 2},
-        PackCase{"PosPulseDipulseCwDir", M::Pos, In1, S4, 0x00, 3},
-        PackCase{"PosDigitalAnySignal", M::Pos, In2, S3, 0x20, 0}, PackCase{"PosRampAnySignal", M::Pos, In3, S2, 0x60, 0},
-        PackCase{"VelAnalogCw", M::Vel, In1, S1, 0x0C, 0}, PackCase{"VelAnalogCcw", M::Vel, In1, S2, 0x0C, 4},
-        PackCase{"VelAnalogHiddenSignal3", M::Vel, In1, S3, 0x0C, 0},
-        PackCase{"VelDigitalPwm50", M::Vel, In2, S1, 0x04, 8},
-        PackCase{"VelDigitalPwmInversion", M::Vel, In2, S2, 0x04, 16},
-        PackCase{"VelDigitalNeither", M::Vel, In2, std::nullopt, 0x04, 0},
-        PackCase{"VelDigitalHiddenSignal4", M::Vel, In2, S4, 0x04, 0},
-        PackCase{"VelRampPwmInversion", M::Vel, In3, S2, 0x84, 16}, PackCase{"VelRampPwm50", M::Vel, In3, S1, 0x84, 8},
-        PackCase{"TorqueAnalogCcw", M::Torque, In1, S2, 0x03, 4},
-        PackCase{"TorqueAnalogCw", M::Torque, In1, S1, 0x03, 0},
-        PackCase{"TorqueDigitalPwm50", M::Torque, In2, S1, 0x01, 8},
-        PackCase{"TorqueDigitalPwmInversion", M::Torque, In2, S2, 0x01, 16},
-        PackCase{"TorqueDigitalNeither", M::Torque, In2, std::nullopt, 0x01, 16},
-        // No code: never packed as 0 ("Pos Control"), refused instead.
-        PackCase{"TorqueRampHasNoCode", M::Torque, In3, S1, std::nullopt, std::nullopt},
-        PackCase{"NoInputHasNoCode", M::Vel, std::nullopt, S1, std::nullopt, std::nullopt},
-        PackCase{"NoModeHasNoCode", std::nullopt, In1, S1, std::nullopt, std::nullopt}),
-    [](const ::testing::TestParamInfo<PackCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, PackTable,
+                         ::testing::Values(
+                             // Control mode word, with the signal codes of each row.
+                             PackCase{"PosPulsePulseDir", M::Pos, In1, S1, 0x00, 0},
+                             PackCase{"PosPulseDipulseDir", M::Pos, In1, S3, 0x00, 1},
+                             PackCase{"PosPulsePulseCwDir", M::Pos, In1, S2, 0x00, 2},
+                             PackCase{"PosPulseDipulseCwDir", M::Pos, In1, S4, 0x00, 3},
+                             PackCase{"PosDigitalAnySignal", M::Pos, In2, S3, 0x20, 0},
+                             PackCase{"PosRampAnySignal", M::Pos, In3, S2, 0x60, 0},
+                             PackCase{"VelAnalogCw", M::Vel, In1, S1, 0x0C, 0},
+                             PackCase{"VelAnalogCcw", M::Vel, In1, S2, 0x0C, 4},
+                             PackCase{"VelAnalogHiddenSignal3", M::Vel, In1, S3, 0x0C, 0},
+                             PackCase{"VelDigitalPwm50", M::Vel, In2, S1, 0x04, 8},
+                             PackCase{"VelDigitalPwmInversion", M::Vel, In2, S2, 0x04, 16},
+                             PackCase{"VelDigitalNeither", M::Vel, In2, std::nullopt, 0x04, 0},
+                             PackCase{"VelDigitalHiddenSignal4", M::Vel, In2, S4, 0x04, 0},
+                             PackCase{"VelRampPwmInversion", M::Vel, In3, S2, 0x84, 16},
+                             PackCase{"VelRampPwm50", M::Vel, In3, S1, 0x84, 8},
+                             PackCase{"TorqueAnalogCcw", M::Torque, In1, S2, 0x03, 4},
+                             PackCase{"TorqueAnalogCw", M::Torque, In1, S1, 0x03, 0},
+                             PackCase{"TorqueDigitalPwm50", M::Torque, In2, S1, 0x01, 8},
+                             PackCase{"TorqueDigitalPwmInversion", M::Torque, In2, S2, 0x01, 16},
+                             PackCase{"TorqueDigitalNeither", M::Torque, In2, std::nullopt, 0x01, 16},
+                             // No code: never packed as 0 ("Pos Control"), refused instead.
+                             PackCase{"TorqueRampHasNoCode", M::Torque, In3, S1, std::nullopt, std::nullopt},
+                             PackCase{"NoInputHasNoCode", M::Vel, std::nullopt, S1, std::nullopt, std::nullopt},
+                             PackCase{"NoModeHasNoCode", std::nullopt, In1, S1, std::nullopt, std::nullopt}),
+                         [](const ::testing::TestParamInfo<PackCase>& info) { return std::string(info.param.name); });
 
 TEST(SystemConfigPacking, ModeAndInputAreTheFirstChecked)
 {
@@ -84,8 +87,11 @@ TEST(SystemConfigPacking, ServoFlagsWord)
     const struct {
         bool external, posFilter, velFilter;
         int word;
-    } rows[] = {{false, false, false, 0}, {true, false, false, 1}, {false, true, false, 2},
-                {false, false, true, 4},  {true, true, true, 7}};
+    } rows[] = {{false, false, false, 0},
+                {true, false, false, 1},
+                {false, true, false, 2},
+                {false, false, true, 4},
+                {true, true, true, 7}};
     for (const auto& r : rows) {
         SystemConfigState s;
         s.externalControl = r.external;
@@ -137,9 +143,19 @@ TEST(SystemConfigPacking, SignalWordReadBackByItsLowByte)
     const struct {
         int word;
         std::optional<int> signal;
-    } rows[] = {{0, S1},     {1, S3},      {2, S2},          {3, S4},          {4, S2},
-                {8, S1},     {16, S2},     {0x0108, S1},     {0x0100, S1},     {5, std::nullopt},
-                {32, std::nullopt}, {0xFF, std::nullopt}, {-1, std::nullopt}};
+    } rows[] = {{0, S1},
+                {1, S3},
+                {2, S2},
+                {3, S4},
+                {4, S2},
+                {8, S1},
+                {16, S2},
+                {0x0108, S1},
+                {0x0100, S1},
+                {5, std::nullopt},
+                {32, std::nullopt},
+                {0xFF, std::nullopt},
+                {-1, std::nullopt}};
     for (const auto& r : rows)
         EXPECT_EQ(UnpackSignalMode(r.word), r.signal) << r.word;
 }

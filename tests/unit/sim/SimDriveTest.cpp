@@ -142,9 +142,27 @@ TEST(SimDrive, SetRegisterOutsideTheMapIsIgnored)
 TEST(SimDrive, ParameterRegistersHaveDefaultsAndKeepWrittenValues)
 {
     SimDrive drive;
-    for (int address : {kRegPp, kRegPf, kRegPosFilter, kRegPosErrorSetting, kRegVp, kRegVi, kRegVf, kRegVelLimit, kRegAcc, kRegDec, kRegCp, kRegCi, kRegContinuousCurrent,
-                        kRegLimitCurrent, kRegTempLimit, kRegOverVoltageLimit, kRegUnderVoltageLimit, kRegI2tLimit,
-                        kRegLine, kRegGearNumerator, kRegGearDenominator})
+    for (int address : {kRegPp,
+                        kRegPf,
+                        kRegPosFilter,
+                        kRegPosErrorSetting,
+                        kRegVp,
+                        kRegVi,
+                        kRegVf,
+                        kRegVelLimit,
+                        kRegAcc,
+                        kRegDec,
+                        kRegCp,
+                        kRegCi,
+                        kRegContinuousCurrent,
+                        kRegLimitCurrent,
+                        kRegTempLimit,
+                        kRegOverVoltageLimit,
+                        kRegUnderVoltageLimit,
+                        kRegI2tLimit,
+                        kRegLine,
+                        kRegGearNumerator,
+                        kRegGearDenominator})
         EXPECT_GT(drive.Register(address), 0) << address;
     EXPECT_LT(drive.Register(kRegUnderVoltageLimit), drive.Register(kRegOverVoltageLimit));
     EXPECT_LE(drive.Register(kRegContinuousCurrent), drive.Register(kRegLimitCurrent));

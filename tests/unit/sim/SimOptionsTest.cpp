@@ -8,9 +8,21 @@ TEST(SimOptions, TakesEveryOption)
 {
     SimOptions o;
     std::string error;
-    ASSERT_TRUE(ParseSimOptions({"--device", "/dev/ttyUSB0", "--baud", "56000", "--pace", "--silent", "--drop", "2",
-                                 "--corrupt", "3", "--exception", "4", "--stray", "5", "--stray-after", "6", "--stray-byte", "0xFF", "--delay", "60", "--echo", "--motor-off",
-                                 "--hangup-after", "700", "--set", "64=1000", "--set", "49=-5", "--set", "129=0xFFFF"},
+    ASSERT_TRUE(ParseSimOptions({"--device",       "/dev/ttyUSB0",
+                                 "--baud",         "56000",
+                                 "--pace",         "--silent",
+                                 "--drop",         "2",
+                                 "--corrupt",      "3",
+                                 "--exception",    "4",
+                                 "--stray",        "5",
+                                 "--stray-after",  "6",
+                                 "--stray-byte",   "0xFF",
+                                 "--delay",        "60",
+                                 "--echo",         "--motor-off",
+                                 "--hangup-after", "700",
+                                 "--set",          "64=1000",
+                                 "--set",          "49=-5",
+                                 "--set",          "129=0xFFFF"},
                                 o, error))
         << error;
     EXPECT_EQ(o.device, "/dev/ttyUSB0");
