@@ -61,6 +61,7 @@ bool CCompareDlg::OnInitDialog()
         table->setItem(r, kColumnDrive, number(QString::number(row.driveValue)));
     }
     table->resizeColumnsToContents();
+    table->horizontalHeader()->setSectionResizeMode(kColumnName, QHeaderView::Stretch);
     UpdateWriteButton();
     return true;
 }
