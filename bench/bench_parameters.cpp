@@ -55,6 +55,10 @@ int main()
         std::fprintf(stderr, "open: %s\n", why.c_str());
         return 1;
     }
+    if (session.CheckLink() != CDriveSession::Result::Ok) {
+        std::fprintf(stderr, "no answer to the link check\n");
+        return 1;
+    }
     char dir[] = "/tmp/ardel-bench-XXXXXX";
     if (!::mkdtemp(dir))
         return 1;

@@ -1,6 +1,7 @@
 #include "cli/ParameterCommands.h"
 
 #include "cli/DriveSession.h"
+#include "link/LinkEvents.h"
 #include "params/RegisterMap.h"
 
 #include <nlohmann/json.hpp>
@@ -25,7 +26,14 @@ namespace {
 // The drive, as these commands reach it: the only calls into the session.
 struct DriveAnswer {
     bool ok = false;
-    std::string why;
+    std::string why;  // one line per fault
+};
+
+// What became of one register of a restore.
+struct WriteResult {
+    enum class Kind { Held, NotHeld, Refused, NoAnswer } kind = Kind::NoAnswer;
+    int readBack = 0;
+    int code = 0;  // exception code when refused
 };
 
 const char* SessionText(CDriveSession::Result r)
@@ -41,6 +49,10 @@ const char* SessionText(CDriveSession::Result r)
         return "the drive does not hold the value written";
     case CDriveSession::Result::NotOpen:
         return "port not open";
+    case CDriveSession::Result::Refused:
+        return "the drive refused the request";
+    case CDriveSession::Result::PortGone:
+        return "the port went away (adapter unplugged?)";
     }
     return "?";
 }
@@ -48,17 +60,39 @@ const char* SessionText(CDriveSession::Result r)
 DriveAnswer ReadRegisters(CDriveSession& session, const std::vector<int>& addresses, std::vector<int>& values)
 {
     const CDriveSession::Result r = session.Read(addresses, values);
-    return {r == CDriveSession::Result::Ok, SessionText(r)};
+    DriveAnswer a{r == CDriveSession::Result::Ok, SessionText(r)};
+    if (r == CDriveSession::Result::Refused && !session.Refusals().empty()) {
+        a.why.clear();
+        for (const CDriveSession::Refusal& f : session.Refusals())
+            a.why += std::string(a.why.empty() ? "" : "\nardelctl: ") + "the drive refused register " +
+                     std::to_string(f.address) + ": " + ExceptionName(f.code) + " (exception " +
+                     std::to_string(f.code) + ")";
+    }
+    return a;
 }
 
-// Writes and reads each register back into `readBack`; ok when the round ran,
-// whether or not the drive holds every value (the caller compares).
+// Writes and reads back what the drive took; `results` aligned with `writes`.
+// Not ok when the link failed on the way (the results say how far it came).
 DriveAnswer WriteRegisters(CDriveSession& session, const std::vector<std::pair<int, int>>& writes,
-                           std::vector<int>& readBack)
+                           std::vector<WriteResult>& results)
 {
+    std::vector<int> readBack;
     const CDriveSession::Result r = session.Write(writes, readBack);
-    const bool ran = (r == CDriveSession::Result::Ok || r == CDriveSession::Result::Mismatch) &&
-                     readBack.size() == writes.size();
+    using Kind = CDriveSession::WriteOutcome::Kind;
+    results.assign(writes.size(), {});
+    const auto& outcomes = session.WriteOutcomes();
+    for (size_t i = 0; i < writes.size() && i < outcomes.size(); ++i) {
+        const CDriveSession::WriteOutcome& o = outcomes[i];
+        WriteResult& w = results[i];
+        w.readBack = o.readBack;
+        w.code = o.code;
+        w.kind = o.kind == Kind::Held      ? WriteResult::Kind::Held
+                 : o.kind == Kind::NotHeld ? WriteResult::Kind::NotHeld
+                 : o.kind == Kind::Refused ? WriteResult::Kind::Refused
+                                           : WriteResult::Kind::NoAnswer;
+    }
+    const bool ran = r == CDriveSession::Result::Ok || r == CDriveSession::Result::Mismatch ||
+                     r == CDriveSession::Result::Refused;
     return {ran, SessionText(r)};
 }
 
@@ -179,19 +213,32 @@ int Restore(CDriveSession& session, const CommandLine& cmd, const ParameterFile&
     std::vector<std::pair<int, int>> writes;
     for (const Difference& d : diffs)
         writes.emplace_back(d.address, d.fileValue);
-    std::vector<int> readBack;
-    const DriveAnswer a = WriteRegisters(session, writes, readBack);
-    if (!a.ok)
-        return DriveFailed(a, err);
+    std::vector<WriteResult> results;
+    const DriveAnswer a = WriteRegisters(session, writes, results);
     size_t held = 0;
     for (size_t i = 0; i < writes.size(); ++i) {
-        const int reads = static_cast<int16_t>(readBack[i]);
-        const bool ok = reads == writes[i].second;
-        held += ok;
+        const WriteResult& w = results[i];
         out << writes[i].first << " " << NameOf(writes[i].first) << ": " << diffs[i].driveValue << " -> "
-            << writes[i].second << (ok ? " held" : " NOT held (reads " + std::to_string(reads) + ")") << "\n";
+            << writes[i].second;
+        switch (w.kind) {
+        case WriteResult::Kind::Held:
+            ++held;
+            out << " held\n";
+            break;
+        case WriteResult::Kind::NotHeld:
+            out << " NOT held (reads " << static_cast<int16_t>(w.readBack) << ")\n";
+            break;
+        case WriteResult::Kind::Refused:
+            out << " refused: " << ExceptionName(w.code) << " (exception " << w.code << ")\n";
+            break;
+        case WriteResult::Kind::NoAnswer:
+            out << " not taken: no answer\n";
+            break;
+        }
     }
     out << "restored " << held << " of " << writes.size() << " registers from " << cmd.file << "\n";
+    if (!a.ok)
+        return DriveFailed(a, err);
     return held == writes.size() ? 0 : kExitDrive;
 }
 

@@ -136,6 +136,7 @@ protected:
             CDriveSession session;
             std::string why;
             EXPECT_TRUE(session.Open(drive->Path(), kDefaultBaud, 2, why)) << why;
+            EXPECT_EQ(session.CheckLink(), CDriveSession::Result::Ok);  // as ardelctl does first
             status = ctl::RunParameterCommand(session, cmd, prepared, o, e);
         }
         if (out)
