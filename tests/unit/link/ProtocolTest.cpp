@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <future>
 #include <mutex>
 #include <sys/resource.h>
 
@@ -153,6 +154,29 @@ TEST_F(Protocol, FailedWaitShowsItsMessageAndEndsTheThread)
 {
     auto proto = Open(pty.SlavePath());
     ASSERT_TRUE(proto->Started());
+    // The box holds the protocol thread, as a modal box does, until the limit
+    // is back: the thread then ends with descriptors to spare (UBSan's check
+    // of the ending thread's state needs a pipe).
+    std::promise<void> limitRestored;
+    std::shared_future<void> restored = limitRestored.get_future().share();
+    auto recorder = std::make_shared<MessageBoxHandler>();
+    *recorder = SetMessageBoxHandler(
+        [recorder, restored](const std::string& text, const std::string& caption, unsigned flags) {
+            const int answer = (*recorder)(text, caption, flags);
+            restored.wait();
+            return answer;
+        });
+    struct Release {
+        std::promise<void>& promise;
+        bool done = false;
+        void operator()()
+        {
+            if (!done)
+                promise.set_value();
+            done = true;
+        }
+        ~Release() { (*this)(); }
+    } release{limitRestored};
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit tight = saved;
@@ -162,6 +186,7 @@ TEST_F(Protocol, FailedWaitShowsItsMessageAndEndsTheThread)
     proto->SendFrame(request, 6);  // wakes the thread; its next wait fails
     const bool shown = WaitUntil([&] { return !Boxes().empty(); });
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    release();
     ASSERT_TRUE(shown);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"RS485ProtocolOne Thread Unknown Error Occurs"});
     m_expectedBoxes = Boxes();
