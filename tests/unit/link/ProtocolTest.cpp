@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <future>
 #include <mutex>
-#include <sys/resource.h>
 
 namespace {
 
@@ -147,47 +145,15 @@ TEST_F(Protocol, HangUpOfTheFarEndLeavesBothThreadsIdleAndStoppable)
     proto.reset();                 // joins both threads
 }
 
-// The wait of the protocol thread fails (here: poll() refuses its descriptor
-// count once the process may open fewer): the thread shows its message and
-// ends; nothing is announced or sent any more, and StopProtocol still joins.
+// The wait of the protocol thread fails: the thread shows its message and
+// ends; nothing is announced any more, and StopProtocol still joins.
 TEST_F(Protocol, FailedWaitShowsItsMessageAndEndsTheThread)
 {
     auto proto = Open(pty.SlavePath());
     ASSERT_TRUE(proto->Started());
-    // The box holds the protocol thread, as a modal box does, until the limit
-    // is back: the thread then ends with descriptors to spare (UBSan's check
-    // of the ending thread's state needs a pipe).
-    std::promise<void> limitRestored;
-    std::shared_future<void> restored = limitRestored.get_future().share();
-    auto recorder = std::make_shared<MessageBoxHandler>();
-    *recorder = SetMessageBoxHandler(
-        [recorder, restored](const std::string& text, const std::string& caption, unsigned flags) {
-            const int answer = (*recorder)(text, caption, flags);
-            restored.wait();
-            return answer;
-        });
-    struct Release {
-        std::promise<void>& promise;
-        bool done = false;
-        void operator()()
-        {
-            if (!done)
-                promise.set_value();
-            done = true;
-        }
-        ~Release() { (*this)(); }
-    } release{limitRestored};
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit tight = saved;
-    tight.rlim_cur = 2;  // fewer than the protocol thread waits on
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-    uint8_t request[8] = {0x01, 0x03, 0x00, 0x40, 0x00, 0x01};
-    proto->SendFrame(request, 6);  // wakes the thread; its next wait fails
-    const bool shown = WaitUntil([&] { return !Boxes().empty(); });
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-    release();
-    ASSERT_TRUE(shown);
+    proto->FailNextWait();
+    pty.Write({0x00});  // wakes the thread; its wait fails
+    ASSERT_TRUE(WaitUntil([&] { return !Boxes().empty(); }));
     EXPECT_EQ(Boxes(), std::vector<std::string>{"RS485ProtocolOne Thread Unknown Error Occurs"});
     m_expectedBoxes = Boxes();
 
