@@ -23,6 +23,7 @@
 #include <array>
 #include <memory>
 
+class CParameterFileActions;
 class QContextMenuEvent;
 class QMenu;
 
@@ -123,4 +124,6 @@ private:
     CScreenLink m_screenLink;
     std::unique_ptr<Ui::ServoMainDlg> m_ui;
     QMenu* m_pSysMenu = nullptr;
+    // The menu's parameter-file commands (save, compare, load).
+    std::unique_ptr<CParameterFileActions> m_pFileActions;
 };

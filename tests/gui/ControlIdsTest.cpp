@@ -1,6 +1,7 @@
 // Every dialog template against its header of control ids: each controlId of
 // the .ui file has a name in the header, and each named id is in the .ui file.
 #include "app/AboutDlgIds.h"
+#include "app/CompareDlgIds.h"
 #include "app/PortConfigDlgIds.h"
 #include "app/ServoMainDlgIds.h"
 #include "params/CurrentLoopPageIds.h"
@@ -78,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     Templates, ControlIds,
     ::testing::Values(Template{"ServoMainDlg.ui", MainIds::kAll}, Template{"PortConfigDlg.ui", PortConfigIds::kAll},
                       Template{"ProgressDlg.ui", ProgressIds::kAll}, Template{"AboutDlg.ui", AboutIds::kAll},
+                      Template{"CompareDlg.ui", CompareIds::kAll},
                       Template{"SystemConfigDlg.ui", SystemConfigIds::kAll},
                       Template{"ParamConfigDlg.ui", ParamConfigIds::kAll}, Template{"PosLoopPage.ui", PosLoopIds::kAll},
                       Template{"VelLoopPage.ui", VelLoopIds::kAll},
