@@ -1,7 +1,12 @@
 // Full register sweep (165 single-register reads) over a pseudo-terminal
 // against the simulated drive: our link beside a libmodbus master, unpaced and
 // with wire pacing, where the figure that matters is the share of the wire limit.
+// The drive runs in a child process, so that the CPU figures are the master's alone.
+//
+//   bench_sweep                 rates, ratios and CPU, ours beside libmodbus
+//   bench_sweep --trace [BAUD]  where an exchange's time goes, hand-off by hand-off
 #include "cli/DriveSession.h"
+#include "link/LinkTrace.h"
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
 
@@ -9,8 +14,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,58 +33,114 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+double ProcessCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-// Exchanges per second of our link, median over the sweeps.
-double OurLink(int pacingBaud)
+double Percentile(std::vector<double> v, int p)
 {
-    SimDrive drive;
-    SimDriveServer server(drive);
-    std::string path = server.OpenPty();
-    server.SetWirePacing(pacingBaud);
-    server.Start();
-    CDriveSession session;
-    std::string why;
-    if (!session.Open(path, pacingBaud ? pacingBaud : 115200, 2, why)) {
-        std::fprintf(stderr, "open: %s\n", why.c_str());
-        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
+}
+
+// The simulated drive on a pseudo-terminal, served by a child process. Forked
+// before this process starts any thread of the link.
+class ChildDrive {
+public:
+    explicit ChildDrive(int pacingBaud) : m_server(m_drive)
+    {
+        m_path = m_server.OpenPty();
+        m_server.SetWirePacing(pacingBaud);
+        std::fflush(nullptr);
+        m_pid = fork();
+        if (m_pid == 0) {
+            m_server.Start();
+            for (;;)
+                pause();  // until the parent kills it
+        }
     }
-    std::vector<int> all(kRegisterCount), values;
+    ~ChildDrive()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& Path() const { return m_path; }
+    bool Ok() const { return m_pid > 0 && !m_path.empty(); }
+
+private:
+    SimDrive m_drive;
+    SimDriveServer m_server;
+    std::string m_path;
+    pid_t m_pid = -1;
+};
+
+struct Figures {
+    double rate = 0;      // exchanges per second, median over the sweeps
+    double cpuMsPerSweep = 0;  // this process's CPU time per sweep, median
+};
+
+std::vector<int> AllRegisters()
+{
+    std::vector<int> all(kRegisterCount);
     for (int a = 0; a < kRegisterCount; ++a)
         all[a] = a;
-    std::vector<double> rates;
+    return all;
+}
+
+Figures OurLink(int pacingBaud)
+{
+    ChildDrive drive(pacingBaud);
+    if (!drive.Ok())
+        return {};
+    CDriveSession session;
+    std::string why;
+    if (!session.Open(drive.Path(), pacingBaud ? pacingBaud : 115200, 2, why)) {
+        std::fprintf(stderr, "open: %s\n", why.c_str());
+        return {};
+    }
+    const std::vector<int> all = AllRegisters();
+    std::vector<int> values;
+    std::vector<double> rates, cpus;
     for (int s = 0; s < kSweeps; ++s) {
+        const double cpu0 = ProcessCpuSeconds();
         auto t0 = std::chrono::steady_clock::now();
         auto r = session.Read(all, values);
         if (r != CDriveSession::Result::Ok) {
-            std::fprintf(stderr, "our sweep failed (%d, sweep %d) cursor %d pending %d busfree %d link %d t %.2f\n", static_cast<int>(r), s, session.Scheduler().Cursor(), session.Scheduler().PendingCount(), session.State().BusFree(), session.State().LinkFlag(), Seconds(t0));
-            return 0;
+            std::fprintf(stderr, "our sweep failed (%d, sweep %d)\n", static_cast<int>(r), s);
+            return {};
         }
         rates.push_back(kRegisterCount / Seconds(t0));
+        cpus.push_back(1000.0 * (ProcessCpuSeconds() - cpu0));
     }
-    return Median(rates);
+    return {Median(rates), Median(cpus)};
 }
 
-double Libmodbus(int pacingBaud)
+Figures Libmodbus(int pacingBaud)
 {
-    SimDrive drive;
-    SimDriveServer server(drive);
-    std::string path = server.OpenPty();
-    server.SetWirePacing(pacingBaud);
-    server.Start();
-    modbus_t* ctx = modbus_new_rtu(path.c_str(), pacingBaud ? pacingBaud : 115200, 'N', 8, 1);
+    ChildDrive drive(pacingBaud);
+    if (!drive.Ok())
+        return {};
+    modbus_t* ctx = modbus_new_rtu(drive.Path().c_str(), pacingBaud ? pacingBaud : 115200, 'N', 8, 1);
     modbus_set_slave(ctx, 1);
     if (modbus_connect(ctx) != 0) {
         std::fprintf(stderr, "libmodbus connect failed\n");
         modbus_free(ctx);
-        return 0;
+        return {};
     }
-    std::vector<double> rates;
+    std::vector<double> rates, cpus;
     for (int s = 0; s < kSweeps; ++s) {
+        const double cpu0 = ProcessCpuSeconds();
         auto t0 = std::chrono::steady_clock::now();
         for (int a = 0; a < kRegisterCount; ++a) {
             uint16_t v;
@@ -83,31 +150,200 @@ double Libmodbus(int pacingBaud)
             }
         }
         rates.push_back(kRegisterCount / Seconds(t0));
+        cpus.push_back(1000.0 * (ProcessCpuSeconds() - cpu0));
     }
     modbus_close(ctx);
     modbus_free(ctx);
-    return Median(rates);
+    return {Median(rates), Median(cpus)};
+}
+
+int Compare()
+{
+    std::printf("Full sweep, %d single-register reads, median of %d sweeps; the drive in a child process\n",
+                kRegisterCount, kSweeps);
+    std::printf("%-20s %9s %9s %9s %9s %9s | %-22s %7s\n", "", "ours", "libmodbus", "ours/lib", "wire",
+                "ours/wire", "CPU ms/sweep ours  lib", "ratio");
+    for (int baud : {0, 57600, 115200}) {
+        const Figures ours = OurLink(baud);
+        const Figures lib = Libmodbus(baud);
+        // 8 request and 7 answer bytes of 10 bits each.
+        const double wire = baud ? baud / 150.0 : 0;
+        const std::string line = baud ? "paced at " + std::to_string(baud) : "pty, unpaced";
+        char wireText[32] = "-", shareText[32] = "-";
+        if (baud) {
+            std::snprintf(wireText, sizeof wireText, "%.0f", wire);
+            std::snprintf(shareText, sizeof shareText, "%.1f%%", 100.0 * ours.rate / wire);
+        }
+        std::printf("%-20s %9.1f %9.1f %9.2f %9s %9s | %13.1f %8.1f %7.2f\n", line.c_str(), ours.rate, lib.rate,
+                    lib.rate > 0 ? ours.rate / lib.rate : 0.0, wireText, shareText, ours.cpuMsPerSweep,
+                    lib.cpuMsPerSweep, lib.cpuMsPerSweep > 0 ? ours.cpuMsPerSweep / lib.cpuMsPerSweep : 0.0);
+    }
+    std::printf("exchanges per second; wire = 8 request and 7 answer bytes of 10 bits at the line rate\n");
+    return 0;
+}
+
+// --- trace mode ---------------------------------------------------------------
+
+using LinkTrace::Mark;
+using LinkTrace::Point;
+
+struct Hop {
+    const char* from;
+    const char* to;
+    std::vector<double> us;
+};
+
+// Index of the first mark of `p` in [from, to), or -1.
+long First(const std::vector<Mark>& m, size_t from, size_t to, Point p)
+{
+    for (size_t i = from; i < to; ++i)
+        if (m[i].point == p)
+            return static_cast<long>(i);
+    return -1;
+}
+
+long Last(const std::vector<Mark>& m, size_t from, size_t to, Point p)
+{
+    for (size_t i = to; i > from; --i)
+        if (m[i - 1].point == p)
+            return static_cast<long>(i - 1);
+    return -1;
+}
+
+void PrintHops(const std::vector<Hop>& hops)
+{
+    std::printf("%-42s %7s %10s %10s\n", "hand-off", "count", "median us", "p99 us");
+    for (const Hop& h : hops) {
+        if (h.us.empty()) {
+            std::printf("%-42s %7d %10s %10s\n", (std::string(h.from) + " -> " + h.to).c_str(), 0, "-", "-");
+            continue;
+        }
+        std::printf("%-42s %7zu %10.1f %10.1f\n", (std::string(h.from) + " -> " + h.to).c_str(), h.us.size(),
+                    Median(h.us), Percentile(h.us, 99));
+    }
+}
+
+double Us(const Mark& a, const Mark& b)
+{
+    return static_cast<double>(b.ns - a.ns) / 1000.0;
+}
+
+// Sweeps with all 165 reads queued at once: each exchange from its send to the next.
+void TraceSweeps(CDriveSession& session)
+{
+    const std::vector<int> all = AllRegisters();
+    std::vector<int> values;
+    LinkTrace::Enable(1 << 20);
+    for (int s = 0; s < kSweeps; ++s)
+        if (session.Read(all, values) != CDriveSession::Result::Ok)
+            std::fprintf(stderr, "traced sweep %d failed\n", s);
+    LinkTrace::Disable();
+    const std::vector<Mark> m = LinkTrace::Take();
+
+    std::vector<Hop> hops = {{"send", "written", {}},
+                             {"written", "bytes in (line and drive)", {}},
+                             {"bytes in", "announced (WM_RX_DATA)", {}},
+                             {"announced", "receive handling", {}},
+                             {"receive handling", "bus freed", {}},
+                             {"bus freed", "worker awake", {}},
+                             {"worker awake", "next send", {}},
+                             {"bus freed", "next send", {}},
+                             {"send", "next send (one exchange)", {}}};
+    std::vector<size_t> sends;
+    for (size_t i = 0; i < m.size(); ++i)
+        if (m[i].point == Point::Send)
+            sends.push_back(i);
+    size_t drains = 0, exchanges = 0;
+    for (size_t k = 0; k + 1 < sends.size(); ++k) {
+        const size_t s = sends[k], next = sends[k + 1];
+        const long freed = First(m, s, next, Point::BusFreed);
+        if (freed < 0)
+            continue;
+        ++exchanges;
+        const long written = First(m, s, next, Point::Written);
+        const long in = Last(m, s, static_cast<size_t>(freed), Point::BytesIn);
+        const long announced = in >= 0 ? Last(m, static_cast<size_t>(in), static_cast<size_t>(freed), Point::Announced) : -1;
+        const long taken = Last(m, s, static_cast<size_t>(freed), Point::Taken);
+        const long awake = First(m, static_cast<size_t>(freed), next, Point::WorkerAwake);
+        for (size_t i = s; i < static_cast<size_t>(freed); ++i)
+            drains += m[i].point == Point::BytesIn;
+        if (written >= 0)
+            hops[0].us.push_back(Us(m[s], m[static_cast<size_t>(written)]));
+        if (written >= 0 && in >= 0)
+            hops[1].us.push_back(Us(m[static_cast<size_t>(written)], m[static_cast<size_t>(in)]));
+        if (in >= 0 && announced >= 0)
+            hops[2].us.push_back(Us(m[static_cast<size_t>(in)], m[static_cast<size_t>(announced)]));
+        if (taken >= 0) {
+            const long from = announced >= 0 ? announced : in;
+            if (from >= 0 && from < taken)
+                hops[3].us.push_back(Us(m[static_cast<size_t>(from)], m[static_cast<size_t>(taken)]));
+            hops[4].us.push_back(Us(m[static_cast<size_t>(taken)], m[static_cast<size_t>(freed)]));
+        }
+        if (awake >= 0) {
+            hops[5].us.push_back(Us(m[static_cast<size_t>(freed)], m[static_cast<size_t>(awake)]));
+            hops[6].us.push_back(Us(m[static_cast<size_t>(awake)], m[next]));
+        }
+        hops[7].us.push_back(Us(m[static_cast<size_t>(freed)], m[next]));
+        hops[8].us.push_back(Us(m[s], m[next]));
+    }
+    std::printf("\nSweeps (%d x %d reads queued at once), %zu exchanges, %.2f drains per answer\n", kSweeps,
+                kRegisterCount, exchanges, exchanges ? static_cast<double>(drains) / static_cast<double>(exchanges) : 0.0);
+    PrintHops(hops);
+    std::printf("(a hop without a mark, such as worker awake when the worker did not sleep, is not counted)\n");
+}
+
+// Single reads on an idle link: from the queue to the send.
+void TraceQueue(CDriveSession& session)
+{
+    std::vector<int> values;
+    LinkTrace::Enable(1 << 16);
+    for (int i = 0; i < 200; ++i) {
+        LinkTrace::At(Point::Queue);
+        if (session.Read({64 + i % 40}, values) != CDriveSession::Result::Ok)
+            std::fprintf(stderr, "traced read %d failed\n", i);
+    }
+    LinkTrace::Disable();
+    const std::vector<Mark> m = LinkTrace::Take();
+    std::vector<Hop> hops = {{"queue", "send", {}}, {"queue", "value notice handled (one read)", {}}};
+    std::vector<size_t> queues;
+    for (size_t i = 0; i < m.size(); ++i)
+        if (m[i].point == Point::Queue)
+            queues.push_back(i);
+    queues.push_back(m.size());
+    for (size_t k = 0; k + 1 < queues.size(); ++k) {
+        const long send = First(m, queues[k], queues[k + 1], Point::Send);
+        const long freed = send >= 0 ? First(m, static_cast<size_t>(send), queues[k + 1], Point::BusFreed) : -1;
+        if (send >= 0)
+            hops[0].us.push_back(Us(m[queues[k]], m[static_cast<size_t>(send)]));
+        if (freed >= 0)
+            hops[1].us.push_back(Us(m[queues[k]], m[static_cast<size_t>(freed)]));
+    }
+    std::printf("\nSingle reads on an idle link (200)\n");
+    PrintHops(hops);
+}
+
+int Trace(int baud)
+{
+    ChildDrive drive(baud);
+    if (!drive.Ok())
+        return 1;
+    CDriveSession session;
+    std::string why;
+    if (!session.Open(drive.Path(), baud ? baud : 115200, 2, why)) {
+        std::fprintf(stderr, "open: %s\n", why.c_str());
+        return 1;
+    }
+    std::printf("Trace of our link, %s\n", baud ? ("paced at " + std::to_string(baud)).c_str() : "pty, unpaced");
+    TraceSweeps(session);
+    TraceQueue(session);
+    return 0;
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    std::printf("Full sweep, %d single-register reads, median of %d sweeps, exchanges per second\n",
-                kRegisterCount, kSweeps);
-    std::printf("%-22s %12s %12s %10s %12s %10s\n", "line", "ours", "libmodbus", "ours/lib",
-                "wire limit", "ours/wire");
-    for (int baud : {0, 57600, 115200}) {
-        double ours = OurLink(baud);
-        double lib = Libmodbus(baud);
-        // 8 request and 7 answer bytes of 10 bits each.
-        double wire = baud ? baud / 150.0 : 0;
-        std::string line = baud ? "pty paced at " + std::to_string(baud) : "pty, unpaced";
-        if (baud)
-            std::printf("%-22s %12.1f %12.1f %10.2f %12.1f %9.1f%%\n", line.c_str(), ours, lib, ours / lib,
-                        wire, 100.0 * ours / wire);
-        else
-            std::printf("%-22s %12.1f %12.1f %10.2f %12s %10s\n", line.c_str(), ours, lib, ours / lib, "-", "-");
-    }
-    return 0;
+    if (argc >= 2 && std::strcmp(argv[1], "--trace") == 0)
+        return Trace(argc >= 3 ? std::atoi(argv[2]) : 0);
+    return Compare();
 }

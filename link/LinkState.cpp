@@ -1,5 +1,6 @@
 #include "link/LinkState.h"
 
+#include "link/LinkTrace.h"
 #include "link/ModbusFrames.h"
 
 namespace {
@@ -58,8 +59,10 @@ void LinkState::SetStaleAnswers(int32_t v)
 void LinkState::SetBusFree(int32_t v)
 {
     m_nBusFree.store(v);
-    if (v)
+    if (v) {
+        LinkTrace::At(LinkTrace::Point::BusFreed);
         Wake();
+    }
 }
 
 void LinkState::SetPollRun(int32_t v)

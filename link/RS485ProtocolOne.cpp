@@ -1,5 +1,6 @@
 #include "link/RS485ProtocolOne.h"
 
+#include "link/LinkTrace.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/NamedEvents.h"
 #include "platform/core/WaitSet.h"
@@ -49,8 +50,12 @@ bool RS485ProtocolOne::StartProtocol()
         if (!m_pEvRxChar)
             return false;
         m_bRunning.store(1);
+        m_bLoopAlive.store(true);
+        m_port.SetDrainHandler([this] { AnnounceReceived(); });
         m_thread.Start([this] { ProtocolLoop(); });
     } catch (const KitError&) {
+        m_bLoopAlive.store(false);
+        m_port.SetDrainHandler(nullptr);
         return false;
     }
     return true;
@@ -98,30 +103,50 @@ void RS485ProtocolOne::ProtocolLoop()
             if (ready == stopIndex)
                 continue;
             if (ready == rxIndex) {
-                if (const WindowHandle window = m_hNotifyWnd.load())
-                    m_sink.Post(window, WM_RX_DATA, 0, 0);
+                AnnounceReceived();
                 continue;
             }
             if (ready == sendIndex) {
                 std::lock_guard<std::mutex> guard(m_txLock);
-                m_port.QueueTransmit(m_txBuf.data(), static_cast<int>(m_txBuf.size()));
+                if (m_bTxQueued)
+                    m_port.QueueTransmit(m_txBuf.data(), static_cast<int>(m_txBuf.size()));
+                m_bTxQueued = false;
                 continue;
             }
             throw ready == WaitSet::kTimeout ? ProtocolError::Timeout : ProtocolError::Other;
         }
     } catch (ProtocolError error) {
+        // From here on nothing arrives and nothing is sent: the direct ways end with the thread.
+        m_bLoopAlive.store(false);
+        m_port.SetDrainHandler(nullptr);
         ShowMessageBox(error == ProtocolError::Timeout ? kProtocolTimeoutText : kProtocolErrorText);
+    }
+    m_bLoopAlive.store(false);
+    m_port.SetDrainHandler(nullptr);
+}
+
+void RS485ProtocolOne::AnnounceReceived()
+{
+    if (const WindowHandle window = m_hNotifyWnd.load()) {
+        LinkTrace::At(LinkTrace::Point::Announced);
+        m_sink.Post(window, WM_RX_DATA, 0, 0);
     }
 }
 
 void RS485ProtocolOne::SendFrame(uint8_t* data, int length)
 {
+    LinkTrace::At(LinkTrace::Point::Send);
     const uint16_t crc = CalcCrc16(data, static_cast<uint16_t>(length));
     data[length] = static_cast<uint8_t>(crc & 0xFF);
     data[length + 1] = static_cast<uint8_t>(crc >> 8);
     {
         std::lock_guard<std::mutex> guard(m_txLock);
         m_txBuf.assign(data, data + length + 2);
+        // A frame still queued for the protocol thread is replaced and keeps its turn.
+        if (!m_bTxQueued && m_bLoopAlive.load() &&
+            m_port.TransmitNow(m_txBuf.data(), static_cast<int>(m_txBuf.size())))
+            return;
+        m_bTxQueued = true;
     }
     m_evSend.Set();
 }

@@ -1,6 +1,12 @@
 #pragma once
 // The protocol object of one serial port: embeds the port, runs the protocol
 // thread that announces received bytes (WM_RX_DATA) and passes frames on.
+// While the protocol thread runs, the two hand-offs that need no waiting are
+// made directly instead of through it: SendFrame writes the frame on the
+// sender's thread when the device takes it at once, and the port's thread
+// posts WM_RX_DATA itself after each drain. Anything else (a frame the device
+// would block on, a frame while the port's thread writes) takes the thread's
+// way. Once the protocol thread has ended, neither direct way is taken.
 #include "link/DrivePort.h"
 #include "link/LinkTexts.h"
 #include "link/SerialPort.h"
@@ -46,6 +52,7 @@ private:
     bool StartProtocol();
     bool StopProtocol();
     void ProtocolLoop();
+    void AnnounceReceived();
 
     CSerialPort m_port;
     std::string m_strPortName;
@@ -59,6 +66,8 @@ private:
     int m_nUseCount = 0;
     std::atomic<WindowHandle> m_hNotifyWnd{0};
     std::mutex m_txLock;
-    std::vector<uint8_t> m_txBuf;
+    std::vector<uint8_t> m_txBuf;  // the last frame handed to SendFrame
+    bool m_bTxQueued = false;      // m_txBuf waits for the protocol thread; under m_txLock
+    std::atomic<bool> m_bLoopAlive{false};
     bool m_bStarted = false;
 };
