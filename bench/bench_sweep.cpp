@@ -3,9 +3,12 @@
 // with wire pacing, where the figure that matters is the share of the wire limit.
 // The drive runs in a child process, so that the CPU figures are the master's alone.
 //
-//   bench_sweep                 rates, ratios and CPU, ours beside libmodbus
-//   bench_sweep --trace [BAUD]  where an exchange's time goes, hand-off by hand-off
+//   bench_sweep [--rounds N]    rates, ratios and CPU, ours beside libmodbus, with
+//                               and without the link's CPU affinity; ranges over N rounds
+//   bench_sweep --trace [BAUD [off|threads]]
+//                               where an exchange's time goes, hand-off by hand-off
 #include "cli/DriveSession.h"
+#include "link/LinkAffinity.h"
 #include "link/LinkTrace.h"
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sched.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,28 +161,80 @@ Figures Libmodbus(int pacingBaud)
     return {Median(rates), Median(cpus)};
 }
 
-int Compare()
+const char* ModeName(LinkAffinityMode mode)
 {
+    switch (mode) {
+    case LinkAffinityMode::Off:
+        return "ours, no affinity";
+    case LinkAffinityMode::LinkThreads:
+        return "ours, link threads";
+    default:
+        return "ours (default)";
+    }
+}
+
+struct Range {
+    double lo = 1e300, hi = -1e300;
+    void Add(double v)
+    {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+};
+
+int Compare(int rounds)
+{
+    const LinkAffinityMode modes[] = {LinkAffinityMode::WithOpener, LinkAffinityMode::LinkThreads,
+                                      LinkAffinityMode::Off};
+    const int lines[] = {0, 57600, 115200};
+    // [line][mode]: ours/lib, ours/wire, CPU ours/lib
+    Range rateRatio[3][3], wireShare[3][3], cpuRatio[3][3];
     std::printf("Full sweep, %d single-register reads, median of %d sweeps; the drive in a child process\n",
                 kRegisterCount, kSweeps);
-    std::printf("%-20s %9s %9s %9s %9s %9s | %-22s %7s\n", "", "ours", "libmodbus", "ours/lib", "wire",
-                "ours/wire", "CPU ms/sweep ours  lib", "ratio");
-    for (int baud : {0, 57600, 115200}) {
-        const Figures ours = OurLink(baud);
-        const Figures lib = Libmodbus(baud);
-        // 8 request and 7 answer bytes of 10 bits each.
-        const double wire = baud ? baud / 150.0 : 0;
-        const std::string line = baud ? "paced at " + std::to_string(baud) : "pty, unpaced";
-        char wireText[32] = "-", shareText[32] = "-";
-        if (baud) {
-            std::snprintf(wireText, sizeof wireText, "%.0f", wire);
-            std::snprintf(shareText, sizeof shareText, "%.1f%%", 100.0 * ours.rate / wire);
+    std::printf("exchanges per second; wire = 8 request and 7 answer bytes of 10 bits at the line rate;\n"
+                "CPU = this process's CPU time per sweep (the drive's not included)\n");
+    for (int round = 1; round <= rounds; ++round) {
+        std::printf("\nround %d of %d\n", round, rounds);
+        std::printf("%-16s %-20s %9s %9s %9s %9s %9s | %8s %8s %6s\n", "line", "", "ours", "libmodbus", "ours/lib",
+                    "wire", "ours/wire", "CPU ours", "CPU lib", "ratio");
+        for (int li = 0; li < 3; ++li) {
+            const int baud = lines[li];
+            const Figures lib = Libmodbus(baud);
+            const double wire = baud ? baud / 150.0 : 0;
+            const std::string line = baud ? "paced at " + std::to_string(baud) : "pty, unpaced";
+            for (int mi = 0; mi < 3; ++mi) {
+                LinkAffinity::SetMode(modes[mi]);
+                const Figures ours = OurLink(baud);
+                char wireText[32] = "-", shareText[32] = "-";
+                if (baud) {
+                    std::snprintf(wireText, sizeof wireText, "%.0f", wire);
+                    std::snprintf(shareText, sizeof shareText, "%.1f%%", 100.0 * ours.rate / wire);
+                    wireShare[li][mi].Add(100.0 * ours.rate / wire);
+                }
+                const double rr = lib.rate > 0 ? ours.rate / lib.rate : 0.0;
+                const double cr = lib.cpuMsPerSweep > 0 ? ours.cpuMsPerSweep / lib.cpuMsPerSweep : 0.0;
+                rateRatio[li][mi].Add(rr);
+                cpuRatio[li][mi].Add(cr);
+                std::printf("%-16s %-20s %9.1f %9.1f %9.2f %9s %9s | %8.1f %8.1f %6.2f\n", mi ? "" : line.c_str(),
+                            ModeName(modes[mi]), ours.rate, lib.rate, rr, wireText, shareText, ours.cpuMsPerSweep,
+                            lib.cpuMsPerSweep, cr);
+            }
         }
-        std::printf("%-20s %9.1f %9.1f %9.2f %9s %9s | %13.1f %8.1f %7.2f\n", line.c_str(), ours.rate, lib.rate,
-                    lib.rate > 0 ? ours.rate / lib.rate : 0.0, wireText, shareText, ours.cpuMsPerSweep,
-                    lib.cpuMsPerSweep, lib.cpuMsPerSweep > 0 ? ours.cpuMsPerSweep / lib.cpuMsPerSweep : 0.0);
     }
-    std::printf("exchanges per second; wire = 8 request and 7 answer bytes of 10 bits at the line rate\n");
+    LinkAffinity::SetMode(LinkAffinityMode::WithOpener);
+    std::printf("\nranges over %d rounds (lowest to highest)\n", rounds);
+    std::printf("%-16s %-20s %14s %16s %14s\n", "line", "", "ours/lib", "ours/wire", "CPU ours/lib");
+    for (int li = 0; li < 3; ++li)
+        for (int mi = 0; mi < 3; ++mi) {
+            char wireText[40] = "-";
+            if (lines[li])
+                std::snprintf(wireText, sizeof wireText, "%.1f%% - %.1f%%", wireShare[li][mi].lo,
+                              wireShare[li][mi].hi);
+            std::printf("%-16s %-20s %6.2f - %5.2f %16s %6.2f - %5.2f\n",
+                        mi ? "" : (lines[li] ? ("paced at " + std::to_string(lines[li])).c_str() : "pty, unpaced"),
+                        ModeName(modes[mi]), rateRatio[li][mi].lo, rateRatio[li][mi].hi, wireText,
+                        cpuRatio[li][mi].lo, cpuRatio[li][mi].hi);
+        }
     return 0;
 }
 
@@ -333,7 +389,8 @@ int Trace(int baud)
         std::fprintf(stderr, "open: %s\n", why.c_str());
         return 1;
     }
-    std::printf("Trace of our link, %s\n", baud ? ("paced at " + std::to_string(baud)).c_str() : "pty, unpaced");
+    std::printf("Trace of our link, %s, %s\n", baud ? ("paced at " + std::to_string(baud)).c_str() : "pty, unpaced",
+                ModeName(LinkAffinity::Mode()));
     TraceSweeps(session);
     TraceQueue(session);
     return 0;
@@ -343,7 +400,15 @@ int Trace(int baud)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "--trace") == 0)
+    if (argc >= 2 && std::strcmp(argv[1], "--trace") == 0) {
+        if (argc >= 4 && std::strcmp(argv[3], "off") == 0)
+            LinkAffinity::SetMode(LinkAffinityMode::Off);
+        else if (argc >= 4 && std::strcmp(argv[3], "threads") == 0)
+            LinkAffinity::SetMode(LinkAffinityMode::LinkThreads);
         return Trace(argc >= 3 ? std::atoi(argv[2]) : 0);
-    return Compare();
+    }
+    int rounds = 1;
+    if (argc >= 3 && std::strcmp(argv[1], "--rounds") == 0)
+        rounds = std::max(1, std::atoi(argv[2]));
+    return Compare(rounds);
 }

@@ -1,5 +1,6 @@
 #include "link/RS485ProtocolOne.h"
 
+#include "link/LinkAffinity.h"
 #include "link/LinkTrace.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/NamedEvents.h"
@@ -45,10 +46,14 @@ bool RS485ProtocolOne::StartProtocol()
         if (!m_port.OpenPort(m_strPortName))
             return false;
         m_port.ConfigurePort(m_nBaud, m_nParity, m_nByteSize, m_nStopBits, m_nLineMode);
+        // Before the threads start, so that they start on the link's CPU.
+        HoldLinkCpu(true);
         m_port.StartMonitoring();
         m_pEvRxChar = NamedEvents::Open(m_strPortName + kRxCharSuffix);
-        if (!m_pEvRxChar)
+        if (!m_pEvRxChar) {
+            HoldLinkCpu(false);
             return false;
+        }
         m_bRunning.store(1);
         m_bLoopAlive.store(true);
         m_port.SetDrainHandler([this] { AnnounceReceived(); });
@@ -56,6 +61,7 @@ bool RS485ProtocolOne::StartProtocol()
     } catch (const KitError&) {
         m_bLoopAlive.store(false);
         m_port.SetDrainHandler(nullptr);
+        HoldLinkCpu(false);
         return false;
     }
     return true;
@@ -88,11 +94,24 @@ bool RS485ProtocolOne::StopProtocol()
     m_evStop.Set();
     m_thread.Join();
     m_port.JoinMonitoring();
+    HoldLinkCpu(false);
     return true;
+}
+
+void RS485ProtocolOne::HoldLinkCpu(bool hold)
+{
+    if (hold == m_bHoldsLinkCpu)
+        return;
+    m_bHoldsLinkCpu = hold;
+    if (hold)
+        LinkAffinity::Acquire();
+    else
+        LinkAffinity::Release();
 }
 
 void RS485ProtocolOne::ProtocolLoop()
 {
+    LinkAffinity::JoinLinkCpu();
     WaitSet waits;
     const int stopIndex = waits.Add(m_evStop);
     const int rxIndex = waits.Add(*m_pEvRxChar);

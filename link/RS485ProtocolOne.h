@@ -53,6 +53,8 @@ private:
     bool StopProtocol();
     void ProtocolLoop();
     void AnnounceReceived();
+    // Holds the link's CPU (LinkAffinity) while the threads run; user-interface thread.
+    void HoldLinkCpu(bool hold);
 
     CSerialPort m_port;
     std::string m_strPortName;
@@ -70,4 +72,5 @@ private:
     bool m_bTxQueued = false;      // m_txBuf waits for the protocol thread; under m_txLock
     std::atomic<bool> m_bLoopAlive{false};
     bool m_bStarted = false;
+    bool m_bHoldsLinkCpu = false;
 };

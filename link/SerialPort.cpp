@@ -1,5 +1,6 @@
 #include "link/SerialPort.h"
 
+#include "link/LinkAffinity.h"
 #include "link/LinkTexts.h"
 #include "link/LinkTrace.h"
 #include "link/SerialLineSettings.h"
@@ -172,6 +173,7 @@ void CSerialPort::JoinMonitoring()
 
 void CSerialPort::ReadWriteLoop(int fd)
 {
+    LinkAffinity::JoinLinkCpu();
     WaitSet waits;
     const int stopIndex = waits.Add(m_evStop);
     const int deviceIndex = waits.AddFd(fd, POLLIN);
