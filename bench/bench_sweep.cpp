@@ -3,7 +3,8 @@
 // with wire pacing, where the figure that matters is the share of the wire limit.
 // The drive runs in a child process, so that the CPU figures are the master's alone.
 //
-//   bench_sweep [--rounds N]    rates, ratios and CPU, ours beside libmodbus, with
+//   bench_sweep [--in-process] [--rounds N]
+//                               rates, ratios and CPU, ours beside libmodbus, with
 //                               and without the link's CPU affinity; ranges over N rounds
 //   bench_sweep --trace [BAUD [off|threads]]
 //                               where an exchange's time goes, hand-off by hand-off
@@ -56,14 +57,22 @@ double Percentile(std::vector<double> v, int p)
     return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
 }
 
-// The simulated drive on a pseudo-terminal, served by a child process. Forked
-// before this process starts any thread of the link.
+bool g_bDriveInProcess = false;
+
+// The simulated drive on a pseudo-terminal, served by a child process (forked
+// before this process starts any thread of the link), or with --in-process by
+// a thread of this process, whose CPU time then counts with the master's.
 class ChildDrive {
 public:
     explicit ChildDrive(int pacingBaud) : m_server(m_drive)
     {
         m_path = m_server.OpenPty();
         m_server.SetWirePacing(pacingBaud);
+        if (g_bDriveInProcess) {
+            m_server.Start();
+            m_pid = 0;
+            return;
+        }
         std::fflush(nullptr);
         m_pid = fork();
         if (m_pid == 0) {
@@ -80,7 +89,7 @@ public:
         }
     }
     const std::string& Path() const { return m_path; }
-    bool Ok() const { return m_pid > 0 && !m_path.empty(); }
+    bool Ok() const { return (m_pid > 0 || g_bDriveInProcess) && !m_path.empty(); }
 
 private:
     SimDrive m_drive;
@@ -189,10 +198,11 @@ int Compare(int rounds)
     const int lines[] = {0, 57600, 115200};
     // [line][mode]: ours/lib, ours/wire, CPU ours/lib
     Range rateRatio[3][3], wireShare[3][3], cpuRatio[3][3];
-    std::printf("Full sweep, %d single-register reads, median of %d sweeps; the drive in a child process\n",
-                kRegisterCount, kSweeps);
+    std::printf("Full sweep, %d single-register reads, median of %d sweeps; the drive %s\n", kRegisterCount,
+                kSweeps, g_bDriveInProcess ? "in this process" : "in a child process");
     std::printf("exchanges per second; wire = 8 request and 7 answer bytes of 10 bits at the line rate;\n"
-                "CPU = this process's CPU time per sweep (the drive's not included)\n");
+                "CPU = this process's CPU time per sweep (%s)\n",
+                g_bDriveInProcess ? "the drive's included" : "the drive's not included");
     for (int round = 1; round <= rounds; ++round) {
         std::printf("\nround %d of %d\n", round, rounds);
         std::printf("%-16s %-20s %9s %9s %9s %9s %9s | %8s %8s %6s\n", "line", "", "ours", "libmodbus", "ours/lib",
@@ -400,6 +410,11 @@ int Trace(int baud)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--in-process") == 0) {
+        g_bDriveInProcess = true;
+        --argc;
+        ++argv;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--trace") == 0) {
         if (argc >= 4 && std::strcmp(argv[3], "off") == 0)
             LinkAffinity::SetMode(LinkAffinityMode::Off);
