@@ -319,7 +319,7 @@ void TraceSweeps(CDriveSession& session)
     for (size_t i = 0; i < m.size(); ++i)
         if (m[i].point == Point::Send)
             sends.push_back(i);
-    size_t drains = 0, exchanges = 0;
+    size_t drains = 0, exchanges = 0, wakes = 0;
     for (size_t k = 0; k + 1 < sends.size(); ++k) {
         const size_t s = sends[k], next = sends[k + 1];
         const long freed = First(m, s, next, Point::BusFreed);
@@ -333,6 +333,8 @@ void TraceSweeps(CDriveSession& session)
         const long awake = First(m, static_cast<size_t>(freed), next, Point::WorkerAwake);
         for (size_t i = s; i < static_cast<size_t>(freed); ++i)
             drains += m[i].point == Point::BytesIn;
+        for (size_t i = s; i < next; ++i)
+            wakes += m[i].point == Point::WorkerAwake;
         if (written >= 0)
             hops[0].us.push_back(Us(m[s], m[static_cast<size_t>(written)]));
         if (written >= 0 && in >= 0)
@@ -352,8 +354,10 @@ void TraceSweeps(CDriveSession& session)
         hops[7].us.push_back(Us(m[static_cast<size_t>(freed)], m[next]));
         hops[8].us.push_back(Us(m[s], m[next]));
     }
-    std::printf("\nSweeps (%d x %d reads queued at once), %zu exchanges, %.2f drains per answer\n", kSweeps,
-                kRegisterCount, exchanges, exchanges ? static_cast<double>(drains) / static_cast<double>(exchanges) : 0.0);
+    const double per = exchanges ? 1.0 / static_cast<double>(exchanges) : 0.0;
+    std::printf("\nSweeps (%d x %d reads queued at once), %zu exchanges, %.2f drains per answer, "
+                "%.2f worker wake-ups per exchange\n",
+                kSweeps, kRegisterCount, exchanges, static_cast<double>(drains) * per, static_cast<double>(wakes) * per);
     PrintHops(hops);
     std::printf("(a hop without a mark, such as worker awake when the worker did not sleep, is not counted)\n");
 }

@@ -127,9 +127,9 @@ void RS485ProtocolOne::ProtocolLoop()
             }
             if (ready == sendIndex) {
                 std::lock_guard<std::mutex> guard(m_txLock);
-                if (m_bTxQueued)
-                    m_port.QueueTransmit(m_txBuf.data(), static_cast<int>(m_txBuf.size()));
-                m_bTxQueued = false;
+                if (!m_txQueued.empty())
+                    m_port.QueueTransmit(m_txQueued.data(), static_cast<int>(m_txQueued.size()));
+                m_txQueued.clear();
                 continue;
             }
             throw ready == WaitSet::kTimeout ? ProtocolError::Timeout : ProtocolError::Other;
@@ -161,11 +161,15 @@ void RS485ProtocolOne::SendFrame(uint8_t* data, int length)
     {
         std::lock_guard<std::mutex> guard(m_txLock);
         m_txBuf.assign(data, data + length + 2);
-        // A frame still queued for the protocol thread is replaced and keeps its turn.
-        if (!m_bTxQueued && m_bLoopAlive.load() &&
-            m_port.TransmitNow(m_txBuf.data(), static_cast<int>(m_txBuf.size())))
+        // No protocol thread (a failed start, or one ended by a protocol error): nothing is sent.
+        if (!m_bLoopAlive.load())
             return;
-        m_bTxQueued = true;
+        // Frames still waiting for the protocol thread go first.
+        if (m_txQueued.empty() && m_port.TransmitNow(m_txBuf.data(), static_cast<int>(m_txBuf.size())))
+            return;
+        if (m_txQueued.size() + m_txBuf.size() > CSerialPort::kMaxQueuedTx)
+            return;  // the port would drop it anyway
+        m_txQueued.insert(m_txQueued.end(), m_txBuf.begin(), m_txBuf.end());
     }
     m_evSend.Set();
 }

@@ -69,7 +69,7 @@ private:
     std::atomic<WindowHandle> m_hNotifyWnd{0};
     std::mutex m_txLock;
     std::vector<uint8_t> m_txBuf;  // the last frame handed to SendFrame
-    bool m_bTxQueued = false;      // m_txBuf waits for the protocol thread; under m_txLock
+    std::vector<uint8_t> m_txQueued;  // frames waiting for the protocol thread, in order; under m_txLock
     std::atomic<bool> m_bLoopAlive{false};
     bool m_bStarted = false;
     bool m_bHoldsLinkCpu = false;

@@ -346,7 +346,8 @@ bool CSerialPort::TransmitNow(const uint8_t* data, int length)
     }
     {
         std::lock_guard<std::mutex> guard(m_txLock);
-        m_txFrame.assign(data + written, data + total);
+        // Ahead of anything queued meanwhile: the rest of this frame goes out next.
+        m_txFrame.insert(m_txFrame.begin(), data + written, data + total);
     }
     m_evWrite.Set();
     return true;
@@ -355,11 +356,12 @@ bool CSerialPort::TransmitNow(const uint8_t* data, int length)
 void CSerialPort::QueueTransmit(const uint8_t* data, int length)
 {
     {
+        // Behind whatever the thread has not written yet: a frame handed over
+        // before the previous one went out whole must not cut it short.
+        // A device that takes nothing (its thread stuck in a write) must not make this grow without end.
         std::lock_guard<std::mutex> guard(m_txLock);
-        if (data && length > 0)
-            m_txFrame.assign(data, data + length);
-        else
-            m_txFrame.clear();
+        if (data && length > 0 && m_txFrame.size() + static_cast<size_t>(length) <= kMaxQueuedTx)
+            m_txFrame.insert(m_txFrame.end(), data, data + length);
     }
     m_evWrite.Set();
 }

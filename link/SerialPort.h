@@ -20,6 +20,8 @@
 class CSerialPort {
 public:
     static constexpr size_t kMaxReports = 64;
+    // Bytes handed to the thread and not yet written; a frame beyond this is dropped.
+    static constexpr size_t kMaxQueuedTx = 256 * 1024;
 
     CSerialPort();
     // Stops and joins the read/write thread, then closes the device.
@@ -39,7 +41,8 @@ public:
     // Waits for the read/write thread to end; no effect when none is held.
     void JoinMonitoring();
 
-    // Hands a copy of the frame to the thread for writing.
+    // Hands a copy of the frame to the thread for writing, behind any bytes it
+    // has not written yet.
     void QueueTransmit(const uint8_t* data, int length);
     // Writes the frame on the calling thread when the device takes it at once,
     // without waking the read/write thread; what the device does not take is
@@ -86,7 +89,7 @@ private:
     int m_nRxCount = 0;
     CriticalSection m_csRx;
     std::mutex m_txLock;
-    std::vector<uint8_t> m_txFrame;
+    std::vector<uint8_t> m_txFrame;  // bytes handed to the thread, not yet written
     // Held by whoever writes to the device and by CloseDevice: a direct write
     // never meets a closed (or reused) descriptor, and writes never interleave.
     std::mutex m_writeLock;

@@ -115,7 +115,7 @@ TEST_F(Protocol, FramesTheDeviceCannotTakeAtOnceGoOutWholeOnceAndInOrder)
     ASSERT_TRUE(proto->Started());
     // The first frame overflows the terminal, so its rest is still being
     // written by the port's thread when the second is handed over.
-    const auto big = Pattern(64 * 1024);
+    const auto big = Pattern(60000);
     std::vector<uint8_t> first(big.size() + 2);
     std::copy(big.begin(), big.end(), first.begin());
     proto->SendFrame(first.data(), static_cast<int>(big.size()));

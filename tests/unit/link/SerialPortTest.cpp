@@ -173,6 +173,22 @@ TEST_F(MonitoredPort, QueuedFrameIsWrittenFromTheCallersCopy)
     EXPECT_EQ(pty.Read(8), (std::vector<uint8_t>{0x01, 0x03, 0x00, 0x40, 0x00, 0x01, 0x85, 0xDE}));
 }
 
+TEST_F(MonitoredPort, FramesHandedOverBeforeTheThreadWritesGoOutWholeAndInOrder)
+{
+    // The second frame comes while the first is still unwritten (the
+    // terminal takes the big one in parts): neither may be lost or cut.
+    const auto big = Pattern(64 * 1024);
+    const uint8_t small[4] = {0xA1, 0xA2, 0xA3, 0xA4};
+    port.QueueTransmit(big.data(), static_cast<int>(big.size()));
+    port.QueueTransmit(small, 4);
+    port.QueueTransmit(small, 4);
+    std::vector<uint8_t> expected = big;
+    expected.insert(expected.end(), small, small + 4);
+    expected.insert(expected.end(), small, small + 4);
+    EXPECT_EQ(pty.Read(expected.size()), expected);
+    EXPECT_TRUE(pty.Read(1, 100).empty());
+}
+
 TEST_F(MonitoredPort, FrameLargerThanTheTerminalBufferIsWrittenWhole)
 {
     const auto big = Pattern(64 * 1024);
