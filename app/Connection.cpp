@@ -5,7 +5,10 @@
 #include "platform/core/MessageBox.h"
 #include "platform/qt/MessagePump.h"
 
+#include "link/OpenErrors.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -75,6 +78,24 @@ int EnumSerialPorts(CDriveLink& link)
     return EnumSerialPorts(link, systemPortsOff ? std::vector<std::string>() : EnumSystemSerialPorts());
 }
 
+void RefreshPortList(CDriveLink& link)
+{
+    std::string selected;
+    const bool hadSelection = SelectedName(link, selected);
+    EnumSerialPorts(link);
+    if (!hadSelection)
+        return;
+    const auto it = std::find(link.portList.begin(), link.portList.end(), selected);
+    if (it != link.portList.end()) {
+        link.selectedPort = static_cast<int>(it - link.portList.begin());
+    } else if (link.state.PollRun() == 1) {
+        link.portList.push_back(selected);
+        link.selectedPort = static_cast<int>(link.portList.size()) - 1;
+    } else {
+        link.selectedPort = 0;
+    }
+}
+
 StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow)
 {
     if (EnumSerialPorts(link) == 0) {
@@ -83,7 +104,7 @@ StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow)
     }
     link.state.SetLinkFlag(0);
     if (!OpenAndStartPort(link, 0, kDefaultBaud, kStartupLineMode, mainWindow)) {
-        ShowMessageBox(kCanNotOpenPortText);
+        ShowMessageBox(CanNotOpenMessage(link, kCanNotOpenPortText));
         return StartupResult::OpenFailed;
     }
     link.scheduler.StartAt(kRegLinkCheck);
@@ -123,6 +144,15 @@ void TakeLinkDown(CDriveLink& link)
     // loop before the port it sends through goes away. The join is the wait.
     link.worker.Join();
     ReleaseSelectedPort(link);
+}
+
+std::string CanNotOpenMessage(const CDriveLink& link, const char* text)
+{
+    std::string name;
+    if (!SelectedName(link, name))
+        return text;
+    const RS485ProtocolOne* port = link.registry.Find(name);
+    return std::string(text) + "\n" + DescribeOpenError(name, port ? port->OpenErrno() : ENODEV);
 }
 
 bool CurrentPortHungUp(const CDriveLink& link)

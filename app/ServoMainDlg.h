@@ -62,6 +62,9 @@ public:
     void RunParameterDialog(CDialog* dlg);
     // The system menu's commands (the About item is kAboutCommand).
     void OnSysCommand(int id);
+    // The "Msg Log:" line: the last link event the user should know of, and
+    // with "View Recv Msg" checked each frame received.
+    void OnLinkEvent(const LinkEvent& e);
 
     // The window's system menu: shown on a right click on its background.
     QMenu* SystemMenu() const { return m_pSysMenu; }
@@ -96,6 +99,7 @@ protected:
 
 private:
     void BuildSystemMenu();
+    void InstallLinkEventHooks();
     void StopMonitoring();
     void SetMainTitle();
 

@@ -48,6 +48,16 @@ public:
 
     CSerialPort& Port() { return m_port; }
 
+    // For tests of the failure path: the protocol thread's next wait, once
+    // something wakes it, fails as a broken wait would.
+    // Received bytes no longer wake the protocol thread (the port's thread
+    // announces them), so the seam wakes it itself.
+    void FailNextWait()
+    {
+        m_bFailNextWait.store(true);
+        m_evStop.Set();
+    }
+
 private:
     bool StartProtocol();
     bool StopProtocol();
@@ -73,4 +83,5 @@ private:
     std::atomic<bool> m_bLoopAlive{false};
     bool m_bStarted = false;
     bool m_bHoldsLinkCpu = false;
+    std::atomic<bool> m_bFailNextWait{false};
 };

@@ -131,8 +131,10 @@ RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, int n)
     // The count is also reset elsewhere (give-up, disconnect, monitoring
     // start, a repeat); a reset count, or a new send, means the bytes gathered
     // so far belong to no answer that can still come.
-    m_nGathered = std::clamp(m_state.GatheredCount(), 0, std::min(m_nGathered, kRxBufferSize));
-    if (m_nGathered == 0 || request.serial != m_nSerial) {
+    const int outside = std::clamp(m_state.GatheredCount(), 0, kRxBufferSize);
+    const bool resetOutside = outside == 0 && m_nGathered > 0;
+    m_nGathered = std::min(m_nGathered, outside);
+    if (resetOutside || request.serial != m_nSerial) {
         m_nGathered = 0;
         m_nCompleteLength = kNoCompleteLength;
         m_nSerial = request.serial;
@@ -163,6 +165,7 @@ RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, int n)
             if (length == 0 || m_nGathered < length)
                 break;
             if (!IsAnswerValid(m_answer, length)) {
+                m_state.SetStaleAnswers(std::max(0, request.sends - 1));
                 ReportCrcError(length);
                 return RxOutcome::CrcError;
             }

@@ -105,7 +105,7 @@ bool CSerialPort::OpenPort(const std::string& name)
     int fd = OpenExclusive(name, error);
     if (fd < 0) {
         m_nOpenErrno = error;
-        ReportError(PortReport::kCreateFile);
+        ReportError(PortReport::kCreateFile, error);
         return false;
     }
     m_nOpenErrno = 0;
@@ -129,11 +129,11 @@ bool CSerialPort::ConfigurePort(int baud, int parity, int byteSize, int stopBits
     if (framing == SerialLine::Result::ReadFailed)
         return false;
     if (framing == SerialLine::Result::Refused)
-        ReportError(PortReport::kSetCommState);
+        ReportError(PortReport::kSetCommState, errno);
     SerialLine::ApplyModemLines(fd, lineMode);
     SerialLine::RequestLowLatency(fd);
     if (!SerialLine::ApplyImmediateReads(fd)) {
-        ReportError(PortReport::kSetCommTimeouts);
+        ReportError(PortReport::kSetCommTimeouts, errno);
         return false;
     }
     return true;
@@ -151,9 +151,9 @@ bool CSerialPort::StartMonitoring()
     m_bStopped.store(0);
     try {
         m_readWriteThread.Start([this, fd] { ReadWriteLoop(fd); });
-    } catch (const KitError&) {
+    } catch (const KitError& e) {
         m_bStopped.store(1);
-        ReportError(PortReport::kThreadStart);
+        ReportError(PortReport::kThreadStart, e.Code());
         return false;
     }
     return true;
@@ -207,7 +207,7 @@ void CSerialPort::ReadWriteLoop(int fd)
         if (ready == WaitSet::kTimeout) {
             ReportError(PortReport::kWaitTimeout);
         } else {
-            ReportError(PortReport::kWaitFailed);
+            ReportError(PortReport::kWaitFailed, errno);
             m_evStop.Wait(100);  // a failing poll() must not turn into a spin
         }
     }
@@ -219,6 +219,7 @@ bool CSerialPort::ReceiveChars(int fd, short revents)
     bool gotBytes = false;
     bool hungUp = false;
     bool readError = false;
+    int readErrno = 0;
     {
         CriticalSection::Guard guard(m_csRx);
         uint8_t overflow[256];
@@ -244,12 +245,13 @@ bool CSerialPort::ReceiveChars(int fd, short revents)
                 break;
             }
             readError = true;  // EIO: the far end is gone
+            readErrno = errno;
             hungUp = true;
             break;
         }
     }
     if (readError || hungUp)
-        ReportError(PortReport::kReadFile);
+        ReportError(PortReport::kReadFile, readErrno);
     if (gotBytes)
         LinkTrace::At(LinkTrace::Point::BytesIn);
     if (gotBytes || !hungUp)
@@ -270,7 +272,7 @@ bool CSerialPort::WriteSome(int fd, const uint8_t* data, size_t length, size_t& 
         if (n < 0 && errno == EAGAIN)
             return true;
         if (n < 0 && errno == EIO)
-            ReportError(PortReport::kWriteFile);
+            ReportError(PortReport::kWriteFile, EIO);
         return false;
     }
     return true;
@@ -378,10 +380,10 @@ int CSerialPort::TakeReceived(uint8_t* dest)
     return n;
 }
 
-void CSerialPort::ReportError(const std::string& text)
+void CSerialPort::ReportError(const std::string& text, int error)
 {
     std::lock_guard<std::mutex> guard(m_reportLock);
-    m_reports.push_back(text);
+    m_reports.push_back({text, error});
     while (m_reports.size() > kMaxReports)
         m_reports.pop_front();
 }
@@ -389,5 +391,17 @@ void CSerialPort::ReportError(const std::string& text)
 std::vector<std::string> CSerialPort::Reports() const
 {
     std::lock_guard<std::mutex> guard(m_reportLock);
-    return {m_reports.begin(), m_reports.end()};
+    std::vector<std::string> texts;
+    for (const Report& r : m_reports)
+        texts.push_back(r.text);
+    return texts;
+}
+
+std::vector<std::string> CSerialPort::ReportsWithReasons() const
+{
+    std::lock_guard<std::mutex> guard(m_reportLock);
+    std::vector<std::string> texts;
+    for (const Report& r : m_reports)
+        texts.push_back(r.error ? r.text + ": " + std::strerror(r.error) : r.text);
+    return texts;
 }

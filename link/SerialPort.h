@@ -63,9 +63,12 @@ public:
     // clear it (empty handler) has returned, the handler runs no more.
     void SetDrainHandler(std::function<void()> handler);
 
-    void ReportError(const std::string& text);
-    // The most recent reports (at most kMaxReports), oldest first.
+    // `error` is the errno of the failed call, 0 when there is none.
+    void ReportError(const std::string& text, int error = 0);
+    // The most recent reports (at most kMaxReports), oldest first: the call's
+    // name, and with the system's reason after it.
     std::vector<std::string> Reports() const;
+    std::vector<std::string> ReportsWithReasons() const;
 
     // errno of the last failed OpenPort, 0 after a successful one.
     int LastOpenErrno() const { return m_nOpenErrno; }
@@ -105,6 +108,10 @@ private:
     std::mutex m_hangUpLock;
     std::function<void()> m_onHangUp;
 
+    struct Report {
+        std::string text;
+        int error;
+    };
     mutable std::mutex m_reportLock;
-    std::deque<std::string> m_reports;
+    std::deque<Report> m_reports;
 };

@@ -60,7 +60,9 @@ TEST_F(ConnectionTest, StartupWithoutPortsOrWithAPortThatCannotOpen)
         const char* message;
     };
     const Case cases[] = {{{}, StartupResult::NoPort, "Not Found Port"},
-                          {{"/nonexistent/ttyS7", "/nonexistent/ttyS8"}, StartupResult::OpenFailed, "Can not Open Port"}};
+                          {{"/nonexistent/ttyS7", "/nonexistent/ttyS8"},
+                           StartupResult::OpenFailed,
+                           "Can not Open Port\n/nonexistent/ttyS7: no such device"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         BoxRecorder boxes;
@@ -82,8 +84,9 @@ TEST_F(ConnectionTest, StartupWithoutPortsOrWithAPortThatCannotOpen)
         // Exit releases nothing that never opened.
         ReleaseAtExit(m_link);
         EXPECT_TRUE(m_link.portList.empty());
-        if (!c.ports.empty())
+        if (!c.ports.empty()) {
             EXPECT_NE(m_link.registry.Find(c.ports[0]), nullptr);
+        }
     }
 }
 

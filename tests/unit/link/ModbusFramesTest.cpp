@@ -11,8 +11,8 @@ public:
     void SendFrame(uint8_t* data, int length) override
     {
         uint16_t crc = CalcCrc16(data, static_cast<uint16_t>(length));
-        data[length] = crc & 0xFF;
-        data[length + 1] = crc >> 8;
+        data[length] = static_cast<uint8_t>(crc & 0xFF);
+        data[length + 1] = static_cast<uint8_t>(crc >> 8);
         frames.emplace_back(data, data + length + 2);
     }
     std::vector<std::vector<uint8_t>> frames;
@@ -54,6 +54,29 @@ TEST(Crc16, CheckValues)
     const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     EXPECT_EQ(CalcCrc16(digits, 9), 0x4B37);
     EXPECT_EQ(CalcCrc16(nullptr, 0), 0xFFFF);
+}
+
+// The two published tables against the CRC's definition: every one- and
+// two-byte input (each table entry is reached from every register state).
+TEST(Crc16, TablesAgreeWithTheBitwiseDefinition)
+{
+    auto bitwise = [](const uint8_t* data, size_t n) {
+        uint16_t crc = 0xFFFF;
+        for (size_t i = 0; i < n; ++i) {
+            crc ^= data[i];
+            for (int b = 0; b < 8; ++b)
+                crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+        }
+        return crc;
+    };
+    for (int a = 0; a < 256; ++a) {
+        const uint8_t one[1] = {static_cast<uint8_t>(a)};
+        ASSERT_EQ(CalcCrc16(one, 1), bitwise(one, 1)) << a;
+        for (int b = 0; b < 256; ++b) {
+            const uint8_t two[2] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b)};
+            ASSERT_EQ(CalcCrc16(two, 2), bitwise(two, 2)) << a << " " << b;
+        }
+    }
 }
 
 struct AnswerCase {

@@ -70,9 +70,11 @@ TEST_F(Scheduler, StartAtWhileARequestAwaitsItsAnswerWaitsForTheAnswer)
     ASSERT_TRUE(TickUntilSent());
     scheduler.StartAt(0);
     clock.AdvanceMs(100);
-    scheduler.Tick();  // time-out: the pause, and the cursor goes to 0
+    scheduler.Tick();  // time-out: the request is abandoned, the cursor goes to 0
     EXPECT_EQ(scheduler.Cursor(), 0);
     EXPECT_EQ(scheduler.Retries(), 0);
+    EXPECT_EQ(state.StaleAnswers(), 1);  // its one send may still be answered
+    clock.AdvanceMs(2 * (kAnswerTimeoutMs + kRepeatPauseMs));
     EXPECT_EQ(Addresses(ServeAll([](int) { return 2; })).back(), 30);
     EXPECT_EQ(scheduler.PendingCount(), 0);
 }
@@ -232,7 +234,7 @@ TEST_F(Scheduler, SilentDriveGivesUpAfterElevenSends)
         if (state.BusFree() == 0)
             clock.AdvanceMs(10);
     }
-    const double elapsedMs = (clock.Now() - start) / 1000.0;
+    const double elapsedMs = static_cast<double>(clock.Now() - start) / 1000.0;
 
     const std::vector<SentRequest> sent = port.Sent();
     ASSERT_EQ(sent.size(), 11u);
@@ -383,6 +385,109 @@ TEST_F(Scheduler, AnswerFailingTheCrcDropsTheSlot)
     ASSERT_TRUE(TickUntilSent());
     EXPECT_EQ(port.Sent().back().address, 65);  // 64 is not repeated
     EXPECT_EQ(boxes, std::vector<std::string>{kCrcErrorText});
+}
+
+// Connect during a link check that the drive never answers: the held-back
+// StartAt wins over the time-out that ends the wait, so neither a repeat nor
+// the give-up runs, the table keeps the Connect's link check and it goes out.
+TEST_F(Scheduler, HeldBackStartAtWinsOverTheGiveUp)
+{
+    scheduler.QueueRead(kRegLinkCheck);
+    scheduler.StartAt(kRegLinkCheck);
+    for (int k = 0; k <= kMaxRetries; ++k) {
+        ASSERT_TRUE(TickUntilSent()) << k;
+        if (k < kMaxRetries) {
+            clock.AdvanceMs(100);
+            scheduler.Tick();
+        }
+    }
+    EXPECT_EQ(scheduler.Retries(), kMaxRetries);  // the next time-out would give up
+    scheduler.QueueRead(kRegLinkCheck);  // the user's Connect
+    scheduler.StartAt(0);
+    clock.AdvanceMs(100);
+    scheduler.Tick();
+    EXPECT_EQ(sink.Count(), 0u) << "no link notice";
+    EXPECT_EQ(scheduler.Cursor(), 0);
+    EXPECT_EQ(scheduler.Retries(), 0);
+    EXPECT_EQ(scheduler.SlotFunc(kRegLinkCheck), kFuncReadHolding);
+    // Each of the eleven sends may still be answered late: the line stays
+    // quiet for them before the link check goes out.
+    EXPECT_EQ(state.StaleAnswers(), kMaxRetries + 1);
+    const size_t before = port.SentCount();
+    EXPECT_FALSE(TickUntilSent(20));
+    clock.AdvanceMs((kMaxRetries + 2) * (kAnswerTimeoutMs + kRepeatPauseMs));
+    ASSERT_TRUE(TickUntilSent());
+    EXPECT_EQ(port.SentCount(), before + 1);
+    EXPECT_EQ(port.Sent().back().address, kRegLinkCheck);
+}
+
+TEST_F(Scheduler, PortThatHangsUpEndsTheLinkAtOnce)
+{
+    std::vector<LinkEvent> events;
+    scheduler.SetEventHook([&](const LinkEvent& e) { events.push_back(e); });
+    state.SetLinkFlag(1);
+    scheduler.QueueRead(64);
+    scheduler.QueueRead(65);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    port.SetHungUp(true);
+    scheduler.Tick();  // no waiting for the time-out and the repeats
+    EXPECT_EQ(port.SentCount(), 1u);
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, kRegLinkCheck, 0}}));
+    EXPECT_EQ(state.LinkFlag(), 0);
+    EXPECT_EQ(scheduler.PendingCount(), 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, LinkEventKind::PortGone);
+    EXPECT_TRUE(clock.Sleeps().empty());
+}
+
+TEST_F(Scheduler, RepeatsAndTheGiveUpAreReportedAndTheTimeOutCanBeLonger)
+{
+    std::vector<LinkEvent> events;
+    scheduler.SetEventHook([&](const LinkEvent& e) { events.push_back(e); });
+    scheduler.SetAnswerTimeoutMs(400);
+    scheduler.QueueRead(64);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    clock.AdvanceMs(399);
+    scheduler.Tick();
+    EXPECT_TRUE(events.empty());
+    clock.AdvanceMs(1);
+    scheduler.Tick();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, LinkEventKind::Repeat);
+    EXPECT_EQ(events[0].address, 64);
+    EXPECT_EQ(events[0].count, 1);
+    for (int i = 0; i < 100000 && sink.Count() == 0; ++i) {
+        scheduler.Tick();
+        if (state.BusFree() == 0)
+            clock.AdvanceMs(10);
+    }
+    EXPECT_EQ(port.SentCount(), 11u);
+    ASSERT_EQ(events.size(), 11u);
+    EXPECT_EQ(events.back().kind, LinkEventKind::LinkLost);
+}
+
+// Late answers that never come hold the line quiet only up to a deadline.
+TEST_F(Scheduler, QuietPeriodEndsAtItsDeadline)
+{
+    scheduler.QueueRead(64);
+    scheduler.QueueRead(65);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    clock.AdvanceMs(100);
+    scheduler.Tick();  // one repeat
+    ASSERT_TRUE(TickUntilSent());
+    Deliver(ReadAnswer(1));
+    EXPECT_EQ(state.StaleAnswers(), 1);
+    scheduler.Tick();  // advance to 65
+    EXPECT_FALSE(TickUntilSent(20));
+    clock.AdvanceMs(2 * (kAnswerTimeoutMs + kRepeatPauseMs) - 1);
+    EXPECT_FALSE(TickUntilSent(20));
+    clock.AdvanceMs(1);
+    ASSERT_TRUE(TickUntilSent());
+    EXPECT_EQ(port.Sent().back().address, 65);
+    EXPECT_EQ(state.StaleAnswers(), 0);
 }
 
 // WaitForProgress must return at once whenever a tick can make progress.
