@@ -48,10 +48,9 @@ public:
 
     CSerialPort& Port() { return m_port; }
 
-    // For tests of the failure path: the protocol thread's next wait, once
-    // something wakes it, fails as a broken wait would.
-    // Received bytes no longer wake the protocol thread (the port's thread
-    // announces them), so the seam wakes it itself.
+    // For tests of the failure path: the protocol thread's next wait fails as
+    // a broken wait would. Received bytes do not wake that thread (the port's
+    // thread announces them), so the seam wakes it itself.
     void FailNextWait()
     {
         m_bFailNextWait.store(true);
