@@ -356,7 +356,7 @@ void TraceSweeps(CDriveSession& session)
     }
     const double per = exchanges ? 1.0 / static_cast<double>(exchanges) : 0.0;
     std::printf("\nSweeps (%d x %d reads queued at once), %zu exchanges, %.2f drains per answer, "
-                "%.2f worker wake-ups per exchange\n",
+                "%.2f returns of the worker from its wait per exchange\n",
                 kSweeps, kRegisterCount, exchanges, static_cast<double>(drains) * per, static_cast<double>(wakes) * per);
     PrintHops(hops);
     std::printf("(a hop without a mark, such as worker awake when the worker did not sleep, is not counted)\n");
