@@ -18,6 +18,7 @@
 #include <array>
 #include <memory>
 
+class CParameterFileActions;
 class QContextMenuEvent;
 class QMenu;
 
@@ -108,4 +109,6 @@ private:
     CScreenLink m_screenLink;
     std::unique_ptr<Ui::ServoMainDlg> m_ui;
     QMenu* m_pSysMenu = nullptr;
+    // The menu's parameter-file commands (save, compare, load).
+    std::unique_ptr<CParameterFileActions> m_pFileActions;
 };
