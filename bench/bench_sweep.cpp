@@ -1,7 +1,16 @@
 // Full register sweep (165 single-register reads) over a pseudo-terminal
 // against the simulated drive: our link beside a libmodbus master, unpaced and
 // with wire pacing, where the figure that matters is the share of the wire limit.
+// The drive runs in a child process, so that the CPU figures are the master's alone.
+//
+//   bench_sweep [--in-process] [--rounds N]
+//                               rates, ratios and CPU, ours beside libmodbus, with
+//                               and without the link's CPU affinity; ranges over N rounds
+//   bench_sweep --trace [BAUD [off|threads]]
+//                               where an exchange's time goes, hand-off by hand-off
 #include "cli/DriveSession.h"
+#include "link/LinkAffinity.h"
+#include "link/LinkTrace.h"
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
 
@@ -9,8 +18,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sched.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,58 +38,122 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+double ProcessCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-// Exchanges per second of our link, median over the sweeps.
-double OurLink(int pacingBaud)
+double Percentile(std::vector<double> v, int p)
 {
-    SimDrive drive;
-    SimDriveServer server(drive);
-    std::string path = server.OpenPty();
-    server.SetWirePacing(pacingBaud);
-    server.Start();
-    CDriveSession session;
-    std::string why;
-    if (!session.Open(path, pacingBaud ? pacingBaud : 115200, 2, why)) {
-        std::fprintf(stderr, "open: %s\n", why.c_str());
-        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
+}
+
+bool g_bDriveInProcess = false;
+
+// The simulated drive on a pseudo-terminal, served by a child process (forked
+// before this process starts any thread of the link), or with --in-process by
+// a thread of this process, whose CPU time then counts with the master's.
+class ChildDrive {
+public:
+    explicit ChildDrive(int pacingBaud) : m_server(m_drive)
+    {
+        m_path = m_server.OpenPty();
+        m_server.SetWirePacing(pacingBaud);
+        if (g_bDriveInProcess) {
+            m_server.Start();
+            m_pid = 0;
+            return;
+        }
+        std::fflush(nullptr);
+        m_pid = fork();
+        if (m_pid == 0) {
+            m_server.Start();
+            for (;;)
+                pause();  // until the parent kills it
+        }
     }
-    std::vector<int> all(kRegisterCount), values;
+    ~ChildDrive()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& Path() const { return m_path; }
+    bool Ok() const { return (m_pid > 0 || g_bDriveInProcess) && !m_path.empty(); }
+
+private:
+    SimDrive m_drive;
+    SimDriveServer m_server;
+    std::string m_path;
+    pid_t m_pid = -1;
+};
+
+struct Figures {
+    double rate = 0;      // exchanges per second, median over the sweeps
+    double cpuMsPerSweep = 0;  // this process's CPU time per sweep, median
+};
+
+std::vector<int> AllRegisters()
+{
+    std::vector<int> all(kRegisterCount);
     for (int a = 0; a < kRegisterCount; ++a)
         all[a] = a;
-    std::vector<double> rates;
+    return all;
+}
+
+Figures OurLink(int pacingBaud)
+{
+    ChildDrive drive(pacingBaud);
+    if (!drive.Ok())
+        return {};
+    CDriveSession session;
+    std::string why;
+    if (!session.Open(drive.Path(), pacingBaud ? pacingBaud : 115200, 2, why)) {
+        std::fprintf(stderr, "open: %s\n", why.c_str());
+        return {};
+    }
+    const std::vector<int> all = AllRegisters();
+    std::vector<int> values;
+    std::vector<double> rates, cpus;
     for (int s = 0; s < kSweeps; ++s) {
+        const double cpu0 = ProcessCpuSeconds();
         auto t0 = std::chrono::steady_clock::now();
         auto r = session.Read(all, values);
         if (r != CDriveSession::Result::Ok) {
-            std::fprintf(stderr, "our sweep failed (%d, sweep %d) cursor %d pending %d busfree %d link %d t %.2f\n", static_cast<int>(r), s, session.Scheduler().Cursor(), session.Scheduler().PendingCount(), session.State().BusFree(), session.State().LinkFlag(), Seconds(t0));
-            return 0;
+            std::fprintf(stderr, "our sweep failed (%d, sweep %d)\n", static_cast<int>(r), s);
+            return {};
         }
         rates.push_back(kRegisterCount / Seconds(t0));
+        cpus.push_back(1000.0 * (ProcessCpuSeconds() - cpu0));
     }
-    return Median(rates);
+    return {Median(rates), Median(cpus)};
 }
 
-double Libmodbus(int pacingBaud)
+Figures Libmodbus(int pacingBaud)
 {
-    SimDrive drive;
-    SimDriveServer server(drive);
-    std::string path = server.OpenPty();
-    server.SetWirePacing(pacingBaud);
-    server.Start();
-    modbus_t* ctx = modbus_new_rtu(path.c_str(), pacingBaud ? pacingBaud : 115200, 'N', 8, 1);
+    ChildDrive drive(pacingBaud);
+    if (!drive.Ok())
+        return {};
+    modbus_t* ctx = modbus_new_rtu(drive.Path().c_str(), pacingBaud ? pacingBaud : 115200, 'N', 8, 1);
     modbus_set_slave(ctx, 1);
     if (modbus_connect(ctx) != 0) {
         std::fprintf(stderr, "libmodbus connect failed\n");
         modbus_free(ctx);
-        return 0;
+        return {};
     }
-    std::vector<double> rates;
+    std::vector<double> rates, cpus;
     for (int s = 0; s < kSweeps; ++s) {
+        const double cpu0 = ProcessCpuSeconds();
         auto t0 = std::chrono::steady_clock::now();
         for (int a = 0; a < kRegisterCount; ++a) {
             uint16_t v;
@@ -83,31 +163,271 @@ double Libmodbus(int pacingBaud)
             }
         }
         rates.push_back(kRegisterCount / Seconds(t0));
+        cpus.push_back(1000.0 * (ProcessCpuSeconds() - cpu0));
     }
     modbus_close(ctx);
     modbus_free(ctx);
-    return Median(rates);
+    return {Median(rates), Median(cpus)};
+}
+
+const char* ModeName(LinkAffinityMode mode)
+{
+    switch (mode) {
+    case LinkAffinityMode::Off:
+        return "ours, no affinity";
+    case LinkAffinityMode::LinkThreads:
+        return "ours, link threads";
+    default:
+        return "ours (default)";
+    }
+}
+
+struct Range {
+    double lo = 1e300, hi = -1e300;
+    void Add(double v)
+    {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+};
+
+int Compare(int rounds)
+{
+    const LinkAffinityMode modes[] = {LinkAffinityMode::WithOpener, LinkAffinityMode::LinkThreads,
+                                      LinkAffinityMode::Off};
+    const int lines[] = {0, 57600, 115200};
+    // [line][mode]: ours/lib, ours/wire, CPU ours/lib
+    Range rateRatio[3][3], wireShare[3][3], cpuRatio[3][3];
+    std::printf("Full sweep, %d single-register reads, median of %d sweeps; the drive %s\n", kRegisterCount,
+                kSweeps, g_bDriveInProcess ? "in this process" : "in a child process");
+    std::printf("exchanges per second; wire = 8 request and 7 answer bytes of 10 bits at the line rate;\n"
+                "CPU = this process's CPU time per sweep (%s)\n",
+                g_bDriveInProcess ? "the drive's included" : "the drive's not included");
+    for (int round = 1; round <= rounds; ++round) {
+        std::printf("\nround %d of %d\n", round, rounds);
+        std::printf("%-16s %-20s %9s %9s %9s %9s %9s | %8s %8s %6s\n", "line", "", "ours", "libmodbus", "ours/lib",
+                    "wire", "ours/wire", "CPU ours", "CPU lib", "ratio");
+        for (int li = 0; li < 3; ++li) {
+            const int baud = lines[li];
+            const Figures lib = Libmodbus(baud);
+            const double wire = baud ? baud / 150.0 : 0;
+            const std::string line = baud ? "paced at " + std::to_string(baud) : "pty, unpaced";
+            for (int mi = 0; mi < 3; ++mi) {
+                LinkAffinity::SetMode(modes[mi]);
+                const Figures ours = OurLink(baud);
+                char wireText[32] = "-", shareText[32] = "-";
+                if (baud) {
+                    std::snprintf(wireText, sizeof wireText, "%.0f", wire);
+                    std::snprintf(shareText, sizeof shareText, "%.1f%%", 100.0 * ours.rate / wire);
+                    wireShare[li][mi].Add(100.0 * ours.rate / wire);
+                }
+                const double rr = lib.rate > 0 ? ours.rate / lib.rate : 0.0;
+                const double cr = lib.cpuMsPerSweep > 0 ? ours.cpuMsPerSweep / lib.cpuMsPerSweep : 0.0;
+                rateRatio[li][mi].Add(rr);
+                cpuRatio[li][mi].Add(cr);
+                std::printf("%-16s %-20s %9.1f %9.1f %9.2f %9s %9s | %8.1f %8.1f %6.2f\n", mi ? "" : line.c_str(),
+                            ModeName(modes[mi]), ours.rate, lib.rate, rr, wireText, shareText, ours.cpuMsPerSweep,
+                            lib.cpuMsPerSweep, cr);
+            }
+        }
+    }
+    LinkAffinity::SetMode(LinkAffinityMode::WithOpener);
+    std::printf("\nranges over %d rounds (lowest to highest)\n", rounds);
+    std::printf("%-16s %-20s %14s %16s %14s\n", "line", "", "ours/lib", "ours/wire", "CPU ours/lib");
+    for (int li = 0; li < 3; ++li)
+        for (int mi = 0; mi < 3; ++mi) {
+            char wireText[40] = "-";
+            if (lines[li])
+                std::snprintf(wireText, sizeof wireText, "%.1f%% - %.1f%%", wireShare[li][mi].lo,
+                              wireShare[li][mi].hi);
+            std::printf("%-16s %-20s %6.2f - %5.2f %16s %6.2f - %5.2f\n",
+                        mi ? "" : (lines[li] ? ("paced at " + std::to_string(lines[li])).c_str() : "pty, unpaced"),
+                        ModeName(modes[mi]), rateRatio[li][mi].lo, rateRatio[li][mi].hi, wireText,
+                        cpuRatio[li][mi].lo, cpuRatio[li][mi].hi);
+        }
+    return 0;
+}
+
+// --- trace mode ---------------------------------------------------------------
+
+using LinkTrace::Mark;
+using LinkTrace::Point;
+
+struct Hop {
+    const char* from;
+    const char* to;
+    std::vector<double> us;
+};
+
+// Index of the first mark of `p` in [from, to), or -1.
+long First(const std::vector<Mark>& m, size_t from, size_t to, Point p)
+{
+    for (size_t i = from; i < to; ++i)
+        if (m[i].point == p)
+            return static_cast<long>(i);
+    return -1;
+}
+
+long Last(const std::vector<Mark>& m, size_t from, size_t to, Point p)
+{
+    for (size_t i = to; i > from; --i)
+        if (m[i - 1].point == p)
+            return static_cast<long>(i - 1);
+    return -1;
+}
+
+void PrintHops(const std::vector<Hop>& hops)
+{
+    std::printf("%-42s %7s %10s %10s\n", "hand-off", "count", "median us", "p99 us");
+    for (const Hop& h : hops) {
+        if (h.us.empty()) {
+            std::printf("%-42s %7d %10s %10s\n", (std::string(h.from) + " -> " + h.to).c_str(), 0, "-", "-");
+            continue;
+        }
+        std::printf("%-42s %7zu %10.1f %10.1f\n", (std::string(h.from) + " -> " + h.to).c_str(), h.us.size(),
+                    Median(h.us), Percentile(h.us, 99));
+    }
+}
+
+double Us(const Mark& a, const Mark& b)
+{
+    return static_cast<double>(b.ns - a.ns) / 1000.0;
+}
+
+// Sweeps with all 165 reads queued at once: each exchange from its send to the next.
+void TraceSweeps(CDriveSession& session)
+{
+    const std::vector<int> all = AllRegisters();
+    std::vector<int> values;
+    LinkTrace::Enable(1 << 20);
+    for (int s = 0; s < kSweeps; ++s)
+        if (session.Read(all, values) != CDriveSession::Result::Ok)
+            std::fprintf(stderr, "traced sweep %d failed\n", s);
+    LinkTrace::Disable();
+    const std::vector<Mark> m = LinkTrace::Take();
+
+    std::vector<Hop> hops = {{"send", "written", {}},
+                             {"written", "bytes in (line and drive)", {}},
+                             {"bytes in", "announced (WM_RX_DATA)", {}},
+                             {"announced", "receive handling", {}},
+                             {"receive handling", "bus freed", {}},
+                             {"bus freed", "worker awake", {}},
+                             {"worker awake", "next send", {}},
+                             {"bus freed", "next send", {}},
+                             {"send", "next send (one exchange)", {}}};
+    std::vector<size_t> sends;
+    for (size_t i = 0; i < m.size(); ++i)
+        if (m[i].point == Point::Send)
+            sends.push_back(i);
+    size_t drains = 0, exchanges = 0, wakes = 0;
+    for (size_t k = 0; k + 1 < sends.size(); ++k) {
+        const size_t s = sends[k], next = sends[k + 1];
+        const long freed = First(m, s, next, Point::BusFreed);
+        if (freed < 0)
+            continue;
+        ++exchanges;
+        const long written = First(m, s, next, Point::Written);
+        const long in = Last(m, s, static_cast<size_t>(freed), Point::BytesIn);
+        const long announced = in >= 0 ? Last(m, static_cast<size_t>(in), static_cast<size_t>(freed), Point::Announced) : -1;
+        const long taken = Last(m, s, static_cast<size_t>(freed), Point::Taken);
+        const long awake = First(m, static_cast<size_t>(freed), next, Point::WorkerAwake);
+        for (size_t i = s; i < static_cast<size_t>(freed); ++i)
+            drains += m[i].point == Point::BytesIn;
+        for (size_t i = s; i < next; ++i)
+            wakes += m[i].point == Point::WorkerAwake;
+        if (written >= 0)
+            hops[0].us.push_back(Us(m[s], m[static_cast<size_t>(written)]));
+        if (written >= 0 && in >= 0)
+            hops[1].us.push_back(Us(m[static_cast<size_t>(written)], m[static_cast<size_t>(in)]));
+        if (in >= 0 && announced >= 0)
+            hops[2].us.push_back(Us(m[static_cast<size_t>(in)], m[static_cast<size_t>(announced)]));
+        if (taken >= 0) {
+            const long from = announced >= 0 ? announced : in;
+            if (from >= 0 && from < taken)
+                hops[3].us.push_back(Us(m[static_cast<size_t>(from)], m[static_cast<size_t>(taken)]));
+            hops[4].us.push_back(Us(m[static_cast<size_t>(taken)], m[static_cast<size_t>(freed)]));
+        }
+        if (awake >= 0) {
+            hops[5].us.push_back(Us(m[static_cast<size_t>(freed)], m[static_cast<size_t>(awake)]));
+            hops[6].us.push_back(Us(m[static_cast<size_t>(awake)], m[next]));
+        }
+        hops[7].us.push_back(Us(m[static_cast<size_t>(freed)], m[next]));
+        hops[8].us.push_back(Us(m[s], m[next]));
+    }
+    const double per = exchanges ? 1.0 / static_cast<double>(exchanges) : 0.0;
+    std::printf("\nSweeps (%d x %d reads queued at once), %zu exchanges, %.2f drains per answer, "
+                "%.2f returns of the worker from its wait per exchange\n",
+                kSweeps, kRegisterCount, exchanges, static_cast<double>(drains) * per, static_cast<double>(wakes) * per);
+    PrintHops(hops);
+    std::printf("(a hop without a mark, such as worker awake when the worker did not sleep, is not counted)\n");
+}
+
+// Single reads on an idle link: from the queue to the send.
+void TraceQueue(CDriveSession& session)
+{
+    std::vector<int> values;
+    LinkTrace::Enable(1 << 16);
+    for (int i = 0; i < 200; ++i) {
+        LinkTrace::At(Point::Queue);
+        if (session.Read({64 + i % 40}, values) != CDriveSession::Result::Ok)
+            std::fprintf(stderr, "traced read %d failed\n", i);
+    }
+    LinkTrace::Disable();
+    const std::vector<Mark> m = LinkTrace::Take();
+    std::vector<Hop> hops = {{"queue", "send", {}}, {"queue", "value notice handled (one read)", {}}};
+    std::vector<size_t> queues;
+    for (size_t i = 0; i < m.size(); ++i)
+        if (m[i].point == Point::Queue)
+            queues.push_back(i);
+    queues.push_back(m.size());
+    for (size_t k = 0; k + 1 < queues.size(); ++k) {
+        const long send = First(m, queues[k], queues[k + 1], Point::Send);
+        const long freed = send >= 0 ? First(m, static_cast<size_t>(send), queues[k + 1], Point::BusFreed) : -1;
+        if (send >= 0)
+            hops[0].us.push_back(Us(m[queues[k]], m[static_cast<size_t>(send)]));
+        if (freed >= 0)
+            hops[1].us.push_back(Us(m[queues[k]], m[static_cast<size_t>(freed)]));
+    }
+    std::printf("\nSingle reads on an idle link (200)\n");
+    PrintHops(hops);
+}
+
+int Trace(int baud)
+{
+    ChildDrive drive(baud);
+    if (!drive.Ok())
+        return 1;
+    CDriveSession session;
+    std::string why;
+    if (!session.Open(drive.Path(), baud ? baud : 115200, 2, why)) {
+        std::fprintf(stderr, "open: %s\n", why.c_str());
+        return 1;
+    }
+    std::printf("Trace of our link, %s, %s\n", baud ? ("paced at " + std::to_string(baud)).c_str() : "pty, unpaced",
+                ModeName(LinkAffinity::Mode()));
+    TraceSweeps(session);
+    TraceQueue(session);
+    return 0;
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    std::printf("Full sweep, %d single-register reads, median of %d sweeps, exchanges per second\n",
-                kRegisterCount, kSweeps);
-    std::printf("%-22s %12s %12s %10s %12s %10s\n", "line", "ours", "libmodbus", "ours/lib",
-                "wire limit", "ours/wire");
-    for (int baud : {0, 57600, 115200}) {
-        double ours = OurLink(baud);
-        double lib = Libmodbus(baud);
-        // 8 request and 7 answer bytes of 10 bits each.
-        double wire = baud ? baud / 150.0 : 0;
-        std::string line = baud ? "pty paced at " + std::to_string(baud) : "pty, unpaced";
-        if (baud)
-            std::printf("%-22s %12.1f %12.1f %10.2f %12.1f %9.1f%%\n", line.c_str(), ours, lib, ours / lib,
-                        wire, 100.0 * ours / wire);
-        else
-            std::printf("%-22s %12.1f %12.1f %10.2f %12s %10s\n", line.c_str(), ours, lib, ours / lib, "-", "-");
+    if (argc >= 2 && std::strcmp(argv[1], "--in-process") == 0) {
+        g_bDriveInProcess = true;
+        --argc;
+        ++argv;
     }
-    return 0;
+    if (argc >= 2 && std::strcmp(argv[1], "--trace") == 0) {
+        if (argc >= 4 && std::strcmp(argv[3], "off") == 0)
+            LinkAffinity::SetMode(LinkAffinityMode::Off);
+        else if (argc >= 4 && std::strcmp(argv[3], "threads") == 0)
+            LinkAffinity::SetMode(LinkAffinityMode::LinkThreads);
+        return Trace(argc >= 3 ? std::atoi(argv[2]) : 0);
+    }
+    int rounds = 1;
+    if (argc >= 3 && std::strcmp(argv[1], "--rounds") == 0)
+        rounds = std::max(1, std::atoi(argv[2]));
+    return Compare(rounds);
 }

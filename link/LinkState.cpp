@@ -1,5 +1,6 @@
 #include "link/LinkState.h"
 
+#include "link/LinkTrace.h"
 #include "link/ModbusFrames.h"
 
 namespace {
@@ -51,15 +52,21 @@ void LinkState::SetRequest(const InFlightRequest& r)
 
 void LinkState::SetStaleAnswers(int32_t v)
 {
-    m_nStale.store(v);
-    Wake();
+    // The worker waits only for the count to run out (its quiet period); every
+    // completed answer sets the count, mostly from 0 to 0, and a wake-up for
+    // that would get the worker up once more per exchange for nothing.
+    const int32_t before = m_nStale.exchange(v);
+    if (before > 0 && v <= 0)
+        Wake();
 }
 
 void LinkState::SetBusFree(int32_t v)
 {
     m_nBusFree.store(v);
-    if (v)
+    if (v) {
+        LinkTrace::At(LinkTrace::Point::BusFreed);
         Wake();
+    }
 }
 
 void LinkState::SetPollRun(int32_t v)

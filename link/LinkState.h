@@ -3,6 +3,7 @@
 // handling and the connection code share. Each word is read and written whole.
 // Writes that can let the poll worker make progress wake it.
 #include "link/DrivePort.h"
+#include "link/LinkTrace.h"
 #include "platform/core/WindowMessages.h"
 
 #include <atomic>
@@ -99,4 +100,5 @@ void LinkState::WaitForChange(uint64_t seen, Ready ready, std::chrono::microseco
 {
     std::unique_lock<std::mutex> lock(m_wakeLock);
     m_wake.wait_for(lock, timeout, [&] { return m_nWakes != seen || ready(); });
+    LinkTrace::At(LinkTrace::Point::WorkerAwake);
 }

@@ -1,5 +1,7 @@
 #include "link/PollWorker.h"
 
+#include "link/LinkAffinity.h"
+
 int PollWorker(CRegisterScheduler& scheduler)
 {
     LinkState& state = scheduler.Link();
@@ -14,7 +16,10 @@ int PollWorker(CRegisterScheduler& scheduler)
 
 void PollWorkerThread::Start()
 {
-    m_thread.Start([this] { PollWorker(m_scheduler); });
+    m_thread.Start([this] {
+        LinkAffinity::JoinLinkCpu();
+        PollWorker(m_scheduler);
+    });
 }
 
 void PollWorkerThread::Stop()

@@ -1,5 +1,7 @@
 #include "link/RS485ProtocolOne.h"
 
+#include "link/LinkAffinity.h"
+#include "link/LinkTrace.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/NamedEvents.h"
 #include "platform/core/WaitSet.h"
@@ -44,13 +46,22 @@ bool RS485ProtocolOne::StartProtocol()
         if (!m_port.OpenPort(m_strPortName))
             return false;
         m_port.ConfigurePort(m_nBaud, m_nParity, m_nByteSize, m_nStopBits, m_nLineMode);
+        // Before the threads start, so that they start on the link's CPU.
+        HoldLinkCpu(true);
         m_port.StartMonitoring();
         m_pEvRxChar = NamedEvents::Open(m_strPortName + kRxCharSuffix);
-        if (!m_pEvRxChar)
+        if (!m_pEvRxChar) {
+            HoldLinkCpu(false);
             return false;
+        }
         m_bRunning.store(1);
+        m_bLoopAlive.store(true);
+        m_port.SetDrainHandler([this] { AnnounceReceived(); });
         m_thread.Start([this] { ProtocolLoop(); });
     } catch (const KitError&) {
+        m_bLoopAlive.store(false);
+        m_port.SetDrainHandler(nullptr);
+        HoldLinkCpu(false);
         return false;
     }
     return true;
@@ -83,11 +94,24 @@ bool RS485ProtocolOne::StopProtocol()
     m_evStop.Set();
     m_thread.Join();
     m_port.JoinMonitoring();
+    HoldLinkCpu(false);
     return true;
+}
+
+void RS485ProtocolOne::HoldLinkCpu(bool hold)
+{
+    if (hold == m_bHoldsLinkCpu)
+        return;
+    m_bHoldsLinkCpu = hold;
+    if (hold)
+        LinkAffinity::Acquire();
+    else
+        LinkAffinity::Release();
 }
 
 void RS485ProtocolOne::ProtocolLoop()
 {
+    LinkAffinity::JoinLinkCpu();
     WaitSet waits;
     const int stopIndex = waits.Add(m_evStop);
     const int rxIndex = waits.Add(*m_pEvRxChar);
@@ -100,30 +124,54 @@ void RS485ProtocolOne::ProtocolLoop()
             if (ready == stopIndex)
                 continue;
             if (ready == rxIndex) {
-                if (const WindowHandle window = m_hNotifyWnd.load())
-                    m_sink.Post(window, WM_RX_DATA, 0, 0);
+                AnnounceReceived();
                 continue;
             }
             if (ready == sendIndex) {
                 std::lock_guard<std::mutex> guard(m_txLock);
-                m_port.QueueTransmit(m_txBuf.data(), static_cast<int>(m_txBuf.size()));
+                if (!m_txQueued.empty())
+                    m_port.QueueTransmit(m_txQueued.data(), static_cast<int>(m_txQueued.size()));
+                m_txQueued.clear();
                 continue;
             }
             throw ready == WaitSet::kTimeout ? ProtocolError::Timeout : ProtocolError::Other;
         }
     } catch (ProtocolError error) {
+        // From here on nothing arrives and nothing is sent: the direct ways end with the thread.
+        m_bLoopAlive.store(false);
+        m_port.SetDrainHandler(nullptr);
         ShowMessageBox(error == ProtocolError::Timeout ? kProtocolTimeoutText : kProtocolErrorText);
+    }
+    m_bLoopAlive.store(false);
+    m_port.SetDrainHandler(nullptr);
+}
+
+void RS485ProtocolOne::AnnounceReceived()
+{
+    if (const WindowHandle window = m_hNotifyWnd.load()) {
+        LinkTrace::At(LinkTrace::Point::Announced);
+        m_sink.Post(window, WM_RX_DATA, 0, 0);
     }
 }
 
 void RS485ProtocolOne::SendFrame(uint8_t* data, int length)
 {
+    LinkTrace::At(LinkTrace::Point::Send);
     const uint16_t crc = CalcCrc16(data, static_cast<uint16_t>(length));
     data[length] = static_cast<uint8_t>(crc & 0xFF);
     data[length + 1] = static_cast<uint8_t>(crc >> 8);
     {
         std::lock_guard<std::mutex> guard(m_txLock);
         m_txBuf.assign(data, data + length + 2);
+        // No protocol thread (a failed start, or one ended by a protocol error): nothing is sent.
+        if (!m_bLoopAlive.load())
+            return;
+        // Frames still waiting for the protocol thread go first.
+        if (m_txQueued.empty() && m_port.TransmitNow(m_txBuf.data(), static_cast<int>(m_txBuf.size())))
+            return;
+        if (m_txQueued.size() + m_txBuf.size() > CSerialPort::kMaxQueuedTx)
+            return;  // the port would drop it anyway
+        m_txQueued.insert(m_txQueued.end(), m_txBuf.begin(), m_txBuf.end());
     }
     m_evSend.Set();
 }

@@ -1,6 +1,12 @@
 #pragma once
 // The protocol object of one serial port: embeds the port, runs the protocol
 // thread that announces received bytes (WM_RX_DATA) and passes frames on.
+// While the protocol thread runs, the two hand-offs that need no waiting are
+// made directly instead of through it: SendFrame writes the frame on the
+// sender's thread when the device takes it at once, and the port's thread
+// posts WM_RX_DATA itself after each drain. Anything else (a frame the device
+// would block on, a frame while the port's thread writes) takes the thread's
+// way. Once the protocol thread has ended, neither direct way is taken.
 #include "link/DrivePort.h"
 #include "link/LinkTexts.h"
 #include "link/SerialPort.h"
@@ -42,14 +48,22 @@ public:
 
     CSerialPort& Port() { return m_port; }
 
-    // For tests of the failure path: the protocol thread's next wait, once
-    // something wakes it, fails as a broken wait would.
-    void FailNextWait() { m_bFailNextWait.store(true); }
+    // For tests of the failure path: the protocol thread's next wait fails as
+    // a broken wait would. Received bytes do not wake that thread (the port's
+    // thread announces them), so the seam wakes it itself.
+    void FailNextWait()
+    {
+        m_bFailNextWait.store(true);
+        m_evStop.Set();
+    }
 
 private:
     bool StartProtocol();
     bool StopProtocol();
     void ProtocolLoop();
+    void AnnounceReceived();
+    // Holds the link's CPU (LinkAffinity) while the threads run; user-interface thread.
+    void HoldLinkCpu(bool hold);
 
     CSerialPort m_port;
     std::string m_strPortName;
@@ -63,7 +77,10 @@ private:
     int m_nUseCount = 0;
     std::atomic<WindowHandle> m_hNotifyWnd{0};
     std::mutex m_txLock;
-    std::vector<uint8_t> m_txBuf;
+    std::vector<uint8_t> m_txBuf;  // the last frame handed to SendFrame
+    std::vector<uint8_t> m_txQueued;  // frames waiting for the protocol thread, in order; under m_txLock
+    std::atomic<bool> m_bLoopAlive{false};
     bool m_bStarted = false;
+    bool m_bHoldsLinkCpu = false;
     std::atomic<bool> m_bFailNextWait{false};
 };

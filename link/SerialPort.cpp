@@ -1,6 +1,8 @@
 #include "link/SerialPort.h"
 
+#include "link/LinkAffinity.h"
 #include "link/LinkTexts.h"
+#include "link/LinkTrace.h"
 #include "link/SerialLineSettings.h"
 #include "platform/core/NamedEvents.h"
 #include "platform/core/WaitSet.h"
@@ -52,6 +54,7 @@ CSerialPort::~CSerialPort()
 
 void CSerialPort::CloseDevice()
 {
+    std::lock_guard<std::mutex> writing(m_writeLock);
     int fd = m_hComm.exchange(-1);
     if (fd < 0)
         return;
@@ -64,6 +67,21 @@ void CSerialPort::SetHangUpHandler(std::function<void()> handler)
 {
     std::lock_guard<std::mutex> guard(m_hangUpLock);
     m_onHangUp = std::move(handler);
+}
+
+void CSerialPort::SetDrainHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> guard(m_drainLock);
+    m_onDrain = std::move(handler);
+}
+
+void CSerialPort::AnnounceDrain()
+{
+    std::lock_guard<std::mutex> guard(m_drainLock);
+    if (m_onDrain)
+        m_onDrain();
+    else
+        m_pEvRxChar->Set();
 }
 
 void CSerialPort::DiscardReceived()
@@ -155,6 +173,7 @@ void CSerialPort::JoinMonitoring()
 
 void CSerialPort::ReadWriteLoop(int fd)
 {
+    LinkAffinity::JoinLinkCpu();
     WaitSet waits;
     const int stopIndex = waits.Add(m_evStop);
     const int deviceIndex = waits.AddFd(fd, POLLIN);
@@ -233,17 +252,40 @@ bool CSerialPort::ReceiveChars(int fd, short revents)
     }
     if (readError || hungUp)
         ReportError(PortReport::kReadFile, readErrno);
+    if (gotBytes)
+        LinkTrace::At(LinkTrace::Point::BytesIn);
     if (gotBytes || !hungUp)
-        m_pEvRxChar->Set();
+        AnnounceDrain();
     return !hungUp;
+}
+
+bool CSerialPort::WriteSome(int fd, const uint8_t* data, size_t length, size_t& written)
+{
+    while (written < length) {
+        const ssize_t n = ::write(fd, data + written, length - written);
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return true;
+        if (n < 0 && errno == EIO)
+            ReportError(PortReport::kWriteFile, EIO);
+        return false;
+    }
+    return true;
 }
 
 bool CSerialPort::TransmitChars(int fd, bool hungUp)
 {
+    std::lock_guard<std::mutex> writing(m_writeLock);
     std::vector<uint8_t> frame;
     {
+        // Taken, not copied: a frame is written once.
         std::lock_guard<std::mutex> guard(m_txLock);
-        frame = m_txFrame;
+        frame.swap(m_txFrame);
     }
     if (frame.empty())
         return true;
@@ -256,44 +298,72 @@ bool CSerialPort::TransmitChars(int fd, bool hungUp)
     const int stopIndex = waits.Add(m_evStop);
     const int deviceIndex = waits.AddFd(fd, POLLOUT);
     size_t written = 0;
-    while (written < frame.size()) {
-        const ssize_t n = ::write(fd, frame.data() + written, frame.size() - written);
-        if (n > 0) {
-            written += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN) {
-            const int ready = waits.WaitAny(-1);
-            if (ready == stopIndex)
-                return false;  // m_bStopped is already 1: the loop ends
-            if (ready == deviceIndex) {
-                const short revents = waits.Revents(deviceIndex);
-                if ((revents & (POLLHUP | POLLERR)) && !(revents & POLLOUT)) {
-                    ReportError(PortReport::kWriteFile);
-                    return false;
-                }
-                continue;
-            }
-            ReportError(ready == WaitSet::kTimeout ? PortReport::kWriteTimeout : PortReport::kWriteDefault);
+    for (;;) {
+        if (!WriteSome(fd, frame.data(), frame.size(), written))
             return false;
+        if (written == frame.size())
+            break;
+        const int ready = waits.WaitAny(-1);
+        if (ready == stopIndex)
+            return false;  // m_bStopped is already 1: the loop ends
+        if (ready == deviceIndex) {
+            const short revents = waits.Revents(deviceIndex);
+            if ((revents & (POLLHUP | POLLERR)) && !(revents & POLLOUT)) {
+                ReportError(PortReport::kWriteFile);
+                return false;
+            }
+            continue;
         }
-        if (n < 0 && errno == EIO)
-            ReportError(PortReport::kWriteFile, EIO);
+        ReportError(ready == WaitSet::kTimeout ? PortReport::kWriteTimeout : PortReport::kWriteDefault);
         return false;
     }
+    LinkTrace::At(LinkTrace::Point::Written);
+    return true;
+}
+
+bool CSerialPort::TransmitNow(const uint8_t* data, int length)
+{
+    if (!data || length <= 0)
+        return false;
+    // The thread is writing (a frame the device did not take at once): this
+    // one goes the thread's way, after it.
+    std::unique_lock<std::mutex> writing(m_writeLock, std::try_to_lock);
+    if (!writing.owns_lock())
+        return false;
+    const int fd = m_hComm.load();
+    if (fd < 0 || m_bStopped.load() != 0 || m_bHungUp.load())
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(m_txLock);
+        if (!m_txFrame.empty())
+            return false;  // a frame handed to the thread is still unwritten
+    }
+    const size_t total = static_cast<size_t>(length);
+    size_t written = 0;
+    if (!WriteSome(fd, data, total, written))
+        return true;  // failed as the thread's write would have: dropped
+    if (written == total) {
+        LinkTrace::At(LinkTrace::Point::Written);
+        return true;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_txLock);
+        // Ahead of anything queued meanwhile: the rest of this frame goes out next.
+        m_txFrame.insert(m_txFrame.begin(), data + written, data + total);
+    }
+    m_evWrite.Set();
     return true;
 }
 
 void CSerialPort::QueueTransmit(const uint8_t* data, int length)
 {
     {
+        // Behind whatever the thread has not written yet: a frame handed over
+        // before the previous one went out whole must not cut it short.
+        // A device that takes nothing (its thread stuck in a write) must not make this grow without end.
         std::lock_guard<std::mutex> guard(m_txLock);
-        if (data && length > 0)
-            m_txFrame.assign(data, data + length);
-        else
-            m_txFrame.clear();
+        if (data && length > 0 && m_txFrame.size() + static_cast<size_t>(length) <= kMaxQueuedTx)
+            m_txFrame.insert(m_txFrame.end(), data, data + length);
     }
     m_evWrite.Set();
 }
@@ -302,6 +372,8 @@ int CSerialPort::TakeReceived(uint8_t* dest)
 {
     CriticalSection::Guard guard(m_csRx);
     const int n = m_nRxCount;
+    if (n > 0)
+        LinkTrace::At(LinkTrace::Point::Taken);
     if (n > 0)
         std::memcpy(dest, m_rxBuf, static_cast<size_t>(n));
     m_nRxCount = 0;

@@ -20,6 +20,8 @@
 class CSerialPort {
 public:
     static constexpr size_t kMaxReports = 64;
+    // Bytes handed to the thread and not yet written; a frame beyond this is dropped.
+    static constexpr size_t kMaxQueuedTx = 256 * 1024;
 
     CSerialPort();
     // Stops and joins the read/write thread, then closes the device.
@@ -39,8 +41,14 @@ public:
     // Waits for the read/write thread to end; no effect when none is held.
     void JoinMonitoring();
 
-    // Hands a copy of the frame to the thread for writing.
+    // Hands a copy of the frame to the thread for writing, behind any bytes it
+    // has not written yet.
     void QueueTransmit(const uint8_t* data, int length);
+    // Writes the frame on the calling thread when the device takes it at once,
+    // without waking the read/write thread; what the device does not take is
+    // handed to the thread as a copy. False (nothing done) when the port is not
+    // monitoring, has hung up or its thread is writing: then QueueTransmit.
+    bool TransmitNow(const uint8_t* data, int length);
     // Moves the received bytes into dest (room for kRxBufferSize); returns how many.
     int TakeReceived(uint8_t* dest);
     // Drops the input buffer and what the driver holds.
@@ -50,6 +58,10 @@ public:
     bool HungUp() const { return m_bHungUp.load(); }
     // Runs on the read/write thread once, when the device hangs up.
     void SetHangUpHandler(std::function<void()> handler);
+    // Announces each drain on the read/write thread in place of the EvRXCHAR
+    // signal (the bytes are in the input buffer when it runs). Once a call to
+    // clear it (empty handler) has returned, the handler runs no more.
+    void SetDrainHandler(std::function<void()> handler);
 
     // `error` is the errno of the failed call, 0 when there is none.
     void ReportError(const std::string& text, int error = 0);
@@ -68,6 +80,10 @@ private:
     // Drains what the device holds; false when the device has hung up.
     bool ReceiveChars(int fd, short revents);
     bool TransmitChars(int fd, bool hungUp);
+    // Writes from `written` on until done or the device would block; false on a
+    // device error (reported). m_writeLock held.
+    bool WriteSome(int fd, const uint8_t* data, size_t length, size_t& written);
+    void AnnounceDrain();
     void CloseDevice();
 
     std::atomic<int> m_hComm{-1};
@@ -76,7 +92,12 @@ private:
     int m_nRxCount = 0;
     CriticalSection m_csRx;
     std::mutex m_txLock;
-    std::vector<uint8_t> m_txFrame;
+    std::vector<uint8_t> m_txFrame;  // bytes handed to the thread, not yet written
+    // Held by whoever writes to the device and by CloseDevice: a direct write
+    // never meets a closed (or reused) descriptor, and writes never interleave.
+    std::mutex m_writeLock;
+    std::mutex m_drainLock;
+    std::function<void()> m_onDrain;  // under m_drainLock
     Thread m_readWriteThread;
     Event m_evStop;
     Event m_evWrite;

@@ -93,6 +93,19 @@ TEST_F(LinkEndToEnd, ACorruptedAnswerIsDroppedAndReported)
     EXPECT_EQ(drive.RequestCount(), 2u);  // 64 once, 65 once
 }
 
+TEST_F(LinkEndToEnd, AnIdleConnectedLinkCostsNoCpu)
+{
+    // Exchanges first, so that every thread of the link has run and gone back to sleep.
+    ASSERT_EQ(session.CheckLink(), CDriveSession::Result::Ok);
+    std::vector<int> values;
+    ASSERT_EQ(session.Read({64, 65, 66}, values), CDriveSession::Result::Ok);
+    ASSERT_TRUE(WaitUntil([&] { return session.Scheduler().PendingCount() == 0; }));
+    const double cpuBefore = ProcessCpuMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // A thread that spins, or polls on a short period, would use a good part of the second.
+    EXPECT_LT(ProcessCpuMs() - cpuBefore, 100.0);
+}
+
 TEST_F(LinkEndToEnd, HangUpOfTheFarEndCostsNoCpuAndLosesTheLink)
 {
     ASSERT_EQ(session.CheckLink(), CDriveSession::Result::Ok);

@@ -1,3 +1,4 @@
+#include "link/LinkAffinity.h"
 #include "link/RS485ProtocolOne.h"
 #include "platform/core/MessageBox.h"
 
@@ -112,6 +113,42 @@ TEST_F(Protocol, SendFrameAppendsTheCrcLowByteFirstAndWritesEightBytes)
     uint8_t write[8] = {0x01, 0x06, 0x00, 0x40, 0x00, 0x0A};
     proto->SendFrame(write, 6);
     EXPECT_EQ(pty.Read(8), std::vector<uint8_t>(write, write + 8));
+}
+
+TEST_F(Protocol, FramesTheDeviceCannotTakeAtOnceGoOutWholeOnceAndInOrder)
+{
+    auto proto = Open(pty.SlavePath());
+    ASSERT_TRUE(proto->Started());
+    // The first frame overflows the terminal, so its rest is still being
+    // written by the port's thread when the second is handed over.
+    const auto big = Pattern(60000);
+    std::vector<uint8_t> first(big.size() + 2);
+    std::copy(big.begin(), big.end(), first.begin());
+    proto->SendFrame(first.data(), static_cast<int>(big.size()));
+    uint8_t second[8] = {0x01, 0x03, 0x00, 0x40, 0x00, 0x01};
+    proto->SendFrame(second, 6);
+
+    const auto got = pty.Read(first.size() + 8);
+    ASSERT_EQ(got.size(), first.size() + 8);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), got.begin()));
+    EXPECT_TRUE(std::equal(second, second + 8, got.begin() + static_cast<long>(first.size())));
+    EXPECT_TRUE(pty.Read(1, 100).empty()) << "each frame written once";
+}
+
+TEST_F(Protocol, StopJoinsBothThreadsAndNothingIsAnnouncedAfterwards)
+{
+    auto proto = Open(pty.SlavePath());
+    ASSERT_TRUE(proto->Started());
+    proto->SetNotifyWindow(4);
+    EXPECT_GE(LinkAffinity::Cpu(), 0) << "the link's threads share a CPU while the port is open";
+    pty.Write({0x01});
+    ASSERT_TRUE(WaitUntil([&] { return !sink.Posts().empty(); }));
+    proto.reset();  // both threads joined; the port's thread announced through this object
+    EXPECT_EQ(LinkAffinity::Cpu(), -1);
+    const size_t posts = sink.Posts().size();
+    pty.Write({0x02, 0x03});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(sink.Posts().size(), posts);
 }
 
 TEST_F(Protocol, MissingDeviceFailsTheStartAndKeepsTheErrno)

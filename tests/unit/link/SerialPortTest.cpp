@@ -12,6 +12,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 namespace {
@@ -189,11 +190,77 @@ TEST_F(MonitoredPort, QueuedFrameIsWrittenFromTheCallersCopy)
     EXPECT_EQ(pty.Read(8), (std::vector<uint8_t>{0x01, 0x03, 0x00, 0x40, 0x00, 0x01, 0x85, 0xDE}));
 }
 
+TEST_F(MonitoredPort, FramesHandedOverBeforeTheThreadWritesGoOutWholeAndInOrder)
+{
+    // The second frame comes while the first is still unwritten (the
+    // terminal takes the big one in parts): neither may be lost or cut.
+    const auto big = Pattern(64 * 1024);
+    const uint8_t small[4] = {0xA1, 0xA2, 0xA3, 0xA4};
+    port.QueueTransmit(big.data(), static_cast<int>(big.size()));
+    port.QueueTransmit(small, 4);
+    port.QueueTransmit(small, 4);
+    std::vector<uint8_t> expected = big;
+    expected.insert(expected.end(), small, small + 4);
+    expected.insert(expected.end(), small, small + 4);
+    EXPECT_EQ(pty.Read(expected.size()), expected);
+    EXPECT_TRUE(pty.Read(1, 100).empty());
+}
+
 TEST_F(MonitoredPort, FrameLargerThanTheTerminalBufferIsWrittenWhole)
 {
     const auto big = Pattern(64 * 1024);
     port.QueueTransmit(big.data(), static_cast<int>(big.size()));
     EXPECT_EQ(pty.Read(big.size()), big);
+}
+
+TEST_F(MonitoredPort, DirectTransmitWritesTheWholeFrameFromTheCallersCopy)
+{
+    // Taken at once by the device: written on the calling thread.
+    uint8_t frame[8] = {0x01, 0x03, 0x00, 0x40, 0x00, 0x01, 0x85, 0xDE};
+    ASSERT_TRUE(port.TransmitNow(frame, 8));
+    std::fill(std::begin(frame), std::end(frame), 0xEE);
+    EXPECT_EQ(pty.Read(8), (std::vector<uint8_t>{0x01, 0x03, 0x00, 0x40, 0x00, 0x01, 0x85, 0xDE}));
+
+    // More than the terminal takes at once: the rest goes to the port's thread
+    // as a copy, so the caller's buffer may change as soon as the call returns.
+    const auto big = Pattern(64 * 1024);
+    std::vector<uint8_t> callers = big;
+    ASSERT_TRUE(port.TransmitNow(callers.data(), static_cast<int>(callers.size())));
+    std::fill(callers.begin(), callers.end(), 0xEE);
+    EXPECT_EQ(pty.Read(big.size()), big);
+    EXPECT_TRUE(pty.Read(1, 100).empty()) << "written once";
+}
+
+TEST_F(MonitoredPort, DirectTransmitIsRefusedOnceThePortStopsOrHangsUp)
+{
+    const uint8_t frame[3] = {1, 2, 3};
+    EXPECT_FALSE(port.TransmitNow(frame, 0));
+    port.StopMonitoring();
+    port.JoinMonitoring();
+    EXPECT_FALSE(port.TransmitNow(frame, 3)) << "the device is closed";
+
+    ASSERT_TRUE(port.OpenPort(pty.SlavePath()));
+    ASSERT_TRUE(port.StartMonitoring());
+    pty.CloseMaster();
+    ASSERT_TRUE(WaitUntil([&] { return port.HungUp(); }));
+    EXPECT_FALSE(port.TransmitNow(frame, 3)) << "the thread's way reports the dead line";
+}
+
+TEST_F(MonitoredPort, DrainHandlerAnnouncesInPlaceOfTheEventUntilCleared)
+{
+    std::atomic<int> drains{0};
+    port.SetDrainHandler([&] { ++drains; });
+    pty.Write({0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33});
+    ASSERT_TRUE(WaitUntil([&] { return drains.load() >= 1; }));
+    EXPECT_EQ(TakeAll(port).size(), 7u) << "the bytes are in the input buffer when it runs";
+    EXPECT_FALSE(rxChar->Wait(100)) << "announced once, by the handler alone";
+
+    port.SetDrainHandler(nullptr);
+    const int seen = drains.load();
+    pty.Write({0x42});
+    ASSERT_TRUE(rxChar->Wait(3000));
+    EXPECT_EQ(TakeAll(port), std::vector<uint8_t>{0x42});
+    EXPECT_EQ(drains.load(), seen);
 }
 
 TEST_F(MonitoredPort, StartWhileAThreadIsHeldFails)
