@@ -69,8 +69,8 @@ bool CRegisterTransfer::ReadInto(const std::vector<int>& addresses, std::vector<
             m_waiting.insert(a);
     m_nExpected = m_waiting.size();
     m_nFromPercent = fromPercent;
-    for (int a : m_waiting)
-        m_link.QueueRead(a);
+    const std::vector<int> reads(m_waiting.begin(), m_waiting.end());
+    m_link.QueueReads(reads);
     const bool ok = Wait([this] { return m_waiting.empty(); });
     m_link.SetTargetWindow(previous);
     if (created)
@@ -94,8 +94,7 @@ bool CRegisterTransfer::Write(const std::vector<std::pair<int, int>>& writes, st
         return true;
     ShowProgress(0, -1);
     // Queued before the watch starts, so that the table cannot be seen empty in between.
-    for (auto [a, v] : writes)
-        m_link.QueueWrite(a, v);
+    m_link.QueueWrites(writes);
     m_link.BeginWatch();
     // A write's answer delivers no notice: the writes are through when the table ran empty.
     const bool written = Wait([this] { return m_link.AllDone() && m_link.BusFree(); });

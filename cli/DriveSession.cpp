@@ -141,8 +141,7 @@ CDriveSession::Result CDriveSession::Read(const std::vector<int>& addresses, std
             ++wantedCount;
         }
     }
-    for (int a : addresses)
-        m_scheduler.QueueRead(a);
+    m_scheduler.QueueReads(addresses);
     std::vector<bool> ended(kRegisterCount, false);
     size_t endedCount = 0;
     size_t refusalsSeen = 0;
@@ -184,8 +183,7 @@ CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>
         m_writeOutcomes.push_back({WriteOutcome::Kind::NoAnswer, a, v, 0, 0});
     // Queued before the watch starts: an advance past an empty slot in between
     // would otherwise report the table done before the writes are in it.
-    for (auto [a, v] : writes)
-        m_scheduler.QueueWrite(a, v);
+    m_scheduler.QueueWrites(writes);
     m_scheduler.BeginWatch();
     // Write answers deliver no notice: the round ends when the table has run empty.
     const Result written = Pump([this] { return m_scheduler.AllDone() && m_state.BusFree(); });

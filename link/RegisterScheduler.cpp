@@ -23,32 +23,53 @@ CRegisterScheduler::CRegisterScheduler(LinkState& state, IClock& clock, IMessage
     std::fill(std::begin(m_nFunc), std::end(m_nFunc), 0);
 }
 
-void CRegisterScheduler::QueueRead(int address)
+void CRegisterScheduler::QueueLocked(int address, int32_t value, int32_t func)
 {
     if (!SlotInRange(address))
         return;
-    {
-        std::lock_guard<std::mutex> guard(m_slotLock);
-        if (m_nValue[address] == kEmpty)
-            ++m_nPending;
-        m_nValue[address] = kReadMarker;
-        m_nFunc[address] = kFuncReadHolding;
-        ++m_nQueued[address];
-    }
-    m_state.Wake();
+    if (m_nValue[address] == kEmpty)
+        ++m_nPending;
+    m_nValue[address] = value;
+    m_nFunc[address] = func;
+    ++m_nQueued[address];
+}
+
+namespace {
+
+int32_t WriteWord(int value)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(value) & 0xFFFFu);
+}
+
+}  // namespace
+
+void CRegisterScheduler::QueueRead(int address)
+{
+    QueueReads(std::span<const int>(&address, 1));
 }
 
 void CRegisterScheduler::QueueWrite(int address, int value)
 {
-    if (!SlotInRange(address))
-        return;
+    const std::pair<int, int> write{address, value};
+    QueueWrites(std::span<const std::pair<int, int>>(&write, 1));
+}
+
+void CRegisterScheduler::QueueReads(std::span<const int> addresses)
+{
     {
         std::lock_guard<std::mutex> guard(m_slotLock);
-        if (m_nValue[address] == kEmpty)
-            ++m_nPending;
-        m_nValue[address] = static_cast<int32_t>(static_cast<uint32_t>(value) & 0xFFFFu);
-        m_nFunc[address] = kFuncWriteSingle;
-        ++m_nQueued[address];
+        for (int address : addresses)
+            QueueLocked(address, kReadMarker, kFuncReadHolding);
+    }
+    m_state.Wake();
+}
+
+void CRegisterScheduler::QueueWrites(std::span<const std::pair<int, int>> writes)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_slotLock);
+        for (auto [address, value] : writes)
+            QueueLocked(address, WriteWord(value), kFuncWriteSingle);
     }
     m_state.Wake();
 }

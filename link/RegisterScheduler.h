@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <span>
+#include <utility>
 
 constexpr double kAnswerTimeoutMs = 100.0;
 constexpr int kRepeatPauseMs = 100;
@@ -29,6 +31,11 @@ public:
     // Queueing, on the user-interface thread; both return at once.
     void QueueRead(int address);
     void QueueWrite(int address, int value);  // the low 16 bits of value
+    // A whole group at once, under one lock: the worker sees all of it or
+    // none, so the order on the line is the cursor's alone (ascending from
+    // where it stands), not how fast the queueing thread got to each one.
+    void QueueReads(std::span<const int> addresses);
+    void QueueWrites(std::span<const std::pair<int, int>> writes);
 
     // Control, on the user-interface thread.
     void StartAt(int slot);
@@ -73,6 +80,7 @@ public:
 
 private:
     void Advance(int cursor);  // the cursor as this tick read it
+    void QueueLocked(int address, int32_t value, int32_t func);
     // Ends the scan: the table emptied, the link flag cleared, the link notice posted.
     void GiveUp(LinkEventKind why, int address);
     // A StartAt held back while the answer was awaited: the timed-out request

@@ -14,6 +14,16 @@ void CScreenLink::QueueWrite(int address, int value)
     m_scheduler.QueueWrite(address, value);
 }
 
+void CScreenLink::QueueReads(std::span<const int> addresses)
+{
+    m_scheduler.QueueReads(addresses);
+}
+
+void CScreenLink::QueueWrites(std::span<const std::pair<int, int>> writes)
+{
+    m_scheduler.QueueWrites(writes);
+}
+
 void CScreenLink::StartAt(int slot)
 {
     m_scheduler.StartAt(slot);

@@ -7,6 +7,8 @@
 #include "platform/core/WindowMessages.h"
 
 #include <cstdint>
+#include <span>
+#include <utility>
 
 class CReceiveHandler;
 class CRegisterScheduler;
@@ -18,6 +20,9 @@ public:
     // The slot becomes a pending read / a pending write of the low 16 bits of value.
     virtual void QueueRead(int address) = 0;
     virtual void QueueWrite(int address, int value) = 0;
+    // A group, queued in one step (see CRegisterScheduler::QueueReads).
+    virtual void QueueReads(std::span<const int> addresses) = 0;
+    virtual void QueueWrites(std::span<const std::pair<int, int>> writes) = 0;
     virtual void StartAt(int slot) = 0;
 
     // Completion watch of the uploads: BeginWatch clears the all-done flag and
@@ -48,6 +53,8 @@ public:
 
     void QueueRead(int address) override;
     void QueueWrite(int address, int value) override;
+    void QueueReads(std::span<const int> addresses) override;
+    void QueueWrites(std::span<const std::pair<int, int>> writes) override;
     void StartAt(int slot) override;
     void BeginWatch() override;
     void EndWatch() override;

@@ -97,8 +97,7 @@ void CParamConfigDlg::OnSelchangeTab(int index)
 
 void CParamConfigDlg::OnUpload()
 {
-    for (int address : ShownPage()->Group())
-        m_link.QueueRead(address);
+    m_link.QueueReads(ShownPage()->Group());
 }
 
 void CParamConfigDlg::OnDownload()
@@ -109,6 +108,8 @@ void CParamConfigDlg::OnDownload()
         ShowMessageBox(bad);
         return;
     }
+    std::vector<std::pair<int, int>> writes;
     for (int address : page->Group())
-        m_link.QueueWrite(address, page->FieldOf(address));
+        writes.emplace_back(address, page->FieldOf(address));
+    m_link.QueueWrites(writes);
 }

@@ -46,8 +46,10 @@ bool CParamUpload::StartFull()
 {
     if (!Begin(kFullUploadExpected))
         return false;
+    std::array<int, kRegisterCount> all{};
     for (int address = kRegFirst; address <= kRegLast; ++address)
-        m_link.QueueRead(address);
+        all[static_cast<size_t>(address)] = address;
+    m_link.QueueReads(all);
     m_bUploading = true;
     m_progress.Open();
     m_progress.SetCaptionLine(QString::fromUtf8(kUploadCaption));
@@ -62,8 +64,7 @@ bool CParamUpload::StartGains(WindowHandle mainWindow)
     m_progress.Open();
     m_progress.SetCaptionLine(QString::fromUtf8(kUploadCaption));
     m_link.SetTargetWindow(mainWindow);
-    for (int address : kGroupGainPanel)
-        m_link.QueueRead(address);
+    m_link.QueueReads(kGroupGainPanel);
     return true;
 }
 

@@ -201,8 +201,7 @@ void CSystemConfigDlg::OnInputClicked(int input)
 void CSystemConfigDlg::OnUpload()
 {
     m_link.SetTargetWindow(GetSafeHwnd());
-    for (int address : kGroupSystemConfig)
-        m_link.QueueRead(address);
+    m_link.QueueReads(kGroupSystemConfig);
 }
 
 void CSystemConfigDlg::OnDownload()
@@ -232,8 +231,10 @@ void CSystemConfigDlg::OnDownload()
     const int32_t registerValues[] = {m_nLine,     m_nGearNum,        m_nGearDen,          *controlMode,
                                       *signalMode, PackServoFlags(s), value(kInputOffset), value(kSimCoefficient)};
     static_assert(std::size(registerValues) == kGroupSystemConfig.size());
+    std::vector<std::pair<int, int>> writes;
     for (size_t i = 0; i < kGroupSystemConfig.size(); ++i)
-        m_link.QueueWrite(kGroupSystemConfig[i], registerValues[i]);
+        writes.emplace_back(kGroupSystemConfig[i], registerValues[i]);
+    m_link.QueueWrites(writes);
 }
 
 LRESULT CSystemConfigDlg::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)

@@ -21,6 +21,18 @@ public:
     {
         ops.push_back({QueuedOp::Write, address, static_cast<int>(static_cast<uint32_t>(value) & 0xFFFFu)});
     }
+    void QueueReads(std::span<const int> addresses) override
+    {
+        for (int a : addresses)
+            QueueRead(a);
+        ++groups;
+    }
+    void QueueWrites(std::span<const std::pair<int, int>> writes) override
+    {
+        for (auto [a, v] : writes)
+            QueueWrite(a, v);
+        ++groups;
+    }
     void StartAt(int slot) override { starts.push_back(slot); }
     void BeginWatch() override
     {
@@ -65,4 +77,5 @@ public:
     WindowHandle target = 0;
     std::array<int16_t, kRegisterCount> image{};
     int discards = 0;
+    int groups = 0;  // group queueings
 };

@@ -103,6 +103,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServiceOrder,
                                            OrderCase{164, {0, 163, 164}, {164, 0, 163}},
                                            OrderCase{128, {128, 64}, {128, 64}}));
 
+// A group goes into the table in one step: a worker running meanwhile serves
+// it in the cursor's order, whatever the queueing thread's pace.
+TEST_F(Scheduler, GroupsAreQueuedAsOneStep)
+{
+    scheduler.StartAt(70);
+    int sentBeforeAll = -1;
+    port.OnSend([&](const SentRequest&) {
+        if (sentBeforeAll < 0)
+            sentBeforeAll = scheduler.PendingCount();
+    });
+    scheduler.QueueReads(kGroupGainPanel);
+    const std::pair<int, int> writes[] = {{10, 1}, {70, 2}};
+    scheduler.QueueWrites(writes);
+    EXPECT_EQ(Addresses(ServeAll([](int a) { return a; })),
+              (std::vector<int>{70, 80, 81, 82, 83, 96, 97, 10, 64, 65, 66}));
+    EXPECT_EQ(sentBeforeAll, 11);
+    EXPECT_EQ(port.Sent()[0], (SentRequest{6, 70, 2, {}}));
+}
+
 TEST_F(Scheduler, QueueingOntoAPendingSlotReplacesItsOperation)
 {
     scheduler.QueueRead(64);
