@@ -71,8 +71,9 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
         if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id)))
             connect(button, &QAbstractButton::clicked, this, [this, slot] { RunParameterDialog(this->*slot); });
     }
-    // "Para UpLoad", "Monitor" and the gain "UpLoad" are connected by the parts
-    // that give them their work.
+    SetUpMonitor();
+    // "Para UpLoad" and the gain "UpLoad" are connected by the parts that give
+    // them their work.
 
     EnablePreTranslate();
 }
@@ -117,6 +118,7 @@ bool CServoMainDlg::OnInitDialog()
             combo->setCurrentIndex(0);
         }
     }
+    InitMonitor();
     for (int id : kWidthSpins) {
         if (auto* spin = qobject_cast<CSpinButtonCtrl*>(GetDlgItem(id))) {
             spin->SetRange(1, 5);

@@ -1,5 +1,6 @@
 #include "platform/qt/WinApp.h"
 
+#include "platform/qt/QtColorDialog.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtMessageSink.h"
 
@@ -22,6 +23,7 @@ int CWinApp::Run(int& argc, char** argv)
         m_pApp = std::make_unique<QApplication>(argc, argv);
     QtMessageSink::Instance();
     InstallQtMessageBox();
+    InstallQtColorDialog();
     InitInstance();
     return ExitInstance();
 }
