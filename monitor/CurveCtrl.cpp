@@ -39,9 +39,12 @@ CCurveCtrl::CCurveCtrl(QWidget* parent)
       m_penGrid(Qt::black, 1, Qt::SolidLine),
       m_fontAxis(AxisFont())
 {
+    m_axisDigits.Prepare(m_fontAxis);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    for (int c = 0; c < curve::kChannels; ++c)
+    for (int c = 0; c < curve::kChannels; ++c) {
         m_penChannel[c] = QPen(ToQColor(m_crColor[c]), m_nPenWidth[c], Qt::SolidLine);
+        m_penText[c] = QPen(ToQColor(m_crColor[c]), 1, Qt::SolidLine);
+    }
 }
 
 void CCurveCtrl::CacheClientRect()
@@ -69,28 +72,44 @@ void CCurveCtrl::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, m_image);
 }
 
-void CCurveCtrl::DrawTopLeft(QPainter& painter, int x, int y, const QString& text)
+void CCurveCtrl::Digits::Prepare(const QFont& font)
 {
-    painter.drawText(x, y + painter.fontMetrics().ascent(), text);
+    static const char16_t kChars[11] = {u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u'-'};
+    const QFontMetrics metrics(font);
+    for (int i = 0; i < 11; ++i) {
+        const QString text(QChar(kChars[i]));
+        glyph[i].setText(text);
+        glyph[i].setTextFormat(Qt::PlainText);
+        glyph[i].setPerformanceHint(QStaticText::AggressiveCaching);
+        glyph[i].prepare(QTransform(), font);
+        advance[i] = metrics.horizontalAdvance(text);
+    }
 }
 
-void CCurveCtrl::DrawNumber(QPainter& painter, int x, int y, int value)
+void CCurveCtrl::DrawTopLeft(QPainter& painter, int x, int y, const QStaticText& text)
 {
-    // "%d" into a fixed buffer, shown without copying.
-    char16_t digits[16];
+    painter.drawStaticText(x, y, text);
+}
+
+void CCurveCtrl::DrawNumber(QPainter& painter, const Digits& digits, int x, int y, int value)
+{
+    // "%d", glyph by glyph.
+    int reversed[12];
     int n = 0;
     unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     do {
-        digits[n++] = static_cast<char16_t>(u'0' + magnitude % 10);
+        reversed[n++] = static_cast<int>(magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    int len = 0;
-    if (value < 0)
-        m_szNumber[len++] = u'-';
-    while (n > 0)
-        m_szNumber[len++] = digits[--n];
-    const QString text = QString::fromRawData(reinterpret_cast<const QChar*>(m_szNumber), len);
-    DrawTopLeft(painter, x, y, text);
+    if (value < 0) {
+        painter.drawStaticText(x, y, digits.glyph[10]);
+        x += digits.advance[10];
+    }
+    while (n > 0) {
+        const int d = reversed[--n];
+        painter.drawStaticText(x, y, digits.glyph[d]);
+        x += digits.advance[d];
+    }
 }
 
 void CCurveCtrl::Render(QImage& image)
@@ -101,10 +120,28 @@ void CCurveCtrl::Render(QImage& image)
     if (image.width() != w || image.height() != h || image.format() != QImage::Format_RGB32)
         image = QImage(w, h, QImage::Format_RGB32);
 
+    // The texts are laid out once, and again only when their font or text changes.
+    if (m_textFont != font() || m_title.text().isEmpty()) {
+        m_textFont = font();
+        m_textDigits.Prepare(m_textFont);
+        m_title.setText(QString::fromLatin1(kTimeAxisTitle));
+        m_title.setTextFormat(Qt::PlainText);
+        m_title.prepare(QTransform(), m_fontAxis);
+        for (QStaticText& label : m_label)
+            label.setText(QString());
+    }
+    for (int c = 0; c < curve::kChannels; ++c) {
+        if (m_label[c].text() != m_strLabel[c]) {
+            m_label[c].setText(m_strLabel[c]);
+            m_label[c].setTextFormat(Qt::PlainText);
+            m_label[c].prepare(QTransform(), m_textFont);
+        }
+    }
+
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setFont(font());
+    painter.setFont(m_textFont);
 
     painter.fillRect(QRect(client.left - 10, client.top - 10, w + 20, h + 20), m_brFrame);
     const CurveRect plot = curve::PlotRect(client, m_nActiveChannels);
@@ -112,36 +149,31 @@ void CCurveCtrl::Render(QImage& image)
     painter.setBackgroundMode(Qt::TransparentMode);
 
     // Time grid and its labels.
-    painter.save();
     painter.setPen(m_penGrid);
     painter.setFont(m_fontAxis);
     for (int i = 0; i <= m_nTimeDivisions; ++i) {
         const int x = curve::TimeGridX(plot, i, m_nTimeDivisions);
         painter.drawLine(x, plot.top, x, plot.bottom + 5);
         const CurvePoint at = curve::TimeLabelAt(plot, i, m_nTimeDivisions);
-        DrawNumber(painter, at.x, at.y, curve::TimeLabelValue(i, m_nMsPerDivision));
+        DrawNumber(painter, m_axisDigits, at.x, at.y, curve::TimeLabelValue(i, m_nMsPerDivision));
     }
-    painter.restore();
-
-    painter.save();
-    painter.setFont(m_fontAxis);
-    painter.setPen(Qt::black);
     const CurvePoint title = curve::TimeTitleAt(plot);
-    DrawTopLeft(painter, title.x, title.y, QString::fromLatin1(kTimeAxisTitle));
-    painter.restore();
+    DrawTopLeft(painter, title.x, title.y, m_title);
+    painter.setFont(m_textFont);
 
     for (int c = 0; c < curve::kChannels; ++c) {
         m_penChannel[c].setColor(ToQColor(m_crColor[c]));
         m_penChannel[c].setWidth(m_nPenWidth[c]);
+        m_penText[c].setColor(ToQColor(m_crColor[c]));
     }
 
     for (int k = 1; k <= curve::kChannels; ++k) {
         const int c = ShownChannel(k);
         if (c < 0)
             break;
-        painter.setPen(ToQColor(m_crColor[c]));
+        painter.setPen(m_penText[c]);
         const CurvePoint at = curve::ChannelLabelAt(client, plot, k);
-        DrawTopLeft(painter, at.x, at.y, m_strLabel[c]);
+        DrawTopLeft(painter, at.x, at.y, m_label[c]);
     }
 
     if (m_bHasData) {
@@ -159,19 +191,19 @@ void CCurveCtrl::DrawChannel(QPainter& painter, const CurveRect& plot, int c, in
     const CurveRect& client = m_rcClient;
     const curve::Scale scale = curve::ScaleFor(static_cast<ScaleMode>(m_nScaleMode[c]), m_nMax[c], m_nMin[c], plot);
 
-    // Scale numbers in the channel's colour; the first shown channel also
-    // draws the horizontal grid.
-    const QColor color = ToQColor(m_crColor[c]);
-    for (int j = 0; j < curve::kScaleLabels; ++j) {
-        if (k == 1) {
-            painter.setPen(m_penGrid);
+    // The first shown channel draws the horizontal grid; the scale numbers
+    // are in the channel's colour.
+    if (k == 1) {
+        painter.setPen(m_penGrid);
+        for (int j = 0; j < curve::kScaleLabels; ++j) {
             const int y = curve::ScaleGridY(plot, scale, j);
             painter.drawLine(plot.left - 5, y, plot.right, y);
         }
-        painter.setPen(color);
-        DrawNumber(painter, curve::ScaleLabelX(client, k), curve::ScaleLabelY(plot, scale, j),
-                   curve::ScaleLabelValue(scale, j));
     }
+    painter.setPen(m_penText[c]);
+    for (int j = 0; j < curve::kScaleLabels; ++j)
+        DrawNumber(painter, m_textDigits, curve::ScaleLabelX(client, k), curve::ScaleLabelY(plot, scale, j),
+                   curve::ScaleLabelValue(scale, j));
 
     const int count = std::min(m_nCount[c], static_cast<int>(kCapacity));
     if (count <= 0 || m_nPoints < 2)

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPen>
 #include <QPoint>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -29,6 +30,7 @@ public:
     QPen m_penGrid;
     QFont m_fontAxis;
     QPen m_penChannel[curve::kChannels];
+    QPen m_penText[curve::kChannels];  // the channels' text colours
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -36,11 +38,22 @@ protected:
     void RepaintNow() override;
 
 private:
-    void DrawNumber(QPainter& painter, int x, int y, int value);
-    void DrawTopLeft(QPainter& painter, int x, int y, const QString& text);
+    // The digits and the minus sign of one font, laid out once: numbers are
+    // drawn from them without laying out text at every paint.
+    struct Digits {
+        QStaticText glyph[11];
+        int advance[11] = {};
+        void Prepare(const QFont& font);
+    };
+    void DrawNumber(QPainter& painter, const Digits& digits, int x, int y, int value);
+    void DrawTopLeft(QPainter& painter, int x, int y, const QStaticText& text);
     void DrawChannel(QPainter& painter, const CurveRect& plot, int channel, int k);
 
     QPoint m_aPoints[kCapacity];
-    char16_t m_szNumber[16] = {};
     QImage m_image;
+    Digits m_axisDigits;
+    Digits m_textDigits;
+    QFont m_textFont;  // the font the digits of m_textDigits were laid out in
+    QStaticText m_title;
+    QStaticText m_label[curve::kChannels];
 };
