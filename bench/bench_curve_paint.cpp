@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -43,22 +44,33 @@ struct Figures {
     double medianUs, p99Us, allocationsPerPaint;
 };
 
-template <class Paint>
-Figures Measure(int rounds, Paint&& paint)
+// The paints take turns, so that a load change on the machine hits all alike.
+template <class... Paint>
+std::vector<Figures> MeasureInTurns(int rounds, Paint&... paint)
 {
+    constexpr size_t n = sizeof...(Paint);
+    std::function<void()> paints[n] = {paint...};
     for (int i = 0; i < 50; ++i)
-        paint();
-    std::vector<double> us;
-    us.reserve(static_cast<size_t>(rounds));
-    const long before = g_allocations.load();
+        for (auto& p : paints)
+            p();
+    std::vector<double> us[n];
+    long allocations[n] = {};
     for (int i = 0; i < rounds; ++i) {
-        const auto t0 = Clock::now();
-        paint();
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        for (size_t k = 0; k < n; ++k) {
+            const long before = g_allocations.load();
+            const auto t0 = Clock::now();
+            paints[k]();
+            us[k].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            allocations[k] += g_allocations.load() - before;
+        }
     }
-    const long allocations = g_allocations.load() - before - 0;
-    std::sort(us.begin(), us.end());
-    return {us[us.size() / 2], us[us.size() * 99 / 100], static_cast<double>(allocations) / rounds};
+    std::vector<Figures> figures;
+    for (size_t k = 0; k < n; ++k) {
+        std::sort(us[k].begin(), us[k].end());
+        figures.push_back({us[k][us[k].size() / 2], us[k][us[k].size() * 99 / 100],
+                           static_cast<double>(allocations[k]) / rounds});
+    }
+    return figures;
 }
 
 }  // namespace
@@ -110,14 +122,14 @@ int main(int argc, char** argv)
 
     QImage image;
     QImage target(curve.m_rcClient.Width(), curve.m_rcClient.Height(), QImage::Format_RGB32);
-    const Figures render = Measure(rounds, [&] {
+    auto renderPaint = [&] {
         curve.Render(image);
         QPainter out(&target);
         out.drawImage(0, 0, image);
-    });
-    const Figures widget = Measure(rounds, [&] { curve.repaint(); });
+    };
+    auto widgetPaint = [&] { curve.repaint(); };
     QImage floorImage(curve.m_rcClient.Width(), curve.m_rcClient.Height(), QImage::Format_RGB32);
-    const Figures floor = Measure(rounds, [&] {
+    auto floorPaint = [&] {
         QPainter painter(&floorImage);
         painter.fillRect(floorImage.rect(), QColor(46, 89, 121));
         for (int c = 0; c < 4; ++c) {
@@ -127,7 +139,11 @@ int main(int argc, char** argv)
         painter.end();
         QPainter out(&target);
         out.drawImage(0, 0, floorImage);
-    });
+    };
+    const std::vector<Figures> f = MeasureInTurns(rounds, renderPaint, widgetPaint, floorPaint);
+    const Figures& render = f[0];
+    const Figures& widget = f[1];
+    const Figures& floor = f[2];
 
     std::printf("curve plot paint, %dx%d, 4 channels x 101 points, %d paints each\n", curve.m_rcClient.Width(),
                 curve.m_rcClient.Height(), rounds);

@@ -17,7 +17,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <ctime>
 
@@ -124,19 +126,34 @@ int main(int argc, char** argv)
     });
     RunFor(200);
     const uint64_t answers = server.AnswersSent() - answersBefore;
+    const long ticks = dlg.m_nTicks, lost = dlg.m_nLost;
+    long shownSamples[kSignalCount];
+    std::copy(std::begin(samples), std::end(samples), shownSamples);
+
+    // The same with the window hidden: the link and the sample hook without painting.
+    dlg.hide();
+    const int hiddenMs = std::min(10, seconds) * 1000;
+    const Phase hidden = Measure(hiddenMs, [&](int ms) {
+        dlg.ToggleMonitor();
+        RunFor(ms);
+        dlg.ToggleMonitor();
+    });
 
     std::printf("monitoring 4 channels (Pos Cmd, Real Pos, Real Vel, Pos Error: 6 registers a tick) at %d ms,\n"
                 "simulated drive paced at %d baud on a pseudo-terminal, %d s\n",
                 dlg.m_nSamplePeriodMs, kDefaultBaud, seconds);
-    std::printf("  ticks fired %ld (expected about %d), ticks lost %ld (goal 0)\n", dlg.m_nTicks,
-                seconds * 1000 / dlg.m_nSamplePeriodMs, dlg.m_nLost);
+    std::printf("  ticks fired %ld (expected about %d), ticks lost %ld (goal 0)\n", ticks,
+                seconds * 1000 / dlg.m_nSamplePeriodMs, lost);
     std::printf("  answers %llu, retries %llu\n", static_cast<unsigned long long>(answers),
                 static_cast<unsigned long long>(link.scheduler.Retries()));
     for (MonitorSignal s : shown)
-        std::printf("  samples of %-10s %ld\n", SignalAt(static_cast<int>(s)).name, samples[static_cast<int>(s)]);
+        std::printf("  samples of %-10s %ld\n", SignalAt(static_cast<int>(s)).name,
+                    shownSamples[static_cast<int>(s)]);
     std::printf("%-36s %10s %12s\n", "", "seconds", "CPU % core");
     std::printf("%-36s %10.1f %12.2f\n", "connected, idle", idle.seconds, idle.cpuPercent);
-    std::printf("%-36s %10.1f %12.2f   (goal: under 5)\n", "monitoring", monitoring.seconds, monitoring.cpuPercent);
+    std::printf("%-36s %10.1f %12.2f   (goal: under 5)\n", "monitoring, window shown", monitoring.seconds,
+                monitoring.cpuPercent);
+    std::printf("%-36s %10.1f %12.2f\n", "monitoring, window hidden (no paint)", hidden.seconds, hidden.cpuPercent);
     dlg.DestroyWindow();
     return 0;
 }

@@ -41,6 +41,7 @@ CCurveCtrl::CCurveCtrl(QWidget* parent)
 {
     m_axisDigits.Prepare(m_fontAxis);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_penGrid.setCosmetic(true);
     for (int c = 0; c < curve::kChannels; ++c) {
         m_penChannel[c] = QPen(ToQColor(m_crColor[c]), m_nPenWidth[c], Qt::SolidLine);
         m_penText[c] = QPen(ToQColor(m_crColor[c]), 1, Qt::SolidLine);
@@ -143,9 +144,15 @@ void CCurveCtrl::Render(QImage& image)
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setFont(m_textFont);
 
-    painter.fillRect(QRect(client.left - 10, client.top - 10, w + 20, h + 20), m_brFrame);
+    // The frame colour around P and the plot colour inside: the same picture
+    // as filling the whole bitmap first, with each pixel written once.
     const CurveRect plot = curve::PlotRect(client, m_nActiveChannels);
-    painter.fillRect(QRect(plot.left, plot.top, plot.Width(), plot.Height()), m_brPlot);
+    const QRect p(plot.left, plot.top, plot.Width(), plot.Height());
+    painter.fillRect(QRect(0, 0, w, p.top()), m_brFrame);
+    painter.fillRect(QRect(0, p.bottom() + 1, w, h - p.bottom() - 1), m_brFrame);
+    painter.fillRect(QRect(0, p.top(), p.left(), p.height()), m_brFrame);
+    painter.fillRect(QRect(p.right() + 1, p.top(), w - p.right() - 1, p.height()), m_brFrame);
+    painter.fillRect(p, m_brPlot);
     painter.setBackgroundMode(Qt::TransparentMode);
 
     // Time grid and its labels.
@@ -153,7 +160,9 @@ void CCurveCtrl::Render(QImage& image)
     painter.setFont(m_fontAxis);
     for (int i = 0; i <= m_nTimeDivisions; ++i) {
         const int x = curve::TimeGridX(plot, i, m_nTimeDivisions);
-        painter.drawLine(x, plot.top, x, plot.bottom + 5);
+        // The grid's one-pixel lines as one-pixel rectangles: the pixels of a
+        // line that ends before its end point, filled row by row far faster.
+        painter.fillRect(x, plot.top, 1, plot.bottom + 5 - plot.top, m_penGrid.color());
         const CurvePoint at = curve::TimeLabelAt(plot, i, m_nTimeDivisions);
         DrawNumber(painter, m_axisDigits, at.x, at.y, curve::TimeLabelValue(i, m_nMsPerDivision));
     }
@@ -197,7 +206,7 @@ void CCurveCtrl::DrawChannel(QPainter& painter, const CurveRect& plot, int c, in
         painter.setPen(m_penGrid);
         for (int j = 0; j < curve::kScaleLabels; ++j) {
             const int y = curve::ScaleGridY(plot, scale, j);
-            painter.drawLine(plot.left - 5, y, plot.right, y);
+            painter.fillRect(plot.left - 5, y, plot.right - (plot.left - 5), 1, m_penGrid.color());
         }
     }
     painter.setPen(m_penText[c]);
