@@ -11,6 +11,7 @@ struct CommandLine {
     std::vector<std::string> ports;  // --port PATH / --port=PATH, in order
     bool demo = false;               // --demo
     bool help = false;               // --help, -h
+    int timeoutMs = 100;             // --timeout MS: the answer time-out
 };
 
 inline constexpr int kUsageExitCode = 2;

@@ -5,7 +5,10 @@
 #include "platform/core/MessageBox.h"
 #include "platform/qt/MessagePump.h"
 
+#include "link/OpenErrors.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -16,7 +19,6 @@ constexpr int kParityNone = 0;
 constexpr int kByteSize = 8;
 constexpr int kOneStopBit = 0;
 constexpr int kStartupLineMode = 2;  // DTR and RTS held off
-constexpr int kReleaseSettleMs = 100;
 
 // Two names for the same device (a /dev/serial/by-id link and its ttyUSB0)
 // must not both be listed: the second open would find the line taken.
@@ -76,6 +78,24 @@ int EnumSerialPorts(CDriveLink& link)
     return EnumSerialPorts(link, systemPortsOff ? std::vector<std::string>() : EnumSystemSerialPorts());
 }
 
+void RefreshPortList(CDriveLink& link)
+{
+    std::string selected;
+    const bool hadSelection = SelectedName(link, selected);
+    EnumSerialPorts(link);
+    if (!hadSelection)
+        return;
+    const auto it = std::find(link.portList.begin(), link.portList.end(), selected);
+    if (it != link.portList.end()) {
+        link.selectedPort = static_cast<int>(it - link.portList.begin());
+    } else if (link.state.PollRun() == 1) {
+        link.portList.push_back(selected);
+        link.selectedPort = static_cast<int>(link.portList.size()) - 1;
+    } else {
+        link.selectedPort = 0;
+    }
+}
+
 StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow)
 {
     if (EnumSerialPorts(link) == 0) {
@@ -84,7 +104,7 @@ StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow)
     }
     link.state.SetLinkFlag(0);
     if (!OpenAndStartPort(link, 0, kDefaultBaud, kStartupLineMode, mainWindow)) {
-        ShowMessageBox(kCanNotOpenPortText);
+        ShowMessageBox(CanNotOpenMessage(link, kCanNotOpenPortText));
         return StartupResult::OpenFailed;
     }
     link.scheduler.StartAt(kRegLinkCheck);
@@ -107,6 +127,8 @@ bool OpenAndStartPort(CDriveLink& link, int index, int baud, int lineMode, Windo
         return false;
     }
     port->SetNotifyWindow(notifyWindow);
+    // A pulled adapter ends the wait for an answer at once.
+    port->SetHangUpHandler([&state = link.state] { state.Wake(); });
     link.state.SetPollRun(1);
     link.worker.Start();
     return true;
@@ -119,10 +141,24 @@ void TakeLinkDown(CDriveLink& link)
     link.state.SetGatheredCount(0);
     link.state.SetPollRun(0);
     // A tick may be inside its 100 ms pause: the worker must have left its
-    // loop before the port it sends through goes away.
+    // loop before the port it sends through goes away. The join is the wait.
     link.worker.Join();
-    SleepUiMs(kReleaseSettleMs);
     ReleaseSelectedPort(link);
+}
+
+std::string CanNotOpenMessage(const CDriveLink& link, const char* text)
+{
+    std::string name;
+    if (!SelectedName(link, name))
+        return text;
+    const RS485ProtocolOne* port = link.registry.Find(name);
+    return std::string(text) + "\n" + DescribeOpenError(name, port ? port->OpenErrno() : ENODEV);
+}
+
+bool CurrentPortHungUp(const CDriveLink& link)
+{
+    const IDrivePort* port = link.state.CurrentPort();
+    return port && port->HungUp();
 }
 
 void ReleaseAtExit(CDriveLink& link)

@@ -4,6 +4,8 @@
 #include "app/DriveLink.h"
 #include "platform/core/WindowMessages.h"
 
+#include <string>
+
 // Fills link.portList (preferred names first, then the machine's serial
 // ports); returns how many names it holds. With ARDEL_NO_SYSTEM_PORTS set in
 // the environment only the preferred names are listed.
@@ -13,6 +15,10 @@ int EnumSerialPorts(CDriveLink& link);
 int EnumSerialPorts(CDriveLink& link, const std::vector<std::string>& systemPorts);
 
 enum class StartupResult { NoPort, OpenFailed, Opened };
+
+// Lists the ports anew (EnumSerialPorts), keeping the selected index on the
+// port in use; a port in use that is no longer found stays listed.
+void RefreshPortList(CDriveLink& link);
 
 // The start-up connection: enumerate, open entry 0 at 57600 8N1 with line mode
 // 2, name `mainWindow` as the byte receiver, start the poll worker and queue the
@@ -26,9 +32,16 @@ StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow);
 bool OpenAndStartPort(CDriveLink& link, int index, int baud, int lineMode, WindowHandle notifyWindow);
 
 // Takes the link to the selected port down: Halt, bus free, gathered count 0,
-// poll-run flag 0, the worker joined, 100 ms, then the port released if it had
+// poll-run flag 0, the worker joined, then the port released if it had
 // opened. No effect on the link flag.
 void TakeLinkDown(CDriveLink& link);
+
+// `text` ("Can not Open Port" and its dialog form) with a second line saying
+// why the selected port did not open: no such device, busy, or permission.
+std::string CanNotOpenMessage(const CDriveLink& link, const char* text);
+
+// The port in use went away (its device hung up).
+bool CurrentPortHungUp(const CDriveLink& link);
 
 // At exit: the worker joined, the selected port released if it had opened, the
 // port list emptied.

@@ -73,6 +73,9 @@ bool CPortConfigDlg::OnInitDialog()
             baudIndex = i;
     m_ui->baudCombo->setCurrentIndex(baudIndex);
 
+    // The ports there are now: an adapter plugged in since the start is offered too.
+    RefreshPortList(m_link);
+
     QComboBox* ports = m_ui->portCombo;
     ports->clear();
     for (const std::string& name : m_link.portList)
@@ -107,7 +110,7 @@ void CPortConfigDlg::OnConnect()
         if (const int baud = BaudSelection(); baud >= 0)
             m_nBaudRate = kBaudRates[baud];
         if (!OpenAndStartPort(m_link, selection, m_nBaudRate, kDialogLineMode, state.TargetWindow())) {
-            ShowMessageBox(kCanNotOpenPortDialogText);  // the poll-run flag stays 0
+            ShowMessageBox(CanNotOpenMessage(m_link, kCanNotOpenPortDialogText));  // the poll-run flag stays 0
             return;
         }
     }

@@ -6,6 +6,7 @@
 #include "app/Connection.h"
 #include "app/PortConfigDlg.h"
 #include "app/ServoApp.h"
+#include "link/LinkEventText.h"
 #include "monitor/SignalCatalog.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/QtMessageSink.h"
@@ -127,6 +128,7 @@ bool CServoMainDlg::OnInitDialog()
     }
 
     EnableLinkControls(false);
+    InstallLinkEventHooks();
 
     switch (StartupConnect(m_link, GetSafeHwnd())) {
     case StartupResult::Opened:
@@ -139,6 +141,35 @@ bool CServoMainDlg::OnInitDialog()
         break;
     }
     return true;
+}
+
+void CServoMainDlg::InstallLinkEventHooks()
+{
+    m_receive.SetEventHook([this](const LinkEvent& e) { OnLinkEvent(e); });
+    // The worker's events come from its thread: posted to the main window.
+    // The hook outlives this window, so it keeps only the link's state.
+    if (!m_link.worker.Running()) {
+        LinkState& state = m_link.state;
+        m_link.scheduler.SetEventHook([&state](const LinkEvent& e) {
+            const auto packed = static_cast<LPARAM>((static_cast<uint32_t>(e.count) << 16) |
+                                                    (static_cast<uint32_t>(e.address) & 0xFFFFu));
+            QtMessageSink::Instance().Post(state.MainWindow(), WM_LINK_EVENT, static_cast<WPARAM>(e.kind), packed);
+        });
+    }
+}
+
+void CServoMainDlg::OnLinkEvent(const LinkEvent& e)
+{
+    std::string text;
+    if (e.kind == LinkEventKind::FrameReceived) {
+        if (!m_bViewReceived)
+            return;
+        text = DescribeReceivedFrame(e);
+    } else {
+        text = DescribeLinkEvent(e);
+    }
+    if (!text.empty())
+        SetDlgItemText(kMsgLog, QString::fromStdString(text));
 }
 
 void CServoMainDlg::BuildSystemMenu()
@@ -191,6 +222,14 @@ LRESULT CServoMainDlg::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     if (m_receive.OnMessage(message))
         return 0;
+    if (message == WM_LINK_EVENT) {
+        LinkEvent e;
+        e.kind = static_cast<LinkEventKind>(wParam);
+        e.address = static_cast<int>(static_cast<uint32_t>(lParam) & 0xFFFFu);
+        e.count = static_cast<int>(static_cast<uint32_t>(lParam) >> 16);
+        OnLinkEvent(e);
+        return 0;
+    }
     if (message == WM_REG_VALUE)
         return OnRegValue(wParam, lParam);
     return 0;
@@ -231,6 +270,12 @@ LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
         m_dlgProgress.DestroyWindow();
         m_bUploading = false;
         m_link.scheduler.EndWatch();
+    }
+    if (CurrentPortHungUp(m_link)) {
+        // The adapter was pulled out: its dead device is released, so that
+        // Connect opens the same name anew once it is plugged back in.
+        TakeLinkDown(m_link);
+        SetDlgItemText(kPortState, Text(kPortNotOpen));
     }
     OnPortControl();
     return 0;

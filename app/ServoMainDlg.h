@@ -65,6 +65,9 @@ public:
     void RunParameterDialog(CDialog* dlg);
     // The system menu's commands (the About item is kAboutCommand).
     void OnSysCommand(int id);
+    // The "Msg Log:" line: the last link event the user should know of, and
+    // with "View Recv Msg" checked each frame received.
+    void OnLinkEvent(const LinkEvent& e);
 
     // Monitoring (ServoMainDlgMonitor.cpp): the receive handler's sample hook
     // for every read answer, the statistics rows, and the handlers of the
@@ -117,6 +120,7 @@ protected:
 
 private:
     void BuildSystemMenu();
+    void InstallLinkEventHooks();
     void StopMonitoring();
     void SetMainTitle();
     void SetUpMonitor();   // binds the monitor's controls (construction)

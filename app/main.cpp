@@ -34,6 +34,7 @@ int main(int argc, char** argv)
 
     CDriveLink link(QtMessageSink::Instance());
     link.preferredPorts = options.ports;
+    link.scheduler.SetAnswerTimeoutMs(options.timeoutMs);
 
     CServoApp app(link);
     if (options.demo) {

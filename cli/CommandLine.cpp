@@ -19,6 +19,9 @@ std::string Usage()
     "  --port PATH           serial device, e.g. /dev/ttyUSB0\n"
     "  --baud N              " + BaudRateListText() + " (default " + std::to_string(kDefaultBaud) + ")\n"
     "  --line-mode M         DTR/RTS control: 0 handshake, 1 on, 2 off (default)\n"
+    "  --timeout MS          wait this long for each answer before repeating (default 100;\n"
+    "                        more for slow drives and radio links)\n"
+    "  --verbose             say what the link found (an echoing adapter, repeats)\n"
     "  --help                this text\n"
     "exit status: 0 success, 1 drive error, 2 bad command line, 3 port cannot be opened\n";
 }
@@ -62,6 +65,14 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
                 error = std::string("bad baud rate '") + (v ? v : "") + "'";
                 return false;
             }
+        } else if (opt == "--timeout") {
+            const char* v = value();
+            if (!ParseInt(v, 1, 60000, out.timeoutMs)) {
+                error = std::string("bad time-out '") + (v ? v : "") + "' (1 to 60000 ms)";
+                return false;
+            }
+        } else if (opt == "--verbose") {
+            out.verbose = true;
         } else if (opt == "--line-mode") {
             const char* v = value();
             if (!ParseInt(v, 0, 3, out.lineMode)) {

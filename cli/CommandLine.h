@@ -15,6 +15,8 @@ struct CommandLine {
     std::string port;
     int baud = kDefaultBaud;
     int lineMode = 2;
+    int timeoutMs = 100;  // the answer time-out
+    bool verbose = false;
     bool help = false;
     Verb verb = Verb::None;
     std::vector<int> addresses;                 // read

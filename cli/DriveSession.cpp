@@ -2,27 +2,7 @@
 
 #include "params/RegisterMap.h"
 
-#include <cerrno>
-#include <cstring>
-
-std::string DescribeOpenError(const std::string& path, int code)
-{
-    switch (code) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        return path + ": no such device";
-    case EBUSY:
-    case EWOULDBLOCK:
-        return path + ": busy (another program uses the port)";
-    case EACCES:
-    case EPERM:
-        return path + ": permission denied (add yourself to the dialout group: "
-                      "sudo usermod -aG dialout $USER, then log in again)";
-    default:
-        return path + ": cannot open (" + std::strerror(code) + ")";
-    }
-}
+#include <algorithm>
 
 CDriveSession::CDriveSession()
     : m_scheduler(m_state, SteadyClock::Instance(), m_sink), m_registry(m_sink), m_worker(m_scheduler),
@@ -36,6 +16,8 @@ CDriveSession::CDriveSession()
             ++m_nCrcErrors;
         return IDOK;
     });
+    // The receive handling reports on this thread, the pump's.
+    m_receive.SetEventHook([this](const LinkEvent& e) { OnEvent(e); });
 }
 
 CDriveSession::~CDriveSession()
@@ -54,7 +36,20 @@ void CDriveSession::Close()
     m_pPort = nullptr;
 }
 
-bool CDriveSession::Open(const std::string& path, int baud, int lineMode, std::string& why)
+bool CDriveSession::PortGone() const
+{
+    return m_pPort && m_pPort->HungUp();
+}
+
+void CDriveSession::OnEvent(const LinkEvent& e)
+{
+    if (e.kind == LinkEventKind::WriteAnswered)
+        m_writesAnswered.push_back(e.address);
+    else if (e.kind == LinkEventKind::Exception)
+        m_refusals.push_back({e.address, e.function, e.code});
+}
+
+bool CDriveSession::Open(const std::string& path, int baud, int lineMode, std::string& why, double timeoutMs)
 {
     Close();
     m_strPath = path;
@@ -66,6 +61,8 @@ bool CDriveSession::Open(const std::string& path, int baud, int lineMode, std::s
         return false;
     }
     m_pPort->SetNotifyWindow(kWindow);
+    m_pPort->SetHangUpHandler([this] { m_state.Wake(); });
+    m_scheduler.SetAnswerTimeoutMs(timeoutMs);
     m_state.SetCurrentPort(m_pPort);
     m_state.SetLinkFlag(0);
     m_state.SetPollRun(1);
@@ -97,7 +94,7 @@ CDriveSession::Result CDriveSession::Pump(Done done)
         } else if (m.message == WM_REG_VALUE) {
             if (static_cast<int>(m.wParam) == kRegLinkCheck) {
                 if (!m_state.LinkFlag())
-                    return Result::NoAnswer;  // the scheduler gave up
+                    return PortGone() ? Result::PortGone : Result::NoAnswer;  // the scheduler gave up
                 m_bLinkNotice = true;
             } else {
                 m_values.emplace_back(static_cast<int>(m.wParam), static_cast<int>(m.lParam));
@@ -112,9 +109,13 @@ CDriveSession::Result CDriveSession::CheckLink()
     if (!m_pPort)
         return Result::NotOpen;
     m_bLinkNotice = false;
+    m_refusals.clear();
     m_state.SetLinkFlag(0);
     m_scheduler.QueueRead(kRegLinkCheck);
-    return Pump([this] { return m_bLinkNotice; });
+    Result r = Pump([this] { return m_bLinkNotice || !m_refusals.empty(); });
+    if (r == Result::Ok && !m_refusals.empty())
+        return Result::Refused;
+    return r;
 }
 
 CDriveSession::Result CDriveSession::Read(const std::vector<int>& addresses, std::vector<int>& values)
@@ -122,63 +123,110 @@ CDriveSession::Result CDriveSession::Read(const std::vector<int>& addresses, std
     if (!m_pPort)
         return Result::NotOpen;
     values.assign(addresses.size(), 0);
-    std::vector<bool> got(kRegisterCount, false);
-    size_t wanted = 0;
+    std::vector<bool> wanted(kRegisterCount, false);
+    size_t wantedCount = 0;
     bool linkCheck = false;
     m_values.clear();
+    m_refusals.clear();
     m_bLinkNotice = false;
     for (int a : addresses) {
+        if (!IsRegisterAddress(a))
+            continue;
         if (a == kRegLinkCheck) {
             linkCheck = true;
             continue;
         }
-        if (!got[a]) {
-            got[a] = true;
-            ++wanted;
+        if (!wanted[static_cast<size_t>(a)]) {
+            wanted[static_cast<size_t>(a)] = true;
+            ++wantedCount;
         }
     }
     for (int a : addresses)
         m_scheduler.QueueRead(a);
-    std::vector<bool> answered(kRegisterCount, false);
-    size_t answeredCount = 0;
-    Result r = Pump([&] {
-        for (; !m_values.empty(); m_values.erase(m_values.begin())) {
-            auto [a, v] = m_values.front();
-            if (a >= 0 && a < kRegisterCount && got[a] && !answered[a]) {
-                answered[a] = true;
-                ++answeredCount;
-            }
+    std::vector<bool> ended(kRegisterCount, false);
+    size_t endedCount = 0;
+    size_t refusalsSeen = 0;
+    auto end = [&](int a) {
+        if (IsRegisterAddress(a) && wanted[static_cast<size_t>(a)] && !ended[static_cast<size_t>(a)]) {
+            ended[static_cast<size_t>(a)] = true;
+            ++endedCount;
         }
-        return answeredCount == wanted && (!linkCheck || m_bLinkNotice);
+    };
+    bool linkCheckRefused = false;
+    Result r = Pump([&] {
+        for (; !m_values.empty(); m_values.erase(m_values.begin()))
+            end(m_values.front().first);
+        for (; refusalsSeen < m_refusals.size(); ++refusalsSeen) {
+            end(m_refusals[refusalsSeen].address);
+            linkCheckRefused = linkCheckRefused || m_refusals[refusalsSeen].address == kRegLinkCheck;
+        }
+        return endedCount == wantedCount && (!linkCheck || m_bLinkNotice || linkCheckRefused);
     });
-    for (size_t i = 0; i < addresses.size(); ++i)
-        values[i] = addresses[i] == kRegLinkCheck ? 0 : m_receive.RegisterImage(addresses[i]);
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const int a = addresses[i];
+        values[i] = !IsRegisterAddress(a) || a == kRegLinkCheck ? 0 : m_receive.RegisterImage(a);
+    }
+    if (r == Result::Ok && !m_refusals.empty())
+        return Result::Refused;
     return r;
 }
 
 CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>>& writes,
                                            std::vector<int>& readBack)
 {
+    m_writeOutcomes.clear();
+    readBack.assign(writes.size(), 0);
     if (!m_pPort)
         return Result::NotOpen;
+    m_writesAnswered.clear();
+    m_refusals.clear();
+    for (auto [a, v] : writes)
+        m_writeOutcomes.push_back({WriteOutcome::Kind::NoAnswer, a, v, 0, 0});
     // Queued before the watch starts: an advance past an empty slot in between
     // would otherwise report the table done before the writes are in it.
     for (auto [a, v] : writes)
         m_scheduler.QueueWrite(a, v);
     m_scheduler.BeginWatch();
-    // Write echoes deliver no notice: the round ends when the table has run empty.
-    Result r = Pump([this] { return m_scheduler.AllDone() && m_state.BusFree(); });
+    // Write answers deliver no notice: the round ends when the table has run empty.
+    const Result written = Pump([this] { return m_scheduler.AllDone() && m_state.BusFree(); });
     m_scheduler.EndWatch();
-    if (r != Result::Ok)
-        return r;
-    std::vector<int> addresses;
-    for (auto [a, v] : writes)
-        addresses.push_back(a);
-    r = Read(addresses, readBack);
-    if (r != Result::Ok)
-        return r;
-    for (size_t i = 0; i < writes.size(); ++i)
-        if (static_cast<int16_t>(writes[i].second & 0xFFFF) != readBack[i])
-            return Result::Mismatch;
-    return Result::Ok;
+
+    std::vector<int> taken;
+    for (WriteOutcome& o : m_writeOutcomes) {
+        for (const Refusal& f : m_refusals)
+            if (f.address == o.address) {
+                o.kind = WriteOutcome::Kind::Refused;
+                o.code = f.code;
+            }
+        if (o.kind == WriteOutcome::Kind::NoAnswer &&
+            std::find(m_writesAnswered.begin(), m_writesAnswered.end(), o.address) != m_writesAnswered.end())
+            taken.push_back(o.address);
+    }
+    if (written != Result::Ok && written != Result::CrcError)
+        return written;  // the link is gone: what was taken cannot be read back
+
+    // Read back what the drive took.
+    std::vector<int> values;
+    const Result read = Read(taken, values);
+    bool allHeld = true;
+    bool anyRefused = false;
+    for (size_t i = 0; i < m_writeOutcomes.size(); ++i) {
+        WriteOutcome& o = m_writeOutcomes[i];
+        const auto it = std::find(taken.begin(), taken.end(), o.address);
+        if (it != taken.end() && read != Result::NoAnswer && read != Result::PortGone) {
+            o.readBack = values[static_cast<size_t>(it - taken.begin())];
+            o.kind = static_cast<int16_t>(o.value & 0xFFFF) == o.readBack ? WriteOutcome::Kind::Held
+                                                                           : WriteOutcome::Kind::NotHeld;
+            readBack[i] = o.readBack;
+        }
+        allHeld = allHeld && o.kind == WriteOutcome::Kind::Held;
+        anyRefused = anyRefused || o.kind == WriteOutcome::Kind::Refused;
+    }
+    if (read == Result::NoAnswer || read == Result::PortGone)
+        return read;
+    if (written == Result::CrcError)
+        return Result::CrcError;
+    if (anyRefused)
+        return Result::Refused;
+    return allHeld ? Result::Ok : Result::Mismatch;
 }

@@ -2,7 +2,9 @@
 // A complete drive link without windows: port registry, poll worker, scheduler
 // and receive handling, driven by a message loop of its own on the calling
 // thread. What ardelctl runs on; tests and benchmarks use it the same way.
+#include "link/LinkEvents.h"
 #include "link/LinkState.h"
+#include "link/OpenErrors.h"
 #include "link/PollWorker.h"
 #include "link/PortRegistry.h"
 #include "link/ReceiveHandler.h"
@@ -12,13 +14,29 @@
 #include "platform/core/WindowMessages.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 class CDriveSession {
 public:
-    enum class Result { Ok, NoAnswer, CrcError, Mismatch, NotOpen };
+    enum class Result { Ok, NoAnswer, CrcError, Mismatch, NotOpen, Refused, PortGone };
+
+    // What became of one register of a write.
+    struct WriteOutcome {
+        enum class Kind { Held, NotHeld, Refused, NoAnswer } kind = Kind::NoAnswer;
+        int address = 0;
+        int value = 0;     // as asked
+        int readBack = 0;  // the value read back (Held, NotHeld)
+        int code = 0;      // exception code (Refused)
+    };
+    // The drive's refusal of a request: the register and the exception code.
+    struct Refusal {
+        int address = 0;
+        int function = 0;
+        int code = 0;
+    };
 
     CDriveSession();
     // Stops the worker (joined) before the port is released.
@@ -27,32 +45,46 @@ public:
     CDriveSession& operator=(const CDriveSession&) = delete;
 
     // Opens the port; on failure `why` says why in words a user can act on.
-    bool Open(const std::string& path, int baud, int lineMode, std::string& why);
+    // `timeoutMs` is how long an answer is awaited before a repeat.
+    bool Open(const std::string& path, int baud, int lineMode, std::string& why,
+              double timeoutMs = kAnswerTimeoutMs);
 
-    // The link check: a read of register 128.
+    // The link check: a read of register 128. It also learns whether the line
+    // echoes what is sent (LineEchoes).
     Result CheckLink();
-    // Reads the registers; values[i] belongs to addresses[i].
+    // Reads the registers; values[i] belongs to addresses[i]. Refused when the
+    // drive refused one (Refusals() says which); the others are still read.
     Result Read(const std::vector<int>& addresses, std::vector<int>& values);
-    // Writes, then reads back into readBack; Mismatch when the drive does not hold a value.
+    // Writes, then reads back into readBack; Mismatch when the drive does not
+    // hold a value, Refused when it refused one. WriteOutcomes() tells register
+    // by register.
     Result Write(const std::vector<std::pair<int, int>>& writes, std::vector<int>& readBack);
+
+    const std::vector<WriteOutcome>& WriteOutcomes() const { return m_writeOutcomes; }
+    const std::vector<Refusal>& Refusals() const { return m_refusals; }
+    bool LineEchoes() const { return m_receive.LineEchoes(); }
+    // The port's device went away (the adapter was pulled out).
+    bool PortGone() const;
 
     int CrcErrors() const { return m_nCrcErrors.load(); }
     LinkState& State() { return m_state; }
     CRegisterScheduler& Scheduler() { return m_scheduler; }
     RS485ProtocolOne* Port() { return m_pPort; }
 
-    // Bounded wait for one answer round: this long without a message ends it.
+    // Bounded wait for one answer round: this long without a message ends it
+    // (the scheduler's own give-up comes much sooner).
     static constexpr int kIdleLimitMs = 5000;
     static constexpr int kPumpSliceMs = 5;
 
 private:
     static constexpr WindowHandle kWindow = 1;
 
-    // Handles messages until `done()` holds; false when the link was lost, a CRC
-    // error was shown, or nothing arrived for kIdleLimitMs.
+    // Handles messages until `done()` holds; not Ok when the link was lost, a
+    // CRC error was shown, or nothing arrived for kIdleLimitMs.
     template <class Done>
     Result Pump(Done done);
     void Close();
+    void OnEvent(const LinkEvent& e);
 
     RecordingSink m_sink;
     LinkState m_state;
@@ -65,10 +97,10 @@ private:
 
     std::vector<std::pair<int, int>> m_values;  // value notices of the current round
     bool m_bLinkNotice = false;
+    std::vector<int> m_writesAnswered;          // of the current round
+    std::vector<Refusal> m_refusals;            // of the current round
+    std::vector<WriteOutcome> m_writeOutcomes;  // of the last Write
     std::atomic<int> m_nCrcErrors{0};
     int m_nCrcSeen = 0;
     MessageBoxHandler m_previousBox;
 };
-
-// A user-facing reason for an open failure with errno `code`.
-std::string DescribeOpenError(const std::string& path, int code);

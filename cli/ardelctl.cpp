@@ -24,13 +24,59 @@ const char* ResultText(CDriveSession::Result r)
         return "the drive does not hold the value written";
     case CDriveSession::Result::NotOpen:
         return "port not open";
+    case CDriveSession::Result::Refused:
+        return "the drive refused the request";
+    case CDriveSession::Result::PortGone:
+        return "the port went away (adapter unplugged?)";
     }
     return "?";
 }
 
-int Fail(CDriveSession::Result r)
+std::string RefusalText(int address, int code)
 {
-    std::fprintf(stderr, "ardelctl: %s\n", ResultText(r));
+    return "the drive refused register " + std::to_string(address) + ": " + ExceptionName(code) + " (exception " +
+           std::to_string(code) + ")";
+}
+
+int Fail(const CDriveSession& session, CDriveSession::Result r)
+{
+    if (r == CDriveSession::Result::Refused && !session.Refusals().empty()) {
+        for (const CDriveSession::Refusal& f : session.Refusals())
+            std::fprintf(stderr, "ardelctl: %s\n", RefusalText(f.address, f.code).c_str());
+    } else {
+        std::fprintf(stderr, "ardelctl: %s\n", ResultText(r));
+    }
+    return kExitDrive;
+}
+
+int ReportWrites(const CDriveSession& session, CDriveSession::Result r)
+{
+    using Kind = CDriveSession::WriteOutcome::Kind;
+    bool allHeld = true;
+    for (const CDriveSession::WriteOutcome& o : session.WriteOutcomes()) {
+        switch (o.kind) {
+        case Kind::Held:
+            std::printf("%d %d held (reads %d)\n", o.address, o.value, o.readBack);
+            break;
+        case Kind::NotHeld:
+            std::printf("%d %d NOT held (reads %d)\n", o.address, o.value, o.readBack);
+            break;
+        case Kind::Refused:
+            std::printf("%d %d refused: %s (exception %d)\n", o.address, o.value, ExceptionName(o.code), o.code);
+            break;
+        case Kind::NoAnswer:
+            std::printf("%d %d not taken: no answer\n", o.address, o.value);
+            break;
+        }
+        allHeld = allHeld && o.kind == Kind::Held;
+    }
+    if (allHeld)
+        return 0;
+    if (r == CDriveSession::Result::NoAnswer || r == CDriveSession::Result::PortGone ||
+        r == CDriveSession::Result::CrcError)
+        std::fprintf(stderr, "ardelctl: %s\n", ResultText(r));
+    else
+        std::fprintf(stderr, "ardelctl: not every register holds the value written\n");
     return kExitDrive;
 }
 
@@ -51,16 +97,24 @@ int main(int argc, char** argv)
 
     CDriveSession session;
     std::string why;
-    if (!session.Open(cmd.port, cmd.baud, cmd.lineMode, why)) {
+    if (!session.Open(cmd.port, cmd.baud, cmd.lineMode, why, cmd.timeoutMs)) {
         std::fprintf(stderr, "ardelctl: %s\n", why.c_str());
         return kExitPort;
     }
+    // The link check first: it tells whether the drive answers at all, and
+    // whether the adapter echoes what it sends (then every echo is skipped).
+    if (auto r = session.CheckLink(); r != CDriveSession::Result::Ok)
+        return Fail(session, r);
+    if (cmd.verbose)
+        std::fprintf(stderr, "ardelctl: %s\n",
+                     session.LineEchoes() ? "the adapter echoes what it sends; its echo is skipped"
+                                          : "no echo on the line");
 
     if (cmd.verb == Verb::Read) {
         std::vector<int> values;
         auto r = session.Read(cmd.addresses, values);
         if (r != CDriveSession::Result::Ok)
-            return Fail(r);
+            return Fail(session, r);
         for (size_t i = 0; i < cmd.addresses.size(); ++i) {
             if (cmd.addresses[i] == kRegLinkCheck)
                 std::printf("%d link check answered\n", cmd.addresses[i]);
@@ -72,17 +126,7 @@ int main(int argc, char** argv)
 
     if (cmd.verb == Verb::Write) {
         std::vector<int> readBack;
-        auto r = session.Write(cmd.writes, readBack);
-        if (r != CDriveSession::Result::Ok && r != CDriveSession::Result::Mismatch)
-            return Fail(r);
-        bool allHeld = true;
-        for (size_t i = 0; i < cmd.writes.size(); ++i) {
-            const bool held = static_cast<int16_t>(cmd.writes[i].second & 0xFFFF) == readBack[i];
-            allHeld = allHeld && held;
-            std::printf("%d %d %s (reads %d)\n", cmd.writes[i].first, cmd.writes[i].second,
-                        held ? "held" : "NOT held", readBack[i]);
-        }
-        return allHeld ? 0 : Fail(CDriveSession::Result::Mismatch);
+        return ReportWrites(session, session.Write(cmd.writes, readBack));
     }
 
     // Sweep: every register, with its name where the map names it.
@@ -92,14 +136,14 @@ int main(int argc, char** argv)
     std::vector<int> values;
     auto r = session.Read(addresses, values);
     if (r != CDriveSession::Result::Ok)
-        return Fail(r);
+        return Fail(session, r);
     std::printf("%-5s %-6s %-8s %s\n", "addr", "hex", "value", "name");
     for (int a = 0; a < kRegisterCount; ++a) {
         const char* name = RegisterNameOf(a);
         if (a == kRegLinkCheck)
             std::printf("%-5d 0x%02X   %-8s %s\n", a, a, "answered", name ? name : "");
         else
-            std::printf("%-5d 0x%02X   %-8d %s\n", a, a, values[a], name ? name : "");
+            std::printf("%-5d 0x%02X   %-8d %s\n", a, a, values[static_cast<size_t>(a)], name ? name : "");
     }
     return 0;
 }

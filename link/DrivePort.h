@@ -9,4 +9,9 @@ public:
     // Moves every byte received since the last call into dest (room for
     // kRxBufferSize bytes); returns how many.
     virtual int TakeReceived(uint8_t* dest) = 0;
+    // Drops whatever the port and its driver hold, received or arriving now.
+    virtual void DiscardReceived() {}
+    // The device went away (an adapter pulled out, the far end of a
+    // pseudo-terminal closed): nothing will pass through this port again.
+    virtual bool HungUp() const { return false; }
 };

@@ -11,6 +11,21 @@
 #include <cstdint>
 #include <mutex>
 
+// The request the scheduler has on the line, as the receive handling needs
+// it to recognise the answer: what was asked, how often it went out, and a
+// serial that changes with every send (bytes gathered for an earlier send are
+// dropped when it changes).
+struct InFlightRequest {
+    int function = 0;  // 3 or 6; 0 = none ever sent
+    int address = 0;
+    int value = 0;     // the word written (0..65535), 1 for a read
+    int sends = 0;     // 1 for the first send, 2 after one repeat, ...
+    uint32_t serial = 0;
+
+    // The eight bytes of the request on the wire, CRC included.
+    void Frame(uint8_t out[8]) const;
+};
+
 class LinkState {
 public:
     // bus-free flag: 1 = no request in flight.
@@ -25,6 +40,18 @@ public:
     void SetPollRun(int32_t v);
     int32_t GatheredCount() const { return m_nGathered.load(); }
     void SetGatheredCount(int32_t v) { m_nGathered.store(v); }
+
+    // Written by the worker before each send; read whole by the receive handling.
+    InFlightRequest Request() const;
+    void SetRequest(const InFlightRequest& r);
+
+    // Answers still expected for the request answered last: a request that
+    // went out k + 1 times may draw k late answers, which must not be taken
+    // for the next request's. Set by the receive handling when it completes
+    // an answer, counted down as the late ones arrive; the worker keeps the
+    // line quiet while it is above 0 (up to a deadline of its own).
+    int32_t StaleAnswers() const { return m_nStale.load(); }
+    void SetStaleAnswers(int32_t v);
 
     // The window that receives value notices (0 = none), and the main window,
     // which alone receives link notices.
@@ -59,6 +86,8 @@ private:
     std::atomic<WindowHandle> m_hTarget{0};
     std::atomic<WindowHandle> m_hMain{0};
     std::atomic<IDrivePort*> m_pCurrentPort{nullptr};
+    std::atomic<uint64_t> m_request{0};  // InFlightRequest, packed
+    std::atomic<int32_t> m_nStale{0};
 
     std::mutex m_wakeLock;
     std::condition_variable m_wake;

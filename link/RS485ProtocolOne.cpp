@@ -4,13 +4,10 @@
 #include "platform/core/NamedEvents.h"
 #include "platform/core/WaitSet.h"
 
-#include <chrono>
-#include <thread>
 
 namespace {
 
 constexpr const char* kRxCharSuffix = "EV_RXCHAR";
-constexpr auto kStopSettle = std::chrono::milliseconds(200);
 
 enum class ProtocolError { Timeout = 1, Other = 2 };
 
@@ -78,16 +75,14 @@ bool RS485ProtocolOne::Restart(int baud, int parity, int byteSize, int stopBits,
 
 bool RS485ProtocolOne::StopProtocol()
 {
-    if (m_bRunning.load() != 1) {
-        std::this_thread::sleep_for(kStopSettle);
+    // Both threads are joined: no pause is needed for them to end.
+    if (m_bRunning.load() != 1)
         return false;
-    }
     m_port.StopMonitoring();
     m_bRunning.store(0);
     m_evStop.Set();
     m_thread.Join();
     m_port.JoinMonitoring();
-    std::this_thread::sleep_for(kStopSettle);
     return true;
 }
 

@@ -30,6 +30,10 @@ public:
     void SetNotifyWindow(WindowHandle hWnd) { m_hNotifyWnd.store(hWnd); }
     void SendFrame(uint8_t* data, int length) override;
     int TakeReceived(uint8_t* dest) override { return m_port.TakeReceived(dest); }
+    void DiscardReceived() override { m_port.DiscardReceived(); }
+    bool HungUp() const override { return m_port.HungUp(); }
+    // Runs on the port's thread when the device hangs up (to wake the link at once).
+    void SetHangUpHandler(std::function<void()> handler) { m_port.SetHangUpHandler(std::move(handler)); }
 
     const std::string& Name() const { return m_strPortName; }
     int UseCount() const { return m_nUseCount; }

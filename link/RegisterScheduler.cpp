@@ -133,12 +133,82 @@ int CRegisterScheduler::PendingCount() const
     return m_nPending;
 }
 
+bool CRegisterScheduler::PortGone() const
+{
+    const IDrivePort* port = m_state.CurrentPort();
+    return port && port->HungUp();
+}
+
+void CRegisterScheduler::Report(LinkEventKind kind, int address, int count)
+{
+    if (!m_eventHook)
+        return;
+    LinkEvent e;
+    e.kind = kind;
+    e.address = address;
+    e.count = count;
+    m_eventHook(e);
+}
+
+bool CRegisterScheduler::QuietPeriodHolds()
+{
+    const int32_t stale = m_state.StaleAnswers();
+    if (stale <= 0) {
+        m_nQuietUntil.store(0);
+        return false;
+    }
+    const int64_t now = m_clock.Now();
+    int64_t until = m_nQuietUntil.load();
+    if (until == 0) {
+        // Each late answer can come up to a time-out and a pause after the
+        // previous one; one more time-out of margin.
+        const double ms = (stale + 1) * (m_dTimeoutMs + kRepeatPauseMs);
+        until = now + static_cast<int64_t>(ms * static_cast<double>(m_clock.Frequency()) / 1000.0);
+        m_nQuietUntil.store(until);
+    }
+    if (now < until)
+        return true;
+    // They did not all come: whatever still comes is dropped as unasked for.
+    m_state.SetStaleAnswers(0);
+    m_nQuietUntil.store(0);
+    return false;
+}
+
+bool CRegisterScheduler::TakeDeferredStart()
+{
+    const int start = m_nDeferredStart.exchange(kNoStart);
+    if (start == kNoStart)
+        return false;
+    // The scan was restarted while this request awaited its answer: the
+    // request is abandoned (its slot stays pending for its turn), no repeat
+    // and no give-up follow, and the new scan starts at once.
+    m_nCursor.store(start);
+    m_nRetries.store(0);
+    m_nState.store(static_cast<int32_t>(SchedulerPhase::Send));
+    m_state.SetBusFree(1);
+    return true;
+}
+
 void CRegisterScheduler::Tick()
 {
-    // The cursor is read once: the user-interface thread may move it meanwhile.
-    const int cursor = m_nCursor.load();
+    int cursor;
+    SchedulerPhase phase;
+    {
+        // StartAt writes the cursor and the phase one after the other under
+        // this lock: they are read as one, or the wait phase could advance
+        // past a slot that the send phase never saw.
+        std::lock_guard<std::mutex> guard(m_slotLock);
+        cursor = m_nCursor.load();
+        phase = static_cast<SchedulerPhase>(m_nState.load());
+    }
 
-    if (m_nState.load() == 0) {
+    if (phase == SchedulerPhase::Send) {
+        if (cursor >= 0 && PortGone()) {
+            GiveUp(LinkEventKind::PortGone, cursor);
+            return;
+        }
+        if (cursor >= 0 && QuietPeriodHolds())
+            return;  // nothing goes out while late answers may still arrive
         m_nSentQueued = 0;
         int32_t value = kEmpty;
         int32_t func = 0;
@@ -159,10 +229,17 @@ void CRegisterScheduler::Tick()
             }
         }
         if (value >= 0) {
+            InFlightRequest request;
+            request.function = func;
+            request.address = slot;
+            request.value = value;
+            request.sends = m_nRetries.load() + 1;
+            request.serial = ++m_nSerial;
+            m_state.SetRequest(request);
             SendRequest(value, slot, func, m_state.CurrentPort());
             m_timer.Start();
         }
-        m_nState.store(1);
+        m_nState.store(static_cast<int32_t>(SchedulerPhase::Wait));
         return;
     }
 
@@ -170,40 +247,60 @@ void CRegisterScheduler::Tick()
         Advance(cursor);
         return;
     }
-    if (m_timer.ElapsedMs() < kAnswerTimeoutMs)
+    if (PortGone()) {
+        GiveUp(LinkEventKind::PortGone, cursor);
+        return;
+    }
+    if (m_timer.ElapsedMs() < m_dTimeoutMs)
+        return;
+    if (TakeDeferredStart())
         return;
 
     if (m_nRetries.load() < kMaxRetries) {
-        const int start = m_nDeferredStart.exchange(kNoStart);
-        if (start != kNoStart) {
-            // The scan was restarted meanwhile: the unanswered slot stays
-            // pending for its turn, the pause lets a late answer pass.
-            m_nCursor.store(start);
-            m_nRetries.store(0);
-        } else {
-            m_nRetries.fetch_add(1);
-        }
-        m_nState.store(0);
-        m_state.SetBusFree(1);
+        // The request stays in flight through the pause: an answer that is
+        // merely late is still taken, and then no repeat goes out.
         m_clock.SleepMs(kRepeatPauseMs);
+        if (m_state.BusFree() != 0) {
+            Advance(cursor);
+            return;
+        }
+        if (TakeDeferredStart())
+            return;
+        // Whatever was gathered for the timed-out send, and whatever the port
+        // holds, belongs to no request now; the repeat starts clean.
+        if (IDrivePort* port = m_state.CurrentPort())
+            port->DiscardReceived();
+        m_state.SetGatheredCount(0);
+        const int retries = m_nRetries.fetch_add(1) + 1;
+        m_nState.store(static_cast<int32_t>(SchedulerPhase::Send));
+        m_state.SetBusFree(1);
+        Report(LinkEventKind::Repeat, cursor, retries);
         return;
     }
 
+    GiveUp(LinkEventKind::LinkLost, cursor);
+}
+
+void CRegisterScheduler::GiveUp(LinkEventKind why, int address)
+{
     m_nDeferredStart.store(kNoStart);
     ClearAll();
-    m_nState.store(0);
+    m_nState.store(static_cast<int32_t>(SchedulerPhase::Send));
     m_nCursor.store(-1);
     m_state.SetBusFree(1);
     m_state.SetLinkFlag(0);
     m_state.SetGatheredCount(0);
+    m_state.SetStaleAnswers(0);
+    m_nQuietUntil.store(0);
     m_nRetries.store(0);
+    Report(why, address);
     m_sink.Post(m_state.MainWindow(), WM_REG_VALUE, kRegLinkCheck, 0);
 }
 
 void CRegisterScheduler::Advance(int cursor)
 {
     if (cursor < 0) {
-        m_nState.store(0);
+        m_nState.store(static_cast<int32_t>(SchedulerPhase::Send));
         return;
     }
     int32_t pending;
@@ -232,7 +329,7 @@ void CRegisterScheduler::Advance(int cursor)
     m_nRetries.store(0);
     if (m_bWatch.load())
         m_bAllDone.store(pending == 0 ? 1 : 0);
-    m_nState.store(0);
+    m_nState.store(static_cast<int32_t>(SchedulerPhase::Send));
 }
 
 void CRegisterScheduler::WaitForProgress(uint64_t seen)
@@ -241,14 +338,31 @@ void CRegisterScheduler::WaitForProgress(uint64_t seen)
     if (stopped())
         return;
 
+    auto microsecondsUntil = [this](int64_t count) {
+        const double leftS = static_cast<double>(count - m_clock.Now()) / static_cast<double>(m_clock.Frequency());
+        return std::chrono::microseconds(static_cast<int64_t>(std::ceil(leftS * 1e6)));
+    };
+
     const int cursor = m_nCursor.load();
-    if (cursor >= 0 && m_nState.load() == 1 && m_state.BusFree() == 0) {
-        // An answer is awaited: until the bus is freed or its deadline.
-        const double leftMs = kAnswerTimeoutMs - m_timer.ElapsedMs();
-        if (leftMs <= 0.0)
+    const auto phase = static_cast<SchedulerPhase>(m_nState.load());
+    if (cursor >= 0 && phase == SchedulerPhase::Wait && m_state.BusFree() == 0) {
+        // An answer is awaited: until the bus is freed, the port goes away or the deadline.
+        const double leftMs = m_dTimeoutMs - m_timer.ElapsedMs();
+        if (leftMs <= 0.0 || PortGone())
             return;
         const auto left = std::chrono::microseconds(static_cast<int64_t>(std::ceil(leftMs * 1000.0)));
-        m_state.WaitForChange(seen, [&] { return stopped() || m_state.BusFree() != 0; }, left);
+        m_state.WaitForChange(
+            seen, [&] { return stopped() || m_state.BusFree() != 0 || PortGone(); }, left);
+        return;
+    }
+
+    if (cursor >= 0 && phase == SchedulerPhase::Send && m_state.StaleAnswers() > 0) {
+        // The quiet period after a repeated request: until its deadline or its last late answer.
+        const int64_t until = m_nQuietUntil.load();
+        if (until == 0 || m_clock.Now() >= until)
+            return;
+        m_state.WaitForChange(
+            seen, [&] { return stopped() || m_state.StaleAnswers() <= 0; }, microsecondsUntil(until));
         return;
     }
 

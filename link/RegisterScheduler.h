@@ -3,6 +3,7 @@
 // time by the poll worker, each answer awaited up to 100 ms, an unanswered
 // request repeated up to 10 times, then the link declared lost.
 #include "link/DriveRegisters.h"
+#include "link/LinkEvents.h"
 #include "link/LinkState.h"
 #include "link/Stopwatch.h"
 #include "platform/core/Clock.h"
@@ -15,6 +16,9 @@
 constexpr double kAnswerTimeoutMs = 100.0;
 constexpr int kRepeatPauseMs = 100;
 constexpr int kMaxRetries = 10;
+
+// The scheduler's two phases, as the numbers 0 and 1 read in its state word.
+enum class SchedulerPhase : int32_t { Send = 0, Wait = 1 };
 
 class CRegisterScheduler {
 public:
@@ -38,6 +42,15 @@ public:
     bool Watching() const { return m_bWatch.load() != 0; }
     bool AllDone() const { return m_bAllDone.load() != 0; }
 
+    // How long an answer is awaited before the request is repeated (slow
+    // drives, radio links). Set before the worker starts.
+    void SetAnswerTimeoutMs(double ms) { m_dTimeoutMs = ms > 0 ? ms : kAnswerTimeoutMs; }
+    double AnswerTimeoutMs() const { return m_dTimeoutMs; }
+
+    // Repeats and the loss of the link, reported on the worker's thread: the
+    // hook must be safe to call from there.
+    void SetEventHook(LinkEventHook hook) { m_eventHook = std::move(hook); }
+
     // One step of the state machine; poll worker only.
     void Tick();
 
@@ -49,6 +62,7 @@ public:
 
     // Read-outs for the screens and tests.
     int Cursor() const { return m_nCursor.load(); }
+    SchedulerPhase Phase() const { return static_cast<SchedulerPhase>(m_nState.load()); }
     int State() const { return m_nState.load(); }
     int Retries() const { return m_nRetries.load(); }
     int SlotValue(int address) const;  // -1 = empty
@@ -59,6 +73,16 @@ public:
 
 private:
     void Advance(int cursor);  // the cursor as this tick read it
+    // Ends the scan: the table emptied, the link flag cleared, the link notice posted.
+    void GiveUp(LinkEventKind why, int address);
+    // A StartAt held back while the answer was awaited: the timed-out request
+    // is abandoned and the cursor placed. False when there was none.
+    bool TakeDeferredStart();
+    // While late answers to the last request may still come: true when the
+    // send phase must wait (until the deadline or the last of them).
+    bool QuietPeriodHolds();
+    void Report(LinkEventKind kind, int address, int count = 0);
+    bool PortGone() const;
     bool SlotInRange(int address) const { return address >= 0 && address < kRegisterCount; }
 
     LinkState& m_state;
@@ -84,4 +108,9 @@ private:
     // the cursor there when it next frees the bus.
     static constexpr int32_t kNoStart = -2;
     std::atomic<int32_t> m_nDeferredStart{kNoStart};
+
+    double m_dTimeoutMs = kAnswerTimeoutMs;
+    LinkEventHook m_eventHook;
+    uint32_t m_nSerial = 0;             // of the sends; poll worker only
+    std::atomic<int64_t> m_nQuietUntil{0};  // clock count; 0 = no quiet period running
 };

@@ -53,8 +53,27 @@ CSerialPort::~CSerialPort()
 void CSerialPort::CloseDevice()
 {
     int fd = m_hComm.exchange(-1);
-    if (fd >= 0)
-        ::close(fd);
+    if (fd < 0)
+        return;
+    // The next program to open the port expects to find it shareable again.
+    ::ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
+
+void CSerialPort::SetHangUpHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> guard(m_hangUpLock);
+    m_onHangUp = std::move(handler);
+}
+
+void CSerialPort::DiscardReceived()
+{
+    {
+        CriticalSection::Guard guard(m_csRx);
+        m_nRxCount = 0;
+    }
+    if (const int fd = m_hComm.load(); fd >= 0)
+        SerialLine::DiscardInput(fd);
 }
 
 bool CSerialPort::OpenPort(const std::string& name)
@@ -68,10 +87,11 @@ bool CSerialPort::OpenPort(const std::string& name)
     int fd = OpenExclusive(name, error);
     if (fd < 0) {
         m_nOpenErrno = error;
-        ReportError(PortReport::kCreateFile);
+        ReportError(PortReport::kCreateFile, error);
         return false;
     }
     m_nOpenErrno = 0;
+    m_bHungUp.store(false);
     m_hComm.store(fd);
 
     m_pEvRxChar.reset();
@@ -91,11 +111,11 @@ bool CSerialPort::ConfigurePort(int baud, int parity, int byteSize, int stopBits
     if (framing == SerialLine::Result::ReadFailed)
         return false;
     if (framing == SerialLine::Result::Refused)
-        ReportError(PortReport::kSetCommState);
+        ReportError(PortReport::kSetCommState, errno);
     SerialLine::ApplyModemLines(fd, lineMode);
     SerialLine::RequestLowLatency(fd);
     if (!SerialLine::ApplyImmediateReads(fd)) {
-        ReportError(PortReport::kSetCommTimeouts);
+        ReportError(PortReport::kSetCommTimeouts, errno);
         return false;
     }
     return true;
@@ -113,9 +133,9 @@ bool CSerialPort::StartMonitoring()
     m_bStopped.store(0);
     try {
         m_readWriteThread.Start([this, fd] { ReadWriteLoop(fd); });
-    } catch (const KitError&) {
+    } catch (const KitError& e) {
         m_bStopped.store(1);
-        ReportError(PortReport::kThreadStart);
+        ReportError(PortReport::kThreadStart, e.Code());
         return false;
     }
     return true;
@@ -150,6 +170,14 @@ void CSerialPort::ReadWriteLoop(int fd)
                 // Nothing will come from this device again; keep serving stop and write.
                 hungUp = true;
                 waits.Disable(deviceIndex);
+                m_bHungUp.store(true);
+                std::function<void()> onHangUp;
+                {
+                    std::lock_guard<std::mutex> guard(m_hangUpLock);
+                    onHangUp = m_onHangUp;
+                }
+                if (onHangUp)
+                    onHangUp();
             }
             continue;
         }
@@ -160,7 +188,7 @@ void CSerialPort::ReadWriteLoop(int fd)
         if (ready == WaitSet::kTimeout) {
             ReportError(PortReport::kWaitTimeout);
         } else {
-            ReportError(PortReport::kWaitFailed);
+            ReportError(PortReport::kWaitFailed, errno);
             m_evStop.Wait(100);  // a failing poll() must not turn into a spin
         }
     }
@@ -172,6 +200,7 @@ bool CSerialPort::ReceiveChars(int fd, short revents)
     bool gotBytes = false;
     bool hungUp = false;
     bool readError = false;
+    int readErrno = 0;
     {
         CriticalSection::Guard guard(m_csRx);
         uint8_t overflow[256];
@@ -197,12 +226,13 @@ bool CSerialPort::ReceiveChars(int fd, short revents)
                 break;
             }
             readError = true;  // EIO: the far end is gone
+            readErrno = errno;
             hungUp = true;
             break;
         }
     }
     if (readError || hungUp)
-        ReportError(PortReport::kReadFile);
+        ReportError(PortReport::kReadFile, readErrno);
     if (gotBytes || !hungUp)
         m_pEvRxChar->Set();
     return !hungUp;
@@ -250,7 +280,7 @@ bool CSerialPort::TransmitChars(int fd, bool hungUp)
             return false;
         }
         if (n < 0 && errno == EIO)
-            ReportError(PortReport::kWriteFile);
+            ReportError(PortReport::kWriteFile, EIO);
         return false;
     }
     return true;
@@ -278,10 +308,10 @@ int CSerialPort::TakeReceived(uint8_t* dest)
     return n;
 }
 
-void CSerialPort::ReportError(const std::string& text)
+void CSerialPort::ReportError(const std::string& text, int error)
 {
     std::lock_guard<std::mutex> guard(m_reportLock);
-    m_reports.push_back(text);
+    m_reports.push_back({text, error});
     while (m_reports.size() > kMaxReports)
         m_reports.pop_front();
 }
@@ -289,5 +319,17 @@ void CSerialPort::ReportError(const std::string& text)
 std::vector<std::string> CSerialPort::Reports() const
 {
     std::lock_guard<std::mutex> guard(m_reportLock);
-    return {m_reports.begin(), m_reports.end()};
+    std::vector<std::string> texts;
+    for (const Report& r : m_reports)
+        texts.push_back(r.text);
+    return texts;
+}
+
+std::vector<std::string> CSerialPort::ReportsWithReasons() const
+{
+    std::lock_guard<std::mutex> guard(m_reportLock);
+    std::vector<std::string> texts;
+    for (const Report& r : m_reports)
+        texts.push_back(r.error ? r.text + ": " + std::strerror(r.error) : r.text);
+    return texts;
 }

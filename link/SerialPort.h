@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,10 +43,20 @@ public:
     void QueueTransmit(const uint8_t* data, int length);
     // Moves the received bytes into dest (room for kRxBufferSize); returns how many.
     int TakeReceived(uint8_t* dest);
+    // Drops the input buffer and what the driver holds.
+    void DiscardReceived();
 
-    void ReportError(const std::string& text);
-    // The most recent reports (at most kMaxReports), oldest first.
+    // The device hung up; set by the read/write thread, cleared by OpenPort.
+    bool HungUp() const { return m_bHungUp.load(); }
+    // Runs on the read/write thread once, when the device hangs up.
+    void SetHangUpHandler(std::function<void()> handler);
+
+    // `error` is the errno of the failed call, 0 when there is none.
+    void ReportError(const std::string& text, int error = 0);
+    // The most recent reports (at most kMaxReports), oldest first: the call's
+    // name, and with the system's reason after it.
     std::vector<std::string> Reports() const;
+    std::vector<std::string> ReportsWithReasons() const;
 
     // errno of the last failed OpenPort, 0 after a successful one.
     int LastOpenErrno() const { return m_nOpenErrno; }
@@ -72,7 +83,14 @@ private:
     std::shared_ptr<Event> m_pEvRxChar;
     std::atomic<int32_t> m_bStopped{1};
     int m_nOpenErrno = 0;
+    std::atomic<bool> m_bHungUp{false};
+    std::mutex m_hangUpLock;
+    std::function<void()> m_onHangUp;
 
+    struct Report {
+        std::string text;
+        int error;
+    };
     mutable std::mutex m_reportLock;
-    std::deque<std::string> m_reports;
+    std::deque<Report> m_reports;
 };

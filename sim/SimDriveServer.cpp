@@ -33,10 +33,8 @@ int64_t WireNs(size_t bytes, int baud)
     return static_cast<int64_t>(bytes) * kBitsPerByte * kNsPerSec / baud;
 }
 
-struct PendingAnswer {
-    std::vector<uint8_t> bytes;
-    int64_t dueNs;
-};
+// An adapter's echo comes while it sends; the drive answers after its turnaround.
+constexpr int64_t kEchoTurnaroundNs = 1'000'000;
 
 }  // namespace
 
@@ -177,128 +175,154 @@ void SimDriveServer::HangUp()
     m_hungUp.wait(lock, [this] { return !m_hangUpRequested; });
 }
 
+void SimDriveServer::Respond(ServeState& st, const RtuFrame& frame, int64_t now)
+{
+    if (m_faults.silent)
+        return;
+    const uint8_t* req = frame.bytes.data();
+    const size_t len = frame.bytes.size();
+    std::vector<uint8_t> answer;
+    if (SimDrive::IsAddressedToUs(req, len) && TakeOne(m_faults.exceptionNext))
+        answer = SimDrive::ExceptionAnswer(req[1], 2);
+    else
+        answer = m_drive.Handle(req, len);
+    if (answer.empty() || TakeOne(m_faults.dropNext))
+        return;
+    if (TakeOne(m_faults.corruptNext))
+        answer.back() ^= 0x01;
+    const size_t onWire = len + answer.size();
+    const auto stray = static_cast<uint8_t>(m_faults.strayByte.load());
+    if (TakeOne(m_faults.strayNext))
+        answer.insert(answer.begin(), stray);
+    if (TakeOne(m_faults.strayAfterNext))
+        answer.push_back(stray);
+    int64_t due = now;
+    if (int baud = m_paceBaud; baud > 0)
+        due = std::max(due, frame.startNs + WireNs(onWire, baud));
+    if (int delay = m_faults.delayMs; delay > 0)
+        due = std::max(due, now + delay * int64_t{1'000'000});
+    if (m_faults.echo)
+        due = std::max(due, now + kEchoTurnaroundNs);  // the echo goes first, on its own
+    if (!st.pending.empty())
+        due = std::max(due, st.pending.back().dueNs);  // answers never overtake
+    st.pending.push_back({std::move(answer), due});
+}
+
+bool SimDriveServer::TakeHangUpRequest(ServeState& st)
+{
+    std::lock_guard<std::mutex> guard(m_control);
+    if (!m_hangUpRequested)
+        return false;
+    CloseLine();
+    st.lineUp = false;
+    st.pending.clear();
+    st.outbox.clear();
+    st.framer.EndOfSilence();
+    m_hangUpRequested = false;
+    m_hungUp.notify_all();
+    return true;
+}
+
+void SimDriveServer::ReleaseDue(ServeState& st, int64_t now)
+{
+    if (st.framer.HasPartial() && now >= st.framer.SilenceDeadline())
+        for (const RtuFrame& f : st.framer.EndOfSilence())
+            Respond(st, f, now);
+    while (!st.pending.empty() && st.pending.front().dueNs <= now) {
+        st.outbox.insert(st.outbox.end(), st.pending.front().bytes.begin(), st.pending.front().bytes.end());
+        st.pending.pop_front();
+        ++m_answers;
+    }
+}
+
+void SimDriveServer::WriteOutbox(ServeState& st)
+{
+    if (st.lineUp && !st.outbox.empty()) {
+        const ssize_t n = ::write(m_fd, st.outbox.data(), st.outbox.size());
+        if (n > 0)
+            st.outbox.erase(st.outbox.begin(), st.outbox.begin() + n);
+        else if (n < 0 && errno != EAGAIN && errno != EINTR)
+            st.lineUp = false;
+    }
+    if (!st.lineUp)
+        st.outbox.clear();
+}
+
+int SimDriveServer::WaitForWork(ServeState& st, int64_t now, short& lineEvents)
+{
+    int64_t wakeAt = -1;
+    if (!st.pending.empty())
+        wakeAt = st.pending.front().dueNs;
+    if (st.framer.HasPartial())
+        wakeAt = wakeAt < 0 ? st.framer.SilenceDeadline() : std::min(wakeAt, st.framer.SilenceDeadline());
+    timespec ts{};
+    timespec* timeout = nullptr;
+    if (wakeAt >= 0) {
+        const int64_t left = std::max<int64_t>(0, wakeAt - now);
+        ts.tv_sec = left / kNsPerSec;
+        ts.tv_nsec = left % kNsPerSec;
+        timeout = &ts;
+    }
+    pollfd fds[2] = {{m_wake.Fd(), POLLIN, 0}, {st.lineUp ? m_fd : -1, POLLIN, 0}};
+    if (!st.outbox.empty())
+        fds[1].events |= POLLOUT;
+    const int r = ::ppoll(fds, 2, timeout, nullptr);
+    ++m_wakeups;
+    if (r >= 0 && fds[0].revents)
+        m_wake.TryClaim();
+    lineEvents = st.lineUp ? fds[1].revents : 0;
+    return r;
+}
+
+void SimDriveServer::ReadLine(ServeState& st)
+{
+    uint8_t buf[512];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buf, sizeof buf);
+        if (n > 0) {
+            const int64_t at = NowNs();
+            if (m_faults.echo) {
+                // A local echo: back at once, as the adapter hears itself.
+                st.outbox.insert(st.outbox.end(), buf, buf + n);
+                WriteOutbox(st);
+            }
+            st.framer.SetSilenceNs(SilenceNs());
+            for (const RtuFrame& f : st.framer.Feed(buf, static_cast<size_t>(n), at))
+                Respond(st, f, at);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            st.lineUp = false;  // the device went away: stop watching it
+        return;
+    }
+}
+
 void SimDriveServer::Serve()
 {
     // Paced answers are timed to the microsecond; the default 50 us timer
     // slack would add itself to every exchange.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-    RtuRequestFramer framer;
-    std::deque<PendingAnswer> pending;
-    std::vector<uint8_t> outbox;
-    bool lineUp = m_fd >= 0;
+    ServeState st;
+    st.lineUp = m_fd >= 0;
 
-    auto respond = [&](const RtuFrame& frame, int64_t now) {
-        if (m_faults.silent)
-            return;
-        const uint8_t* req = frame.bytes.data();
-        const size_t len = frame.bytes.size();
-        std::vector<uint8_t> answer;
-        if (SimDrive::IsAddressedToUs(req, len) && TakeOne(m_faults.exceptionNext))
-            answer = SimDrive::ExceptionAnswer(req[1], 2);
-        else
-            answer = m_drive.Handle(req, len);
-        if (answer.empty() || TakeOne(m_faults.dropNext))
-            return;
-        if (TakeOne(m_faults.corruptNext))
-            answer.back() ^= 0x01;
-        const size_t onWire = len + answer.size();
-        if (TakeOne(m_faults.strayNext))
-            answer.insert(answer.begin(), uint8_t{0x00});
-        int64_t due = now;
-        if (int baud = m_paceBaud; baud > 0)
-            due = std::max(due, frame.startNs + WireNs(onWire, baud));
-        if (int delay = m_faults.delayMs; delay > 0)
-            due = std::max(due, now + delay * int64_t{1'000'000});
-        if (!pending.empty())
-            due = std::max(due, pending.back().dueNs);  // answers never overtake
-        pending.push_back({std::move(answer), due});
-    };
+    while (!m_stop) {
+        TakeHangUpRequest(st);
+        const int64_t now = NowNs();
+        ReleaseDue(st, now);
+        WriteOutbox(st);
 
-    for (;;) {
-        if (m_stop)
-            break;
-        {
-            std::lock_guard<std::mutex> guard(m_control);
-            if (m_hangUpRequested) {
-                CloseLine();
-                lineUp = false;
-                pending.clear();
-                outbox.clear();
-                framer.EndOfSilence();
-                m_hangUpRequested = false;
-                m_hungUp.notify_all();
-            }
-        }
-
-        int64_t now = NowNs();
-        if (framer.HasPartial() && now >= framer.SilenceDeadline())
-            for (const RtuFrame& f : framer.EndOfSilence())
-                respond(f, now);
-        while (!pending.empty() && pending.front().dueNs <= now) {
-            outbox.insert(outbox.end(), pending.front().bytes.begin(), pending.front().bytes.end());
-            pending.pop_front();
-            ++m_answers;
-        }
-        if (lineUp && !outbox.empty()) {
-            ssize_t n = ::write(m_fd, outbox.data(), outbox.size());
-            if (n > 0)
-                outbox.erase(outbox.begin(), outbox.begin() + n);
-            else if (n < 0 && errno != EAGAIN && errno != EINTR)
-                lineUp = false;
-        }
-        if (!lineUp)
-            outbox.clear();
-
-        int64_t wakeAt = -1;
-        if (!pending.empty())
-            wakeAt = pending.front().dueNs;
-        if (framer.HasPartial())
-            wakeAt = wakeAt < 0 ? framer.SilenceDeadline() : std::min(wakeAt, framer.SilenceDeadline());
-        timespec ts{};
-        timespec* timeout = nullptr;
-        if (wakeAt >= 0) {
-            int64_t left = std::max<int64_t>(0, wakeAt - now);
-            ts.tv_sec = left / kNsPerSec;
-            ts.tv_nsec = left % kNsPerSec;
-            timeout = &ts;
-        }
-
-        pollfd fds[2] = {{m_wake.Fd(), POLLIN, 0}, {lineUp ? m_fd : -1, POLLIN, 0}};
-        if (!outbox.empty())
-            fds[1].events |= POLLOUT;
-        int r = ::ppoll(fds, 2, timeout, nullptr);
-        ++m_wakeups;
-        if (r < 0) {
+        short lineEvents = 0;
+        if (WaitForWork(st, now, lineEvents) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        if (fds[0].revents)
-            m_wake.TryClaim();
-        if (!lineUp || !fds[1].revents)
-            continue;
-        if (fds[1].revents & POLLIN) {
-            uint8_t buf[512];
-            for (;;) {
-                ssize_t n = ::read(m_fd, buf, sizeof buf);
-                if (n > 0) {
-                    const int64_t at = NowNs();
-                    if (m_faults.echo)
-                        outbox.insert(outbox.end(), buf, buf + n);
-                    framer.SetSilenceNs(SilenceNs());
-                    for (const RtuFrame& f : framer.Feed(buf, static_cast<size_t>(n), at))
-                        respond(f, at);
-                    continue;
-                }
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-                    lineUp = false;  // the device went away: stop watching it
-                break;
-            }
-        } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            lineUp = false;
-        }
+        if (lineEvents & POLLIN)
+            ReadLine(st);
+        else if (lineEvents & (POLLHUP | POLLERR | POLLNVAL))
+            st.lineUp = false;
     }
 
     std::lock_guard<std::mutex> guard(m_control);

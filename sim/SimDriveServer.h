@@ -5,11 +5,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <vector>
 #include <mutex>
 #include <string>
 
 #include "platform/core/Event.h"
 #include "platform/core/Thread.h"
+#include "sim/RtuRequestFramer.h"
 #include "sim/SimDrive.h"
 #include "sim/SimFaults.h"
 
@@ -35,7 +38,28 @@ public:
     uint64_t Wakeups() const;
 
 private:
+    struct PendingAnswer {
+        std::vector<uint8_t> bytes;
+        int64_t dueNs;
+    };
+    // What the serving thread keeps between its steps.
+    struct ServeState {
+        RtuRequestFramer framer;
+        std::deque<PendingAnswer> pending;  // in the order they go out
+        std::vector<uint8_t> outbox;        // bytes due, not yet written
+        bool lineUp = false;
+    };
+
     void Serve();
+    // The steps of one turn of Serve: a hang-up asked for, the answers that
+    // are due, the write, the wait, the read.
+    bool TakeHangUpRequest(ServeState& st);
+    void ReleaseDue(ServeState& st, int64_t now);
+    void WriteOutbox(ServeState& st);
+    int WaitForWork(ServeState& st, int64_t now, short& lineEvents);
+    void ReadLine(ServeState& st);
+    // The answer to one request frame, with the faults applied, queued for its time.
+    void Respond(ServeState& st, const RtuFrame& frame, int64_t now);
     void CloseLine();
     int64_t SilenceNs() const;
 

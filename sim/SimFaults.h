@@ -9,9 +9,12 @@ struct SimFaults {
     std::atomic<int> dropNext{0};         // drop the next N answers
     std::atomic<int> corruptNext{0};      // flip a bit of the CRC of the next N answers
     std::atomic<int> exceptionNext{0};    // answer the next N requests with exception 02
-    std::atomic<int> strayNext{0};        // send one stray byte (0x00) before the next N answers
+    std::atomic<int> strayNext{0};        // send one stray byte before the next N answers
+    std::atomic<int> strayAfterNext{0};   // ... and after the next N answers
+    std::atomic<int> strayByte{0x00};     // the stray byte (0x00 and 0xFF are the usual ones)
     std::atomic<int> delayMs{0};          // hold every answer this long
-    std::atomic<bool> echo{false};        // local echo: the request bytes go back before the answer
+    std::atomic<bool> echo{false};        // local echo: the request bytes go back at once, on their own,
+                                          // and the answer follows after a turnaround
 };
 
 // Takes one from a fault counter; false when it was already zero.

@@ -38,7 +38,9 @@ std::string SimUsage(const std::string& program)
            "  --drop N           drop the next N answers\n"
            "  --corrupt N        corrupt the CRC of the next N answers\n"
            "  --exception N      answer the next N requests with exception 02\n"
-           "  --stray N          send a stray 0x00 byte before the next N answers\n"
+           "  --stray N          send a stray byte before the next N answers\n"
+           "  --stray-after N    send a stray byte after the next N answers\n"
+           "  --stray-byte B     the stray byte, 0 to 255 (default 0; 0xFF is the other usual one)\n"
            "  --delay MS         hold every answer MS milliseconds\n"
            "  --echo             send the request bytes back before the answer\n"
            "  --hangup-after MS  hang the line up after MS milliseconds\n"
@@ -105,6 +107,12 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
                 return false;
         } else if (opt == "--stray") {
             if (!count(out.stray, INT_MAX))
+                return false;
+        } else if (opt == "--stray-after") {
+            if (!count(out.strayAfter, INT_MAX))
+                return false;
+        } else if (opt == "--stray-byte") {
+            if (!count(out.strayByte, 255))
                 return false;
         } else if (opt == "--delay") {
             if (!count(out.delayMs, 3'600'000))

@@ -15,6 +15,8 @@ struct SimOptions {
     int corrupt = 0;
     int exception = 0;
     int stray = 0;
+    int strayAfter = 0;
+    int strayByte = 0;
     int delayMs = 0;
     bool echo = false;
     int hangUpAfterMs = -1;  // < 0: never

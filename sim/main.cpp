@@ -89,6 +89,8 @@ int main(int argc, char** argv)
     faults.corruptNext = options.corrupt;
     faults.exceptionNext = options.exception;
     faults.strayNext = options.stray;
+    faults.strayAfterNext = options.strayAfter;
+    faults.strayByte = options.strayByte;
     faults.delayMs = options.delayMs;
     faults.echo = options.echo;
 

@@ -28,6 +28,13 @@ void FakeClock::SleepMs(int ms)
         m_sleeps.push_back(ms);
     }
     AdvanceMs(ms);
+    std::function<void()> during;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        during = m_duringSleep;
+    }
+    if (during)
+        during();
 }
 
 std::vector<int> FakeClock::Sleeps() const

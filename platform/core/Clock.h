@@ -3,6 +3,7 @@
 // interface so that tests can run the scheduler on a clock they move by hand.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -33,9 +34,16 @@ public:
 
     void AdvanceMs(double ms) { m_nNow += static_cast<int64_t>(ms * 1000.0); }
     std::vector<int> Sleeps() const;
+    // Runs inside each sleep, on the sleeping thread: what happens meanwhile.
+    void DuringSleep(std::function<void()> action)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_duringSleep = std::move(action);
+    }
 
 private:
     std::atomic<int64_t> m_nNow{0};
     mutable std::mutex m_lock;
     std::vector<int> m_sleeps;
+    std::function<void()> m_duringSleep;
 };

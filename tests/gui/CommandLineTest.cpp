@@ -16,6 +16,7 @@ struct CommandLineCase {
     bool demo;
     bool help;
     const char* error;
+    int timeoutMs = 100;
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
@@ -33,6 +34,7 @@ TEST_P(CommandLineTest, Parses)
         EXPECT_EQ(options.ports, c.ports);
         EXPECT_EQ(options.demo, c.demo);
         EXPECT_EQ(options.help, c.help);
+        EXPECT_EQ(options.timeoutMs, c.timeoutMs);
     }
 }
 
@@ -51,7 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"--port="}, false, {}, false, false, "--port needs a device path"},
         CommandLineCase{{"--verbose"}, false, {}, false, false, "unknown option '--verbose'"},
         CommandLineCase{{"/dev/ttyUSB0"}, false, {}, false, false, "unknown option '/dev/ttyUSB0'"},
-        CommandLineCase{{"--demo", "-x"}, false, {}, false, false, "unknown option '-x'"}));
+        CommandLineCase{{"--demo", "-x"}, false, {}, false, false, "unknown option '-x'"},
+        CommandLineCase{{"--timeout", "450", "--demo"}, true, {}, true, false, "", 450},
+        CommandLineCase{{"--timeout", "0"}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
+        CommandLineCase{{"--timeout", "12x"}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
+        CommandLineCase{{"--timeout"}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"}));
 
 TEST(CommandLineUsageTest, NamesEveryOption)
 {

@@ -221,7 +221,9 @@ TEST_F(MainWindowTest, PortThatCannotBeOpened)
 {
     m_link->preferredPorts = {"/dev/ardel-test-no-such-port"};
     OpenWindow();
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Can not Open Port"});
+    // The box's first line as the drive's users know it; the second says why.
+    EXPECT_EQ(m_boxes.Texts(),
+              std::vector<std::string>{"Can not Open Port\n/dev/ardel-test-no-such-port: no such device"});
     EXPECT_FALSE(m_boxes.Boxes()[0].watchedVisible);
     EXPECT_EQ(Text(kPortState), "Port not open");
     EXPECT_EQ(Text(kLinkState), QString());

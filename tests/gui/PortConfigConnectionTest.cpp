@@ -60,7 +60,9 @@ TEST_F(ConnectionTest, StartupWithoutPortsOrWithAPortThatCannotOpen)
         const char* message;
     };
     const Case cases[] = {{{}, StartupResult::NoPort, "Not Found Port"},
-                          {{"/nonexistent/ttyS7", "/nonexistent/ttyS8"}, StartupResult::OpenFailed, "Can not Open Port"}};
+                          {{"/nonexistent/ttyS7", "/nonexistent/ttyS8"},
+                           StartupResult::OpenFailed,
+                           "Can not Open Port\n/nonexistent/ttyS7: no such device"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         BoxRecorder boxes;

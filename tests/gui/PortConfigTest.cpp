@@ -115,7 +115,8 @@ TEST_F(PortConfigTest, ConnectThatCannotStartShowsItsMessageAndNothingElse)
     };
     const Case cases[] = {
         {"no port at all", {}, nullptr, "Not Found Port"},
-        {"a device that cannot be opened", {"/nonexistent/ttyUSB9"}, nullptr, "Can not open Port"},
+        {"a device that cannot be opened", {"/nonexistent/ttyUSB9"}, nullptr,
+         "Can not open Port\n/nonexistent/ttyUSB9: no such device"},
         {"a typed name that is no list entry", {"/nonexistent/ttyUSB8"}, "/dev/ttyTYPED0", "Can not open Port"},
     };
     for (const Case& c : cases) {

@@ -120,4 +120,41 @@ TEST(Ardelctl, ExitStatusSaysWhatWentWrong)
     EXPECT_NE(none.out.find("no answer"), std::string::npos) << none.out;
 }
 
+// Two runs one after the other on the same line, as a script does: the
+// first leaves the port shareable, and a refusal is named with its register.
+TEST(Ardelctl, RunsOneAfterAnotherAndRefusalsAreNamed)
+{
+    SimProcess sim;
+    for (int k = 0; k < 2; ++k) {
+        CommandRun read = RunCommand(Ctl("--port " + sim.Path() + " read 64"));
+        EXPECT_EQ(read.status, 0) << read.out;
+    }
+    SimProcess refusing("--exception 2");  // the link check and the read of 64
+    CommandRun refused = RunCommand(Ctl("--port " + refusing.Path() + " read 64"));
+    EXPECT_EQ(refused.status, 1) << refused.out;
+    EXPECT_NE(refused.out.find("refused register 128: illegal data address (exception 2)"), std::string::npos)
+        << refused.out;
+
+    SimProcess echoing("--echo");
+    CommandRun verbose = RunCommand(Ctl("--verbose --port " + echoing.Path() + " write 64=12 65=-3"));
+    EXPECT_EQ(verbose.status, 0) << verbose.out;
+    EXPECT_NE(verbose.out.find("echoes"), std::string::npos) << verbose.out;
+    EXPECT_NE(verbose.out.find("64 12 held"), std::string::npos) << verbose.out;
+    EXPECT_NE(verbose.out.find("65 -3 held"), std::string::npos) << verbose.out;
+
+    SimProcess slow("--delay 300");
+    CommandRun patient = RunCommand(Ctl("--timeout 500 --port " + slow.Path() + " read 20 21"));
+    EXPECT_EQ(patient.status, 0) << patient.out;
+}
+
+// The far end goes away in the middle of a sweep: ardelctl says so and ends,
+// without waiting for the repeats of a silent drive.
+TEST(Ardelctl, PortThatGoesAwayMidSweepEndsTheRun)
+{
+    SimProcess sim("--delay 5 --hangup-after 300");
+    CommandRun sweep = RunCommand(Ctl("--port " + sim.Path() + " sweep"));
+    EXPECT_EQ(sweep.status, 1) << sweep.out;
+    EXPECT_NE(sweep.out.find("the port went away"), std::string::npos) << sweep.out;
+}
+
 }  // namespace

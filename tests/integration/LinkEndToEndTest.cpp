@@ -99,11 +99,16 @@ TEST_F(LinkEndToEnd, HangUpOfTheFarEndCostsNoCpuAndLosesTheLink)
     server.HangUp();
     const double cpuBefore = ProcessCpuMs();
     std::vector<int> values;
-    EXPECT_EQ(session.Read({64}, values), CDriveSession::Result::NoAnswer);
+    const auto start = std::chrono::steady_clock::now();
+    // Recognised as the port going away, without the repeats of a silent drive
+    // (those alone take 2.1 s).
+    EXPECT_EQ(session.Read({64}, values), CDriveSession::Result::PortGone);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    EXPECT_TRUE(session.PortGone());
     EXPECT_EQ(session.State().LinkFlag(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // About 2.6 s have passed; a spinning thread would have used most of them.
-    EXPECT_LT(ProcessCpuMs() - cpuBefore, 600.0);
+    // A spinning thread would have used most of the half second.
+    EXPECT_LT(ProcessCpuMs() - cpuBefore, 300.0);
 }
 
 // A drive that never answers: eleven identical requests, then the link notice.

@@ -5,6 +5,7 @@
 #include "link/ModbusFrames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -63,6 +64,20 @@ public:
         return n;
     }
 
+    void DiscardReceived() override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_rx.clear();
+        ++m_nDiscards;
+    }
+    bool HungUp() const override { return m_bHungUp.load(); }
+    void SetHungUp(bool hungUp) { m_bHungUp.store(hungUp); }
+    int Discards() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_nDiscards;
+    }
+
     void Receive(const std::vector<uint8_t>& bytes)
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -92,4 +107,6 @@ private:
     std::vector<SentRequest> m_sent;
     std::vector<uint8_t> m_rx;
     std::function<void(const SentRequest&)> m_onSend;
+    int m_nDiscards = 0;
+    std::atomic<bool> m_bHungUp{false};
 };

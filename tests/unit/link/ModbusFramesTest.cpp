@@ -56,6 +56,29 @@ TEST(Crc16, CheckValues)
     EXPECT_EQ(CalcCrc16(nullptr, 0), 0xFFFF);
 }
 
+// The two published tables against the CRC's definition: every one- and
+// two-byte input (each table entry is reached from every register state).
+TEST(Crc16, TablesAgreeWithTheBitwiseDefinition)
+{
+    auto bitwise = [](const uint8_t* data, size_t n) {
+        uint16_t crc = 0xFFFF;
+        for (size_t i = 0; i < n; ++i) {
+            crc ^= data[i];
+            for (int b = 0; b < 8; ++b)
+                crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+        }
+        return crc;
+    };
+    for (int a = 0; a < 256; ++a) {
+        const uint8_t one[1] = {static_cast<uint8_t>(a)};
+        ASSERT_EQ(CalcCrc16(one, 1), bitwise(one, 1)) << a;
+        for (int b = 0; b < 256; ++b) {
+            const uint8_t two[2] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b)};
+            ASSERT_EQ(CalcCrc16(two, 2), bitwise(two, 2)) << a << " " << b;
+        }
+    }
+}
+
 struct AnswerCase {
     std::vector<uint8_t> bytes;
     int completeAt;  // gathered count at which the answer completes; 0 = never

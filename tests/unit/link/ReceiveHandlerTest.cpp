@@ -7,11 +7,19 @@ namespace {
 class Receive : public LinkFixture {
 protected:
     // A request for `address` is in flight, as the worker leaves it.
-    void InFlight(int address)
+    void InFlight(int address, int function = kFuncReadHolding, int value = 1, int sends = 1)
     {
         state.SetBusFree(0);
         state.SetInFlightAddress(address);
+        InFlightRequest r;
+        r.function = function;
+        r.address = address;
+        r.value = value;
+        r.sends = sends;
+        r.serial = ++m_nSerial;
+        state.SetRequest(r);
     }
+    uint32_t m_nSerial = 0;
     void ExpectIdleAfterAnswer()
     {
         EXPECT_EQ(state.BusFree(), 1);
@@ -79,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SignExtension,
 
 TEST_F(Receive, WriteEchoFreesTheBusAndDeliversNothing)
 {
-    InFlight(64);
+    InFlight(64, kFuncWriteSingle, 1000);
     handler.OnBytes(ReadAnswer(9).data(), 0);  // nothing yet
     Deliver({0x01, 0x06, 0x00, 0x40, 0x03, 0xE8, 0x88, 0xA0});
     EXPECT_EQ(sink.Count(), 0u);
@@ -141,31 +149,29 @@ TEST_F(Receive, ZeroBytesChangeNothing)
     EXPECT_EQ(sink.Count(), 0u);
 }
 
-TEST_F(Receive, GarbageBeyondTheBufferIsDroppedUntilTheCountIsReset)
+TEST_F(Receive, GarbageThatCannotStartAnAnswerIsSkippedAndNeverFillsTheBuffer)
 {
     InFlight(64);
-    // Function 3 with a byte count that makes the length 5: passed at once,
-    // since the bytes come in one delivery, so it never completes.
+    // Function 3 with a byte count of 0, then bytes that are no slave address.
     std::vector<uint8_t> garbage(700, 0xAA);
+    garbage[0] = 0x01;
     garbage[1] = 0x03;
     garbage[2] = 0x00;
     Deliver(garbage);
-    Deliver(garbage);  // 1400 bytes in all: 400 of them do not fit
-    EXPECT_EQ(state.GatheredCount(), kRxBufferSize);
-    Deliver(ReadAnswer(1));
-    EXPECT_EQ(state.GatheredCount(), kRxBufferSize);
+    Deliver(garbage);
+    EXPECT_LT(state.GatheredCount(), 8);
     EXPECT_EQ(sink.Count(), 0u);
     EXPECT_EQ(state.BusFree(), 0);
-
-    // The count is reset by a give-up (or a disconnect); the stale length must
-    // not linger either. An answer with an unknown function code would keep it.
-    state.SetGatheredCount(0);
-    Deliver(WithCrc({0x01, 0x83, 0x02}));  // an exception answer, 5 bytes
-    EXPECT_EQ(state.GatheredCount(), 5);
-    EXPECT_EQ(state.BusFree(), 0);
-    state.SetGatheredCount(0);
     Deliver(ReadAnswer(0x0102));
     EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, 64, 0x0102}}));
+    ExpectIdleAfterAnswer();
+
+    // A partial answer left by a reset count (give-up, disconnect) is gone.
+    InFlight(65);
+    Deliver({0x01, 0x03, 0x02});
+    state.SetGatheredCount(0);
+    Deliver(ReadAnswer(5));
+    EXPECT_EQ(sink.Messages().back(), (PostedMessage{kMain, WM_REG_VALUE, 65, 5}));
 }
 
 TEST_F(Receive, NoTargetWindowStillUpdatesTheImageAndCallsTheHook)
@@ -179,11 +185,18 @@ TEST_F(Receive, NoTargetWindowStillUpdatesTheImageAndCallsTheHook)
     ExpectIdleAfterAnswer();
 }
 
-TEST_F(Receive, AnswerWithNoRequestInFlightIsFiledUnderAddressZero)
+// A complete answer that nothing asked for is no value of any register.
+TEST_F(Receive, AnswerWithNoRequestInFlightIsDropped)
 {
     Deliver(ReadAnswer(33));
-    EXPECT_EQ(handler.RegisterImage(0), 33);
-    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, 0, 33}}));
+    InFlight(70);
+    state.SetBusFree(1);  // answered already
+    Deliver(ReadAnswer(34));
+    EXPECT_EQ(handler.RegisterImage(0), 0);
+    EXPECT_EQ(handler.RegisterImage(70), 0);
+    EXPECT_EQ(sink.Count(), 0u);
+    EXPECT_EQ(state.GatheredCount(), 0);
+    EXPECT_EQ(hookCalls, 0);
 }
 
 TEST_F(Receive, InFlightAddressOutsideTheImageStoresNothing)
@@ -197,14 +210,17 @@ TEST_F(Receive, InFlightAddressOutsideTheImageStoresNothing)
     EXPECT_EQ(hookCalls, 0);
 }
 
-TEST_F(Receive, ReadAnswerWithoutADataWordDeliversNothing)
+TEST_F(Receive, ReadAnswerWithoutADataWordIsNoAnswer)
 {
-    // Byte count 0: bytes 3 and 4 would be the CRC, not a value.
+    // Byte count 0: bytes 3 and 4 would be the CRC, not a value. One
+    // register was asked for, so this answers nothing and the request waits on.
     InFlight(64);
     Deliver(WithCrc({0x01, 0x03, 0x00}));
     EXPECT_EQ(sink.Count(), 0u);
     EXPECT_EQ(handler.RegisterImage(64), 0);
-    ExpectIdleAfterAnswer();
+    EXPECT_EQ(state.BusFree(), 0);
+    Deliver(ReadAnswer(8));
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, 64, 8}}));
 }
 
 TEST_F(Receive, ClearRegisterImage)

@@ -222,10 +222,11 @@ TEST_F(Scheduler, SilentDriveGivesUpAfterElevenSends)
     scheduler.QueueWrite(10, 3);
     scheduler.StartAt(kRegLinkCheck);
     state.SetLinkFlag(1);
-    handler.OnBytes(ReadAnswer(0).data(), 3);  // a partial answer, discarded by the give-up
-    EXPECT_EQ(state.GatheredCount(), 3);
 
     const int64_t start = clock.Now();
+    ASSERT_TRUE(TickUntilSent());
+    handler.OnBytes(ReadAnswer(0).data(), 3);  // a partial answer, discarded before the repeat
+    EXPECT_EQ(state.GatheredCount(), 3);
     for (int i = 0; i < 100000 && sink.Count() == 0; ++i) {
         scheduler.Tick();
         if (state.BusFree() == 0)
@@ -276,6 +277,14 @@ TEST_F(Scheduler, RetriesBelongToTheRequestInFlight)
     }
     EXPECT_EQ(scheduler.Retries(), 5);
     Deliver(ReadAnswer(1));
+    // Each of the six sends may still draw an answer: five are owed, and the
+    // line stays quiet until they came.
+    EXPECT_EQ(state.StaleAnswers(), 5);
+    EXPECT_FALSE(TickUntilSent(50));
+    for (int k = 0; k < 5; ++k)
+        Deliver(ReadAnswer(static_cast<uint16_t>(2 + k)));
+    EXPECT_EQ(state.StaleAnswers(), 0);
+    EXPECT_EQ(handler.RegisterImage(64), 1) << "a late answer is no new value";
     // 65 is never answered: it still gets all of its ten repetitions.
     auto linkNotice = [this] {
         for (const PostedMessage& m : sink.Messages())
@@ -320,26 +329,46 @@ TEST_F(Scheduler, CompletionWatchSetsAllDoneAfterTheLastAnswer)
     EXPECT_TRUE(scheduler.AllDone());
 }
 
-TEST_F(Scheduler, AnswerDuringThePauseIsDeliveredAndTheRepetitionStillGoesOut)
+// The request stays in flight through the pause before a repeat: an answer
+// that is merely late ends it, and no repeat goes out.
+TEST_F(Scheduler, AnswerDuringThePauseIsDeliveredAndNoRepetitionGoesOut)
+{
+    state.SetTargetWindow(kPage);
+    scheduler.QueueRead(64);
+    scheduler.QueueRead(65);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    clock.AdvanceMs(100);
+    clock.DuringSleep([this] { Deliver(ReadAnswer(100)); });  // the late answer to the first send
+    scheduler.Tick();  // time-out: the pause, in which the answer comes
+    clock.DuringSleep(nullptr);
+    ASSERT_EQ(clock.Sleeps().size(), 1u);
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kPage, WM_REG_VALUE, 64, 100}}));
+    EXPECT_EQ(scheduler.Retries(), 0);
+    EXPECT_EQ(scheduler.SlotValue(64), -1);
+
+    ASSERT_TRUE(TickUntilSent());
+    EXPECT_EQ(port.Sent().back(), (SentRequest{3, 65, 1, {}}));
+    EXPECT_EQ(port.SentCount(), 2u);
+}
+
+// After the pause the repeat starts clean: bytes gathered for the timed-out
+// send and what the port held are gone, so the repeat's answer completes.
+TEST_F(Scheduler, RepeatDiscardsWhatWasGatheredAndWhatThePortHolds)
 {
     state.SetTargetWindow(kPage);
     scheduler.QueueRead(64);
     scheduler.StartAt(64);
     ASSERT_TRUE(TickUntilSent());
+    Deliver({0x01, 0x03, 0x02, 0x00});  // a broken-off answer
+    port.Receive({0x00});               // and a stray byte not yet taken
     clock.AdvanceMs(100);
-    scheduler.Tick();  // time-out: pause, then a repetition
-    ASSERT_EQ(clock.Sleeps().size(), 1u);
-
-    Deliver(ReadAnswer(100));  // the late answer to the first send
-    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kPage, WM_REG_VALUE, 64, 100}}));
-
-    ASSERT_TRUE(TickUntilSent(1));
-    EXPECT_EQ(port.Sent().back(), (SentRequest{3, 64, 1, {}}));
-    Deliver(ReadAnswer(101));
     scheduler.Tick();
-    EXPECT_EQ(sink.Messages().back(), (PostedMessage{kPage, WM_REG_VALUE, 64, 101}));
-    EXPECT_EQ(scheduler.PendingCount(), 0);
-    EXPECT_EQ(port.SentCount(), 2u);
+    EXPECT_EQ(scheduler.Retries(), 1);
+    EXPECT_EQ(state.GatheredCount(), 0);
+    ASSERT_TRUE(TickUntilSent(1));
+    Deliver(ReadAnswer(77));
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kPage, WM_REG_VALUE, 64, 77}}));
 }
 
 TEST_F(Scheduler, AnswerFailingTheCrcDropsTheSlot)
@@ -354,6 +383,104 @@ TEST_F(Scheduler, AnswerFailingTheCrcDropsTheSlot)
     ASSERT_TRUE(TickUntilSent());
     EXPECT_EQ(port.Sent().back().address, 65);  // 64 is not repeated
     EXPECT_EQ(boxes, std::vector<std::string>{kCrcErrorText});
+}
+
+// Connect during a link check that the drive never answers: the held-back
+// StartAt wins over the time-out that ends the wait, so neither a repeat nor
+// the give-up runs, the table keeps the Connect's link check and it goes out.
+TEST_F(Scheduler, HeldBackStartAtWinsOverTheGiveUp)
+{
+    scheduler.QueueRead(kRegLinkCheck);
+    scheduler.StartAt(kRegLinkCheck);
+    for (int k = 0; k <= kMaxRetries; ++k) {
+        ASSERT_TRUE(TickUntilSent()) << k;
+        if (k < kMaxRetries) {
+            clock.AdvanceMs(100);
+            scheduler.Tick();
+        }
+    }
+    EXPECT_EQ(scheduler.Retries(), kMaxRetries);  // the next time-out would give up
+    scheduler.QueueRead(kRegLinkCheck);  // the user's Connect
+    scheduler.StartAt(0);
+    clock.AdvanceMs(100);
+    scheduler.Tick();
+    EXPECT_EQ(sink.Count(), 0u) << "no link notice";
+    EXPECT_EQ(scheduler.Cursor(), 0);
+    EXPECT_EQ(scheduler.Retries(), 0);
+    EXPECT_EQ(scheduler.SlotFunc(kRegLinkCheck), kFuncReadHolding);
+    const size_t before = port.SentCount();
+    ASSERT_TRUE(TickUntilSent());
+    EXPECT_EQ(port.SentCount(), before + 1);
+    EXPECT_EQ(port.Sent().back().address, kRegLinkCheck);
+}
+
+TEST_F(Scheduler, PortThatHangsUpEndsTheLinkAtOnce)
+{
+    std::vector<LinkEvent> events;
+    scheduler.SetEventHook([&](const LinkEvent& e) { events.push_back(e); });
+    state.SetLinkFlag(1);
+    scheduler.QueueRead(64);
+    scheduler.QueueRead(65);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    port.SetHungUp(true);
+    scheduler.Tick();  // no waiting for the time-out and the repeats
+    EXPECT_EQ(port.SentCount(), 1u);
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, kRegLinkCheck, 0}}));
+    EXPECT_EQ(state.LinkFlag(), 0);
+    EXPECT_EQ(scheduler.PendingCount(), 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, LinkEventKind::PortGone);
+    EXPECT_TRUE(clock.Sleeps().empty());
+}
+
+TEST_F(Scheduler, RepeatsAndTheGiveUpAreReportedAndTheTimeOutCanBeLonger)
+{
+    std::vector<LinkEvent> events;
+    scheduler.SetEventHook([&](const LinkEvent& e) { events.push_back(e); });
+    scheduler.SetAnswerTimeoutMs(400);
+    scheduler.QueueRead(64);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    clock.AdvanceMs(399);
+    scheduler.Tick();
+    EXPECT_TRUE(events.empty());
+    clock.AdvanceMs(1);
+    scheduler.Tick();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, LinkEventKind::Repeat);
+    EXPECT_EQ(events[0].address, 64);
+    EXPECT_EQ(events[0].count, 1);
+    for (int i = 0; i < 100000 && sink.Count() == 0; ++i) {
+        scheduler.Tick();
+        if (state.BusFree() == 0)
+            clock.AdvanceMs(10);
+    }
+    EXPECT_EQ(port.SentCount(), 11u);
+    ASSERT_EQ(events.size(), 11u);
+    EXPECT_EQ(events.back().kind, LinkEventKind::LinkLost);
+}
+
+// Late answers that never come hold the line quiet only up to a deadline.
+TEST_F(Scheduler, QuietPeriodEndsAtItsDeadline)
+{
+    scheduler.QueueRead(64);
+    scheduler.QueueRead(65);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    clock.AdvanceMs(100);
+    scheduler.Tick();  // one repeat
+    ASSERT_TRUE(TickUntilSent());
+    Deliver(ReadAnswer(1));
+    EXPECT_EQ(state.StaleAnswers(), 1);
+    scheduler.Tick();  // advance to 65
+    EXPECT_FALSE(TickUntilSent(20));
+    clock.AdvanceMs(2 * (kAnswerTimeoutMs + kRepeatPauseMs) - 1);
+    EXPECT_FALSE(TickUntilSent(20));
+    clock.AdvanceMs(1);
+    ASSERT_TRUE(TickUntilSent());
+    EXPECT_EQ(port.Sent().back().address, 65);
+    EXPECT_EQ(state.StaleAnswers(), 0);
 }
 
 // WaitForProgress must return at once whenever a tick can make progress.

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <unistd.h>
+#include <sys/ioctl.h>
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -31,8 +36,12 @@ TEST(SerialPortOpen, MissingDeviceFailsWithItsErrnoAndNothingStarts)
     EXPECT_FALSE(port.OpenPort("/nonexistent/ttyARDEL0"));
     EXPECT_EQ(port.LastOpenErrno(), ENOENT);
     EXPECT_TRUE(HasReport(port, "CreateFile()"));
+    // The call's name keeps the system's reason beside it.
+    const std::vector<std::string> reasons = port.ReportsWithReasons();
+    ASSERT_FALSE(reasons.empty());
+    EXPECT_EQ(reasons.back(), std::string("CreateFile(): ") + std::strerror(ENOENT));
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_FALSE(port.ConfigurePort(57600, 0, 8, 0, 2));
+    EXPECT_FALSE(port.ConfigurePort(kDefaultBaud, 0, 8, 0, 2));
     EXPECT_FALSE(port.StartMonitoring());
 }
 
@@ -47,6 +56,14 @@ TEST(SerialPortOpen, SecondOpenOfAnOpenDeviceIsBusyUntilTheFirstCloses)
         EXPECT_EQ(second.LastOpenErrno(), EBUSY);
         EXPECT_TRUE(HasReport(second, "CreateFile()"));
     }
+    // Exclusive use ends with the close: a user without root rights could
+    // not open the port again otherwise (root passes TIOCEXCL, so ask the tty).
+    const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    int exclusive = -1;
+    ASSERT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    ::close(fd);
     CSerialPort again;
     EXPECT_TRUE(again.OpenPort(pty.SlavePath()));
     EXPECT_EQ(again.LastOpenErrno(), 0);

@@ -9,7 +9,7 @@ TEST(SimOptions, TakesEveryOption)
     SimOptions o;
     std::string error;
     ASSERT_TRUE(ParseSimOptions({"--device", "/dev/ttyUSB0", "--baud", "56000", "--pace", "--silent", "--drop", "2",
-                                 "--corrupt", "3", "--exception", "4", "--stray", "5", "--delay", "60", "--echo",
+                                 "--corrupt", "3", "--exception", "4", "--stray", "5", "--stray-after", "6", "--stray-byte", "0xFF", "--delay", "60", "--echo",
                                  "--hangup-after", "700", "--set", "64=1000", "--set", "49=-5", "--set", "129=0xFFFF"},
                                 o, error))
         << error;
@@ -20,6 +20,8 @@ TEST(SimOptions, TakesEveryOption)
     EXPECT_EQ(o.corrupt, 3);
     EXPECT_EQ(o.exception, 4);
     EXPECT_EQ(o.stray, 5);
+    EXPECT_EQ(o.strayAfter, 6);
+    EXPECT_EQ(o.strayByte, 0xFF);
     EXPECT_EQ(o.delayMs, 60);
     EXPECT_EQ(o.hangUpAfterMs, 700);
     std::vector<std::pair<int, int>> sets{{64, 1000}, {49, -5}, {129, 0xFFFF}};

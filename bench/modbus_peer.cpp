@@ -1,0 +1,43 @@
+// The peer of the whole-process benchmark: a libmodbus master doing what an
+// ardelctl call does, as its own process.
+//   modbus_peer PATH BAUD sweep     read the 165 registers one by one
+//   modbus_peer PATH BAUD read A    read register A
+#include "link/DriveRegisters.h"
+
+#include <modbus.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: modbus_peer PATH BAUD sweep|read ADDR\n");
+        return 2;
+    }
+    modbus_t* ctx = modbus_new_rtu(argv[1], std::atoi(argv[2]), 'N', 8, 1);
+    if (!ctx || modbus_set_slave(ctx, kSlaveAddress) != 0 || modbus_connect(ctx) != 0) {
+        std::fprintf(stderr, "modbus_peer: %s\n", modbus_strerror(errno));
+        return 3;
+    }
+    int first = 0;
+    int last = kRegLast;
+    if (std::strcmp(argv[3], "read") == 0) {
+        first = last = argc > 4 ? std::atoi(argv[4]) : 0;
+    }
+    int status = 0;
+    for (int a = first; a <= last; ++a) {
+        uint16_t v = 0;
+        if (modbus_read_registers(ctx, a, 1, &v) != 1) {
+            std::fprintf(stderr, "modbus_peer: read %d: %s\n", a, modbus_strerror(errno));
+            status = 1;
+            break;
+        }
+        std::printf("%d %d\n", a, static_cast<int16_t>(v));
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return status;
+}

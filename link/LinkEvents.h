@@ -1,0 +1,34 @@
+#pragma once
+// What happens on the line that a person watching it should know of: the
+// receive handling reports answers that were refused or damaged and the
+// frames it took, the scheduler its repeats and a lost link. Qt-free.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+enum class LinkEventKind : int {
+    FrameReceived = 0,  // a complete answer was taken (bytes, address)
+    CrcError = 1,       // an answer failed its CRC (bytes; count while a box is open)
+    Exception = 2,      // the drive refused the request (address, function, code)
+    WriteAnswered = 3,  // the drive confirmed a write (address, value)
+    Repeat = 4,         // a request went unanswered and is sent again (address, count)
+    LinkLost = 5,       // the scheduler gave up (address)
+    PortGone = 6,       // the port's device went away
+    EchoLearned = 7,    // the link check found whether the line echoes (count: 1 echo, 0 none)
+};
+
+struct LinkEvent {
+    LinkEventKind kind = LinkEventKind::FrameReceived;
+    int address = 0;
+    int function = 0;
+    int code = 0;   // exception code
+    int value = 0;  // a write's value
+    int count = 0;
+    std::vector<uint8_t> bytes;
+};
+
+using LinkEventHook = std::function<void(const LinkEvent&)>;
+
+// "illegal function" and the other standard names of exception codes 1 to 4;
+// "exception N" for any other.
+const char* ExceptionName(int code);

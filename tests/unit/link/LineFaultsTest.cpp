@@ -1,0 +1,214 @@
+// The receive handling on a line that is not clean: each case delivers what a
+// real drive and adapter may send for one request and checks what is taken.
+#include "LinkFixture.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Cat(std::vector<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+const std::vector<uint8_t> kReadRequest64 = {0x01, 0x03, 0x00, 0x40, 0x00, 0x01, 0x85, 0xDE};
+const std::vector<uint8_t> kWriteRequest64 = {0x01, 0x06, 0x00, 0x40, 0x03, 0xE8, 0x88, 0xA0};
+
+class LineFaults : public LinkFixture {
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        handler.SetEventHook([this](const LinkEvent& e) { events.push_back(e); });
+    }
+    void Request(int address, int function = kFuncReadHolding, int value = 1, int sends = 1)
+    {
+        state.SetBusFree(0);
+        state.SetInFlightAddress(address);
+        InFlightRequest r;
+        r.function = function;
+        r.address = address;
+        r.value = value;
+        r.sends = sends;
+        r.serial = ++serial;
+        state.SetRequest(r);
+    }
+    std::vector<LinkEventKind> Kinds() const
+    {
+        std::vector<LinkEventKind> out;
+        for (const LinkEvent& e : events)
+            out.push_back(e.kind);
+        return out;
+    }
+    // Delivers `bytes` in chunks of `chunk` (0: all at once).
+    RxOutcome DeliverIn(const std::vector<uint8_t>& bytes, size_t chunk)
+    {
+        RxOutcome last = RxOutcome::Nothing;
+        if (chunk == 0)
+            chunk = bytes.size();
+        for (size_t i = 0; i < bytes.size(); i += chunk) {
+            const size_t n = std::min(chunk, bytes.size() - i);
+            const RxOutcome o = handler.OnBytes(bytes.data() + i, static_cast<int>(n));
+            if (o != RxOutcome::Nothing)
+                last = o;
+        }
+        return last;
+    }
+
+    std::vector<LinkEvent> events;
+    uint32_t serial = 0;
+};
+
+struct ReadCase {
+    const char* what;
+    std::vector<uint8_t> bytes;
+};
+
+class ReadOnADirtyLine : public LineFaults, public ::testing::WithParamInterface<ReadCase> {};
+
+// Whatever comes around it, the value filed is the one the answer carries,
+// under the register asked for, and the next request starts clean.
+TEST_P(ReadOnADirtyLine, TakesTheAnswerAndNothingElse)
+{
+    for (size_t chunk : {size_t{0}, size_t{1}, size_t{3}}) {
+        SCOPED_TRACE(std::string(GetParam().what) + ", chunk " + std::to_string(chunk));
+        sink.Clear();
+        Request(64);
+        EXPECT_EQ(DeliverIn(GetParam().bytes, chunk), RxOutcome::Value);
+        EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kMain, WM_REG_VALUE, 64, 100}}));
+        EXPECT_EQ(state.BusFree(), 1);
+        EXPECT_EQ(state.GatheredCount(), 0);
+        // The next register's answer is its own.
+        Request(65);
+        Deliver(ReadAnswer(200));
+        EXPECT_EQ(sink.Messages().back(), (PostedMessage{kMain, WM_REG_VALUE, 65, 200}));
+        EXPECT_TRUE(boxes.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReadOnADirtyLine,
+    ::testing::Values(ReadCase{"clean", ReadAnswer(100)}, ReadCase{"stray 00 before", Cat({{0x00}, ReadAnswer(100)})},
+                      ReadCase{"stray FF before", Cat({{0xFF}, ReadAnswer(100)})},
+                      ReadCase{"stray 01 before", Cat({{0x01}, ReadAnswer(100)})},
+                      ReadCase{"stray bytes after", Cat({ReadAnswer(100), {0x00, 0xFF}})},
+                      ReadCase{"echo of the request first", Cat({kReadRequest64, ReadAnswer(100)})},
+                      ReadCase{"noise, echo and a stray byte", Cat({{0xFF, 0x00}, kReadRequest64, {0x00}, ReadAnswer(100)})},
+                      ReadCase{"another write's answer first", Cat({kWriteRequest64, ReadAnswer(100)})}));
+
+TEST_F(LineFaults, ExceptionAnswerEndsTheRequestAsRefused)
+{
+    Request(150);
+    EXPECT_EQ(DeliverIn(WithCrc({0x01, 0x83, 0x02}), 2), RxOutcome::Refused);
+    EXPECT_EQ(sink.Count(), 0u);
+    EXPECT_EQ(state.BusFree(), 1);
+    EXPECT_EQ(state.GatheredCount(), 0);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().kind, LinkEventKind::Exception);
+    EXPECT_EQ(events.front().address, 150);
+    EXPECT_EQ(events.front().function, kFuncReadHolding);
+    EXPECT_EQ(events.front().code, 2);
+    EXPECT_STREQ(ExceptionName(2), "illegal data address");
+
+    // A write refused the same way.
+    events.clear();
+    Request(64, kFuncWriteSingle, 1000);
+    EXPECT_EQ(DeliverIn(WithCrc({0x01, 0x86, 0x03}), 0), RxOutcome::Refused);
+    EXPECT_EQ(events.front().code, 3);
+}
+
+TEST_F(LineFaults, WriteAnswerMustRepeatTheAddressAndValue)
+{
+    Request(64, kFuncWriteSingle, 1000);
+    // The answer to a write of another register or value is not this one's.
+    EXPECT_EQ(DeliverIn(WithCrc({0x01, 0x06, 0x00, 0x41, 0x03, 0xE8}), 0), RxOutcome::Nothing);
+    EXPECT_EQ(DeliverIn(WithCrc({0x01, 0x06, 0x00, 0x40, 0x03, 0xE9}), 0), RxOutcome::Nothing);
+    EXPECT_EQ(state.BusFree(), 0);
+    EXPECT_EQ(DeliverIn(kWriteRequest64, 0), RxOutcome::WriteEcho);
+    ASSERT_EQ(Kinds(), (std::vector<LinkEventKind>{LinkEventKind::WriteAnswered, LinkEventKind::FrameReceived}));
+    EXPECT_EQ(events.front().address, 64);
+    EXPECT_EQ(events.front().value, 1000);
+}
+
+// The link check tells whether the line gives back what we send; from then on
+// a write's echo (byte for byte its answer) is skipped, so the write is
+// confirmed only by the drive's own answer.
+TEST_F(LineFaults, EchoLearnedAtTheLinkCheckIsSkippedBeforeAWritesAnswer)
+{
+    const std::vector<uint8_t> check = {0x01, 0x03, 0x00, 0x80, 0x00, 0x01, 0x85, 0xE2};
+    Request(kRegLinkCheck);
+    EXPECT_EQ(DeliverIn(Cat({check, ReadAnswer(1)}), 0), RxOutcome::LinkCheck);
+    EXPECT_TRUE(handler.LineEchoes());
+
+    Request(64, kFuncWriteSingle, 1000);
+    EXPECT_EQ(DeliverIn(kWriteRequest64, 0), RxOutcome::Nothing) << "the echo is no answer";
+    EXPECT_EQ(state.BusFree(), 0);
+    EXPECT_EQ(DeliverIn(kWriteRequest64, 0), RxOutcome::WriteEcho);
+
+    // A line without echo: the next link check finds none, and a write's first
+    // copy is its answer again.
+    Request(kRegLinkCheck);
+    EXPECT_EQ(DeliverIn(ReadAnswer(1), 0), RxOutcome::LinkCheck);
+    EXPECT_FALSE(handler.LineEchoes());
+    Request(64, kFuncWriteSingle, 1000);
+    EXPECT_EQ(DeliverIn(kWriteRequest64, 0), RxOutcome::WriteEcho);
+}
+
+// A request sent three times may draw three answers; the two late ones are
+// counted off while nothing is in flight and never reach the next register.
+TEST_F(LineFaults, LateAnswersToARepeatedRequestAreCountedOff)
+{
+    state.SetTargetWindow(kPage);
+    Request(20, kFuncReadHolding, 1, 3);
+    Deliver(ReadAnswer(20));
+    EXPECT_EQ(state.StaleAnswers(), 2);
+    Deliver(ReadAnswer(21));
+    EXPECT_EQ(state.StaleAnswers(), 1);
+    Deliver(Cat({{0x00}, ReadAnswer(22)}));
+    EXPECT_EQ(state.StaleAnswers(), 0);
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kPage, WM_REG_VALUE, 20, 20}}));
+    EXPECT_EQ(handler.RegisterImage(20), 20);
+}
+
+// One "Data validation errors" box at a time: errors while it is open are
+// counted instead of stacking boxes.
+TEST_F(LineFaults, CrcErrorsWhileTheBoxIsOpenAreCountedNotStacked)
+{
+    std::vector<uint8_t> bad = ReadAnswer(5);
+    bad.back() ^= 0xFF;
+    int nested = 0;
+    SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        // The box's own loop goes on handling answers meanwhile.
+        for (int k = 0; k < 3; ++k, ++nested) {
+            Request(65 + k);
+            Deliver(bad);
+        }
+        return IDOK;
+    });
+    Request(64);
+    Deliver(bad);
+    EXPECT_EQ(boxes, std::vector<std::string>{kCrcErrorText});
+    EXPECT_EQ(nested, 3);
+    int counted = 0;
+    for (const LinkEvent& e : events)
+        if (e.kind == LinkEventKind::CrcError)
+            counted = std::max(counted, e.count);
+    EXPECT_EQ(counted, 3);
+    EXPECT_EQ(state.BusFree(), 1);
+
+    // Once closed, the next error shows a box again.
+    SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    Request(70);
+    Deliver(bad);
+    EXPECT_EQ(boxes.size(), 2u);
+}
+
+}  // namespace
