@@ -56,8 +56,9 @@ TEST(CurveScale, WorkedCases)
         const Scale s = ScaleFor(c.mode, c.max, c.min, plot);
         EXPECT_EQ(s.amax, c.amax);
         EXPECT_EQ(s.amin, c.amin);
-        if (c.mode == ScaleMode::Span)
+        if (c.mode == ScaleMode::Span) {
             EXPECT_EQ(s.low, c.low);
+        }
         EXPECT_EQ(s.top, c.top);
         EXPECT_EQ(s.range, c.range);
         EXPECT_EQ(s.tick, c.tick);
