@@ -165,6 +165,7 @@ RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, int n)
             if (length == 0 || m_nGathered < length)
                 break;
             if (!IsAnswerValid(m_answer, length)) {
+                m_state.SetStaleAnswers(std::max(0, request.sends - 1));
                 ReportCrcError(length);
                 return RxOutcome::CrcError;
             }

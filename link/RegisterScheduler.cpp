@@ -150,6 +150,14 @@ void CRegisterScheduler::Report(LinkEventKind kind, int address, int count)
     m_eventHook(e);
 }
 
+int64_t CRegisterScheduler::QuietDeadline(int stale) const
+{
+    // Each late answer can come up to a time-out and a pause after the
+    // previous one; one more of both as margin.
+    const double ms = (stale + 1) * (m_dTimeoutMs + kRepeatPauseMs);
+    return m_clock.Now() + static_cast<int64_t>(ms * static_cast<double>(m_clock.Frequency()) / 1000.0);
+}
+
 bool CRegisterScheduler::QuietPeriodHolds()
 {
     const int32_t stale = m_state.StaleAnswers();
@@ -157,16 +165,12 @@ bool CRegisterScheduler::QuietPeriodHolds()
         m_nQuietUntil.store(0);
         return false;
     }
-    const int64_t now = m_clock.Now();
     int64_t until = m_nQuietUntil.load();
     if (until == 0) {
-        // Each late answer can come up to a time-out and a pause after the
-        // previous one; one more time-out of margin.
-        const double ms = (stale + 1) * (m_dTimeoutMs + kRepeatPauseMs);
-        until = now + static_cast<int64_t>(ms * static_cast<double>(m_clock.Frequency()) / 1000.0);
+        until = QuietDeadline(stale);
         m_nQuietUntil.store(until);
     }
-    if (now < until)
+    if (m_clock.Now() < until)
         return true;
     // They did not all come: whatever still comes is dropped as unasked for.
     m_state.SetStaleAnswers(0);
@@ -181,7 +185,11 @@ bool CRegisterScheduler::TakeDeferredStart()
         return false;
     // The scan was restarted while this request awaited its answer: the
     // request is abandoned (its slot stays pending for its turn), no repeat
-    // and no give-up follow, and the new scan starts at once.
+    // and no give-up follow, and the new scan starts. Every send of it may
+    // still draw a late answer: the line stays quiet for them first.
+    const int stale = m_nRetries.load() + 1;
+    m_state.SetStaleAnswers(stale);
+    m_nQuietUntil.store(QuietDeadline(stale));
     m_nCursor.store(start);
     m_nRetries.store(0);
     m_nState.store(static_cast<int32_t>(SchedulerPhase::Send));

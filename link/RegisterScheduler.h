@@ -81,6 +81,7 @@ private:
     // While late answers to the last request may still come: true when the
     // send phase must wait (until the deadline or the last of them).
     bool QuietPeriodHolds();
+    int64_t QuietDeadline(int stale) const;
     void Report(LinkEventKind kind, int address, int count = 0);
     bool PortGone() const;
     bool SlotInRange(int address) const { return address >= 0 && address < kRegisterCount; }

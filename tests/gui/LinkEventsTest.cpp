@@ -17,9 +17,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -131,6 +133,85 @@ TEST_F(LinkEventsTest, UnpluggedAdapterIsReleasedAndConnectOpensItAnew)
     EXPECT_TRUE(connected);
     EXPECT_TRUE(WaitForText(MainIds::kLinkState, "Connected", 2000));
     EXPECT_EQ(Text(MainIds::kPortState), "Port Open");
+}
+
+// The drive on the first port never answers; Port Config comes, the user
+// picks the second port and connects: the first is released, the second opened.
+TEST_F(LinkEventsTest, ConnectOnAnotherPortWhileTheFirstIsOpen)
+{
+    m_linkName = "/tmp/ardel-test-second-" + std::to_string(::getpid());
+    SimDrive silentDrive;
+    SimDriveServer silent(silentDrive);
+    const std::string first = silent.OpenPty();
+    ASSERT_FALSE(first.empty());
+    silent.Faults().silent = true;
+    silent.Start();
+    ServeDriveAt(m_linkName);
+
+    bool firstWasOpen = false;
+    bool connected = false;
+    ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
+                        [&] {
+                            CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>();
+                            firstWasOpen = m_link->state.PollRun() == 1 && m_link->registry.Find(first) != nullptr;
+                            qobject_cast<QComboBox*>(dlg->GetDlgItem(PortConfigIds::kPort))->setCurrentIndex(1);
+                            qobject_cast<QAbstractButton*>(dlg->GetDlgItem(PortConfigIds::kConnect))->click();
+                            connected = QTest::qWaitFor([&] { return m_link->state.LinkFlag() == 1; }, 5000);
+                            QTest::qWait(600);
+                            qobject_cast<QAbstractButton*>(dlg->GetDlgItem(PortConfigIds::kExit))->click();
+                        });
+    OpenWindow({first, m_linkName});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return whenOffered.Done(); }, 8000));
+    EXPECT_TRUE(firstWasOpen) << "a lost link keeps its port open";
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(m_link->registry.Find(first), nullptr) << "the first port was released";
+    EXPECT_NE(m_link->registry.Find(m_linkName), nullptr);
+    EXPECT_EQ(m_link->selectedPort, 1);
+    EXPECT_TRUE(WaitForText(MainIds::kLinkState, "Connected", 2000));
+}
+
+// A link check started from an open Port Config that the drive does not
+// answer: the lost link offers a second Port Config over the first; both
+// close in turn and leave no window behind.
+TEST_F(LinkEventsTest, LostLinkWhilePortConfigIsOpenOffersASecondOne)
+{
+    SimDrive silentDrive;
+    SimDriveServer silent(silentDrive);
+    const std::string port = silent.OpenPty();
+    ASSERT_FALSE(port.empty());
+    silent.Faults().silent = true;
+    silent.Start();
+
+    int offered = 0;
+    bool secondOverFirst = false;
+    std::function<void()> onOffer;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        int visible = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<CPortConfigDlg*>(w) && w->isVisible())
+                ++visible;
+        if (visible > offered) {
+            offered = visible;
+            if (offered == 1) {
+                // The first: check the link again on the same port.
+                qobject_cast<QAbstractButton*>(FindVisibleWindow<CPortConfigDlg>()->GetDlgItem(PortConfigIds::kConnect))
+                    ->click();
+            } else {
+                secondOverFirst = true;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* dlg = qobject_cast<CPortConfigDlg*>(w); dlg && dlg->isVisible())
+                        dlg->EndDialog(IDOK);
+            }
+        }
+    });
+    watch.start(20);
+    OpenWindow({port});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secondOverFirst; }, 12000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return FindVisibleWindow<CPortConfigDlg>() == nullptr; }, 3000));
+    watch.stop();
+    EXPECT_EQ(offered, 2);
+    EXPECT_EQ(Text(MainIds::kLinkState), "Disconnect");
 }
 
 TEST_F(LinkEventsTest, PortConfigOffersThePortsFoundWhenItOpens)

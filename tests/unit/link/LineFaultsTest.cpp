@@ -27,15 +27,7 @@ protected:
     }
     void Request(int address, int function = kFuncReadHolding, int value = 1, int sends = 1)
     {
-        state.SetBusFree(0);
-        state.SetInFlightAddress(address);
-        InFlightRequest r;
-        r.function = function;
-        r.address = address;
-        r.value = value;
-        r.sends = sends;
-        r.serial = ++serial;
-        state.SetRequest(r);
+        PutInFlight(address, function, value, sends);
     }
     std::vector<LinkEventKind> Kinds() const
     {
@@ -60,7 +52,6 @@ protected:
     }
 
     std::vector<LinkEvent> events;
-    uint32_t serial = 0;
 };
 
 struct ReadCase {

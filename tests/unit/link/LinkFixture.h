@@ -43,6 +43,20 @@ protected:
         return false;
     }
 
+    // A request for `address` is in flight, as the worker leaves it when it sends.
+    void PutInFlight(int address, int function = kFuncReadHolding, int value = 1, int sends = 1)
+    {
+        state.SetBusFree(0);
+        state.SetInFlightAddress(address);
+        InFlightRequest r;
+        r.function = function;
+        r.address = address;
+        r.value = value;
+        r.sends = sends;
+        r.serial = ++m_nSerial;
+        state.SetRequest(r);
+    }
+
     void Deliver(const std::vector<uint8_t>& bytes)
     {
         port.Receive(bytes);
@@ -82,4 +96,5 @@ protected:
 
 private:
     MessageBoxHandler m_previousBox;
+    uint32_t m_nSerial = 0;
 };

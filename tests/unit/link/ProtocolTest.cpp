@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <sys/resource.h>
 
 namespace {
 
@@ -43,8 +44,14 @@ protected:
     void TearDown() override
     {
         SetMessageBoxHandler(m_previousBox);
-        EXPECT_TRUE(m_boxes.empty()) << "unexpected message box: " << m_boxes.front();
+        EXPECT_EQ(m_boxes, m_expectedBoxes) << "message boxes";
     }
+    std::vector<std::string> Boxes()
+    {
+        std::lock_guard<std::mutex> guard(m_boxLock);
+        return m_boxes;
+    }
+    std::vector<std::string> m_expectedBoxes;
 
     std::unique_ptr<RS485ProtocolOne> Open(const std::string& path)
     {
@@ -137,6 +144,34 @@ TEST_F(Protocol, HangUpOfTheFarEndLeavesBothThreadsIdleAndStoppable)
     uint8_t request[8] = {0x01, 0x03, 0x00, 0x40, 0x00, 0x01};
     proto->SendFrame(request, 6);  // dropped by the dead port
     proto.reset();                 // joins both threads
+}
+
+// The wait of the protocol thread fails (here: poll() refuses its descriptor
+// count once the process may open fewer): the thread shows its message and
+// ends; nothing is announced or sent any more, and StopProtocol still joins.
+TEST_F(Protocol, FailedWaitShowsItsMessageAndEndsTheThread)
+{
+    auto proto = Open(pty.SlavePath());
+    ASSERT_TRUE(proto->Started());
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 2;  // fewer than the protocol thread waits on
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    uint8_t request[8] = {0x01, 0x03, 0x00, 0x40, 0x00, 0x01};
+    proto->SendFrame(request, 6);  // wakes the thread; its next wait fails
+    const bool shown = WaitUntil([&] { return !Boxes().empty(); });
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"RS485ProtocolOne Thread Unknown Error Occurs"});
+    m_expectedBoxes = Boxes();
+
+    proto->SetNotifyWindow(4);
+    pty.Write({0x01, 0x02});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const auto& post : sink.Posts())
+        EXPECT_NE(post.message, WM_RX_DATA) << "the ended thread announced bytes";
+    proto.reset();  // joins both threads
 }
 
 }  // namespace

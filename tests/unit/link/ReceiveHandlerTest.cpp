@@ -6,20 +6,10 @@ namespace {
 
 class Receive : public LinkFixture {
 protected:
-    // A request for `address` is in flight, as the worker leaves it.
-    void InFlight(int address, int function = kFuncReadHolding, int value = 1, int sends = 1)
+    void InFlight(int address, int function = kFuncReadHolding, int value = 1)
     {
-        state.SetBusFree(0);
-        state.SetInFlightAddress(address);
-        InFlightRequest r;
-        r.function = function;
-        r.address = address;
-        r.value = value;
-        r.sends = sends;
-        r.serial = ++m_nSerial;
-        state.SetRequest(r);
+        PutInFlight(address, function, value);
     }
-    uint32_t m_nSerial = 0;
     void ExpectIdleAfterAnswer()
     {
         EXPECT_EQ(state.BusFree(), 1);

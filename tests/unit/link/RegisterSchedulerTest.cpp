@@ -70,9 +70,11 @@ TEST_F(Scheduler, StartAtWhileARequestAwaitsItsAnswerWaitsForTheAnswer)
     ASSERT_TRUE(TickUntilSent());
     scheduler.StartAt(0);
     clock.AdvanceMs(100);
-    scheduler.Tick();  // time-out: the pause, and the cursor goes to 0
+    scheduler.Tick();  // time-out: the request is abandoned, the cursor goes to 0
     EXPECT_EQ(scheduler.Cursor(), 0);
     EXPECT_EQ(scheduler.Retries(), 0);
+    EXPECT_EQ(state.StaleAnswers(), 1);  // its one send may still be answered
+    clock.AdvanceMs(2 * (kAnswerTimeoutMs + kRepeatPauseMs));
     EXPECT_EQ(Addresses(ServeAll([](int) { return 2; })).back(), 30);
     EXPECT_EQ(scheduler.PendingCount(), 0);
 }
@@ -408,7 +410,12 @@ TEST_F(Scheduler, HeldBackStartAtWinsOverTheGiveUp)
     EXPECT_EQ(scheduler.Cursor(), 0);
     EXPECT_EQ(scheduler.Retries(), 0);
     EXPECT_EQ(scheduler.SlotFunc(kRegLinkCheck), kFuncReadHolding);
+    // Each of the eleven sends may still be answered late: the line stays
+    // quiet for them before the link check goes out.
+    EXPECT_EQ(state.StaleAnswers(), kMaxRetries + 1);
     const size_t before = port.SentCount();
+    EXPECT_FALSE(TickUntilSent(20));
+    clock.AdvanceMs((kMaxRetries + 2) * (kAnswerTimeoutMs + kRepeatPauseMs));
     ASSERT_TRUE(TickUntilSent());
     EXPECT_EQ(port.SentCount(), before + 1);
     EXPECT_EQ(port.Sent().back().address, kRegLinkCheck);
