@@ -2,6 +2,8 @@
 
 #include "monitor/MonitorTexts.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>

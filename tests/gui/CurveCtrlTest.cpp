@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 
 #include <cstdlib>
@@ -195,6 +197,25 @@ TEST_F(CurveCtrlTest, ColoursAreBlueGreenRedWords)
     Update(0, {5, 5, 5});
     const QImage image = Draw();
     EXPECT_GT(CountNear(image, {5, 0, 80, 20}, qRgb(1, 2, 3), 40), 10);
+}
+
+TEST_F(CurveCtrlTest, AxisFontIsArialOrItsMetricTwin)
+{
+    const QFontInfo info(m_ctrl.m_fontAxis);
+    EXPECT_TRUE(info.family() == "Arial" || info.family() == "Liberation Sans") << info.family().toStdString();
+    EXPECT_LE(QFontMetrics(m_ctrl.m_fontAxis).height(), 14);
+    EXPECT_GE(QFontMetrics(m_ctrl.m_fontAxis).height(), 12);
+}
+
+TEST_F(CurveCtrlTest, StoredRectangleFollowsTheControlOnceCached)
+{
+    CCurveCtrl fresh;
+    fresh.resize(300, 200);
+    EXPECT_EQ(fresh.m_rcClient, CurveRect{}) << "nothing stored before CacheClientRect";
+    m_ctrl.show();  // a shown control gets its resize at once
+    m_ctrl.resize(800, 300);
+    EXPECT_EQ(m_ctrl.m_rcClient, (CurveRect{0, 0, 800, 300}));
+    EXPECT_EQ(Draw().size(), QSize(800, 300));
 }
 
 TEST(ColorSwatch, SolidPatchWithSunkenEdge)

@@ -155,6 +155,13 @@ TEST_F(Protocol, FailedWaitShowsItsMessageAndEndsTheThread)
     ASSERT_TRUE(proto->Started());
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // The failing thread shows its box before it ends: the limit is back by
+    // then, so the sanitizers' checks at its end can open descriptors again.
+    MessageBoxHandler record = SetMessageBoxHandler({});
+    SetMessageBoxHandler([record, saved](const std::string& text, const std::string& caption, unsigned flags) {
+        setrlimit(RLIMIT_NOFILE, &saved);
+        return record(text, caption, flags);
+    });
     rlimit tight = saved;
     tight.rlim_cur = 2;  // fewer than the protocol thread waits on
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
