@@ -4,6 +4,8 @@
 #include "app/AppTexts.h"
 #include "app/AppResources.h"
 #include "app/Connection.h"
+#include "app/ParameterFileActions.h"
+#include "app/ParameterFileTexts.h"
 #include "app/PortConfigDlg.h"
 #include "app/ServoApp.h"
 #include "link/LinkEventText.h"
@@ -180,6 +182,21 @@ void CServoMainDlg::BuildSystemMenu()
     m_pSysMenu->setObjectName("systemMenu");
     m_pSysMenu->addAction(tr("Minimize"), this, [this] { showMinimized(); });
     m_pSysMenu->addAction(tr("Close"), this, [this] { close(); });
+    m_pFileActions = std::make_unique<CParameterFileActions>(*this, m_screenLink, m_dlgProgress, [this] {
+        const bool known = m_link.selectedPort >= 0 && m_link.selectedPort < static_cast<int>(m_link.portList.size());
+        return CParameterFileActions::LineInfo{known ? m_link.portList[static_cast<size_t>(m_link.selectedPort)] : "",
+                                               m_nBaudRate};
+    });
+    m_pSysMenu->addSeparator();
+    QAction* fileItems[] = {
+        m_pSysMenu->addAction(QString::fromUtf8(kSaveParametersItem), this, [this] { m_pFileActions->SaveParameters(); }),
+        m_pSysMenu->addAction(QString::fromUtf8(kCompareWithFileItem), this, [this] { m_pFileActions->CompareWithFile(); }),
+        m_pSysMenu->addAction(QString::fromUtf8(kLoadParametersItem), this, [this] { m_pFileActions->LoadParameters(); })};
+    // Like "Para UpLoad": only with the link up, not while monitoring or an upload runs.
+    connect(m_pSysMenu, &QMenu::aboutToShow, this, [this, fileItems] {
+        for (QAction* item : fileItems)
+            item->setEnabled(m_pFileActions->Available() && !m_bMonitoring && !m_bUploading);
+    });
     const QString about = LoadResString(IDS_ABOUTBOX);
     if (!about.isEmpty()) {
         m_pSysMenu->addSeparator();

@@ -21,6 +21,7 @@
 
 class CColorSwatch;
 class CCurveCtrl;
+class CParameterFileActions;
 class QContextMenuEvent;
 class QMenu;
 
@@ -133,4 +134,6 @@ private:
     QMenu* m_pSysMenu = nullptr;
     CCurveCtrl* m_pCurve = nullptr;
     CColorSwatch* m_pSwatch[4] = {};
+    // The menu's parameter-file commands (save, compare, load).
+    std::unique_ptr<CParameterFileActions> m_pFileActions;
 };

@@ -2,6 +2,7 @@
 // ardelctl's command line: parsed and checked completely before anything is
 // sent, so that bad input writes nothing to the drive.
 #include "link/DriveRegisters.h"
+#include "monitor/SignalCatalog.h"
 
 #include <string>
 #include <utility>
@@ -9,7 +10,17 @@
 
 namespace ctl {
 
-enum class Verb { None, Read, Write, Sweep };
+enum class Verb { None, Read, Write, Sweep, Save, Diff, Restore, Monitor };
+
+constexpr int kExitDrive = 1;    // the drive did not answer, or not as asked
+constexpr int kExitUsage = 2;    // bad command line or parameter file: nothing was sent
+constexpr int kExitPort = 3;     // the port could not be opened
+constexpr int kExitDiffers = 4;  // diff: the drive differs from the file
+
+// The main window's first "Sample:" period.
+constexpr int kDefaultMonitorPeriodMs = 100;
+constexpr int kMaxMonitorPeriodMs = 60000;
+constexpr int kMaxMonitorDurationS = 7 * 24 * 3600;
 
 struct CommandLine {
     std::string port;
@@ -21,14 +32,22 @@ struct CommandLine {
     Verb verb = Verb::None;
     std::vector<int> addresses;                 // read
     std::vector<std::pair<int, int>> writes;    // write: address, value
+    bool json = false;                          // read, sweep, diff: one JSON document
+    std::string file;                           // save, diff, restore
+    bool all = false;                           // save: every register
+    bool force = false;                         // save: replace an existing file
+    bool dryRun = false;                        // restore: list only
+    std::vector<MonitorSignal> signals;         // monitor, in column order
+    int periodMs = kDefaultMonitorPeriodMs;     // monitor
+    long long durationMs = 0;                   // monitor; 0 runs until Ctrl-C
 };
-
-constexpr int kExitDrive = 1;  // the drive did not answer, or not as asked
-constexpr int kExitUsage = 2;  // bad command line: nothing was sent
-constexpr int kExitPort = 3;   // the port could not be opened
 
 // The --help text.
 std::string Usage();
+
+// A signal by its display name ("Real Vel"), ignoring case, spaces, '-' and
+// '_' ("real-vel", "RealVel"); None when there is no such signal.
+MonitorSignal SignalByName(const std::string& name);
 
 bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& error);
 

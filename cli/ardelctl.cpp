@@ -1,9 +1,16 @@
-// ardelctl: read, write and sweep the drive's registers from the command line.
+// ardelctl: read, write and sweep the drive's registers from the command line,
+// keep them in parameter files and sample the monitor signals.
 #include "cli/CommandLine.h"
 #include "cli/DriveSession.h"
+#include "cli/ParameterCommands.h"
 #include "params/RegisterMap.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -80,6 +87,31 @@ int ReportWrites(const CDriveSession& session, CDriveSession::Result r)
     return kExitDrive;
 }
 
+// Ctrl-C, a terminal hang-up, kill and a closed output pipe end the monitor
+// between two samples. The signals stay blocked in every thread (the link's
+// threads inherit the mask) and are taken only while the monitor waits.
+sigset_t StopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        sigaddset(&set, s);
+    return set;
+}
+
+bool WaitForStopSignal(int ms)
+{
+    const sigset_t set = StopSignals();
+    timespec timeout{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    for (;;) {
+        const int s = sigtimedwait(&set, nullptr, &timeout);
+        if (s > 0)
+            return true;
+        if (errno != EINTR)
+            return false;  // EAGAIN: the time is up
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -93,6 +125,15 @@ int main(int argc, char** argv)
     if (cmd.help) {
         std::fputs(Usage().c_str(), stdout);
         return 0;
+    }
+
+    // Files are read and checked, and the monitor's signals set up, before the port opens.
+    PreparedCommand prepared;
+    if (int status = PrepareCommand(cmd, prepared, std::cerr))
+        return status;
+    if (cmd.verb == Verb::Monitor) {
+        const sigset_t set = StopSignals();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
     }
 
     CDriveSession session;
@@ -110,11 +151,18 @@ int main(int argc, char** argv)
                      session.LineEchoes() ? "the adapter echoes what it sends; its echo is skipped"
                                           : "no echo on the line");
 
+    if (IsParameterCommand(cmd.verb))
+        return RunParameterCommand(session, cmd, prepared, std::cout, std::cerr, WaitForStopSignal);
+
     if (cmd.verb == Verb::Read) {
         std::vector<int> values;
         auto r = session.Read(cmd.addresses, values);
         if (r != CDriveSession::Result::Ok)
             return Fail(session, r);
+        if (cmd.json) {
+            PrintRegistersJson(cmd.addresses, values, std::cout);
+            return 0;
+        }
         for (size_t i = 0; i < cmd.addresses.size(); ++i) {
             if (cmd.addresses[i] == kRegLinkCheck)
                 std::printf("%d link check answered\n", cmd.addresses[i]);
@@ -137,6 +185,10 @@ int main(int argc, char** argv)
     auto r = session.Read(addresses, values);
     if (r != CDriveSession::Result::Ok)
         return Fail(session, r);
+    if (cmd.json) {
+        PrintRegistersJson(addresses, values, std::cout);
+        return 0;
+    }
     std::printf("%-5s %-6s %-8s %s\n", "addr", "hex", "value", "name");
     for (int a = 0; a < kRegisterCount; ++a) {
         const char* name = RegisterNameOf(a);

@@ -94,7 +94,9 @@ void RS485ProtocolOne::ProtocolLoop()
     const int sendIndex = waits.Add(m_evSend);
     try {
         while (m_bRunning.load() == 1) {
-            const int ready = waits.WaitAny(-1);
+            int ready = waits.WaitAny(-1);
+            if (m_bFailNextWait.exchange(false))
+                ready = WaitSet::kFailed;
             if (ready == stopIndex)
                 continue;
             if (ready == rxIndex) {

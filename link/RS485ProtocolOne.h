@@ -42,6 +42,10 @@ public:
 
     CSerialPort& Port() { return m_port; }
 
+    // For tests of the failure path: the protocol thread's next wait, once
+    // something wakes it, fails as a broken wait would.
+    void FailNextWait() { m_bFailNextWait.store(true); }
+
 private:
     bool StartProtocol();
     bool StopProtocol();
@@ -61,4 +65,5 @@ private:
     std::mutex m_txLock;
     std::vector<uint8_t> m_txBuf;
     bool m_bStarted = false;
+    std::atomic<bool> m_bFailNextWait{false};
 };

@@ -19,8 +19,8 @@ int Be16(const uint8_t* p)
 void AppendCrc(std::vector<uint8_t>& frame)
 {
     uint16_t crc = CalcCrc16(frame.data(), static_cast<uint16_t>(frame.size()));
-    frame.push_back(crc & 0xFF);
-    frame.push_back(crc >> 8);
+    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<uint8_t>(crc >> 8));
 }
 
 bool InRange(int address, int start, int quantity)
@@ -82,8 +82,8 @@ std::vector<uint8_t> SimDrive::Process(const uint8_t* f, size_t length, bool bro
         std::vector<int16_t> words = ReadRangeLocked(start, quantity);
         std::vector<uint8_t> a{kAddress, static_cast<uint8_t>(function), static_cast<uint8_t>(quantity * 2)};
         for (int16_t w : words) {
-            a.push_back(static_cast<uint16_t>(w) >> 8);
-            a.push_back(static_cast<uint16_t>(w) & 0xFF);
+            a.push_back(static_cast<uint8_t>(static_cast<uint16_t>(w) >> 8));
+            a.push_back(static_cast<uint8_t>(static_cast<uint16_t>(w) & 0xFF));
         }
         AppendCrc(a);
         return a;

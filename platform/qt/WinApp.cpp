@@ -1,6 +1,7 @@
 #include "platform/qt/WinApp.h"
 
 #include "platform/qt/QtColorDialog.h"
+#include "platform/qt/QtFileDialog.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtMessageSink.h"
 
@@ -24,6 +25,7 @@ int CWinApp::Run(int& argc, char** argv)
     QtMessageSink::Instance();
     InstallQtMessageBox();
     InstallQtColorDialog();
+    InstallQtFileDialog();
     InitInstance();
     return ExitInstance();
 }

@@ -1,6 +1,7 @@
 // Every dialog template against its header of control ids: each controlId of
 // the .ui file has a name in the header, and each named id is in the .ui file.
 #include "app/AboutDlgIds.h"
+#include "app/CompareDlgIds.h"
 #include "app/PortConfigDlgIds.h"
 #include "app/ServoMainDlgIds.h"
 #include "params/ProgressDlgIds.h"
@@ -71,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Templates, ControlIds,
                          ::testing::Values(Template{"ServoMainDlg.ui", MainIds::kAll},
                                            Template{"PortConfigDlg.ui", PortConfigIds::kAll},
                                            Template{"ProgressDlg.ui", ProgressIds::kAll},
-                                           Template{"AboutDlg.ui", AboutIds::kAll}),
+                                           Template{"AboutDlg.ui", AboutIds::kAll},
+                                           Template{"CompareDlg.ui", CompareIds::kAll}),
                          [](const ::testing::TestParamInfo<Template>& info) {
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));

@@ -84,8 +84,9 @@ TEST_F(ConnectionTest, StartupWithoutPortsOrWithAPortThatCannotOpen)
         // Exit releases nothing that never opened.
         ReleaseAtExit(m_link);
         EXPECT_TRUE(m_link.portList.empty());
-        if (!c.ports.empty())
+        if (!c.ports.empty()) {
             EXPECT_NE(m_link.registry.Find(c.ports[0]), nullptr);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // ardelctl as a user runs it, against the simulator program.
 #include "link/DriveRegisters.h"
+#include "support/CommandRun.h"
 
 #include <gtest/gtest.h>
 
@@ -11,26 +12,6 @@
 #include <vector>
 
 namespace {
-
-struct CommandRun {
-    int status;
-    std::string out;
-};
-
-CommandRun RunCommand(const std::string& command)
-{
-    CommandRun r{-1, {}};
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 // The simulator program on a new pseudo-terminal, whose path it prints first.
 class SimProcess {

@@ -1,52 +1,11 @@
 // Our link as master against an independent Modbus RTU slave (libmodbus).
+#include "support/LibmodbusSlave.h"
 #include "support/PtyPair.h"
 #include "cli/DriveSession.h"
 
 #include <gtest/gtest.h>
-#include <modbus.h>
-
-#include <atomic>
-#include <thread>
 
 namespace {
-
-class LibmodbusSlave {
-public:
-    explicit LibmodbusSlave(int fd)
-        : m_ctx(modbus_new_rtu("pty", 57600, 'N', 8, 1)), m_map(modbus_mapping_new(0, 0, kRegisterCount, 0))
-    {
-        modbus_set_slave(m_ctx, 1);
-        // The pseudo-terminal's master side needs no line settings: hand the descriptor over.
-        modbus_set_socket(m_ctx, fd);
-        modbus_set_indication_timeout(m_ctx, 0, 50000);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~LibmodbusSlave()
-    {
-        m_stop = true;
-        m_thread.join();
-        modbus_set_socket(m_ctx, -1);  // the fd belongs to the pty
-        modbus_free(m_ctx);
-        modbus_mapping_free(m_map);
-    }
-    uint16_t* Registers() { return m_map->tab_registers; }
-
-private:
-    void Serve()
-    {
-        uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
-        while (!m_stop) {
-            int n = modbus_receive(m_ctx, query);
-            if (n > 0)
-                modbus_reply(m_ctx, query, n, m_map);
-        }
-    }
-
-    modbus_t* m_ctx;
-    modbus_mapping_t* m_map;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 TEST(LibmodbusSlaveInterop, OurLinkReadsAndWritesAnIndependentSlave)
 {

@@ -60,8 +60,9 @@ TEST_P(LineFaultsEndToEnd, NoValueUnderAnotherRegisterAndTheNextRequestSucceeds)
     EXPECT_EQ(r, c.firstRead);
     for (size_t i = 0; i < addresses.size(); ++i) {
         // A register may go unread under a fault; a value read is always its own.
-        if (values[i] != 0)
+        if (values[i] != 0) {
             EXPECT_EQ(values[i], Marker(addresses[i])) << "register " << addresses[i];
+        }
     }
 
     // The next requests succeed, and read exactly what the drive holds.
@@ -150,19 +151,21 @@ TEST(LineRefusal, WriteReportsWhatTheDriveTookAndWhatItRefused)
     std::string why;
     ASSERT_TRUE(session.Open(path, kDefaultBaud, 2, why)) << why;
     ASSERT_EQ(session.CheckLink(), CDriveSession::Result::Ok);
-    server.Faults().exceptionNext = 1;  // the first write sent (the lowest address) is refused
+    // The cursor stands past both after the link check, so 64 goes out
+    // first whatever the worker does while 65 is queued: it is refused.
+    server.Faults().exceptionNext = 1;
     std::vector<int> readBack;
-    EXPECT_EQ(session.Write({{65, 5}, {64, 4}}, readBack), CDriveSession::Result::Refused);
+    EXPECT_EQ(session.Write({{64, 4}, {65, 5}}, readBack), CDriveSession::Result::Refused);
     using Kind = CDriveSession::WriteOutcome::Kind;
     const auto& outcomes = session.WriteOutcomes();
     ASSERT_EQ(outcomes.size(), 2u);
-    EXPECT_EQ(outcomes[0].address, 65);
-    EXPECT_EQ(outcomes[0].kind, Kind::Held);
-    EXPECT_EQ(outcomes[1].address, 64);
-    EXPECT_EQ(outcomes[1].kind, Kind::Refused);
-    EXPECT_EQ(outcomes[1].code, 2);
-    EXPECT_EQ(drive.Register(65), 5);
+    EXPECT_EQ(outcomes[0].address, 64);
+    EXPECT_EQ(outcomes[0].kind, Kind::Refused);
+    EXPECT_EQ(outcomes[0].code, 2);
+    EXPECT_EQ(outcomes[1].address, 65);
+    EXPECT_EQ(outcomes[1].kind, Kind::Held);
     EXPECT_NE(drive.Register(64), 4);
+    EXPECT_EQ(drive.Register(65), 5);
 }
 
 }  // namespace

@@ -50,7 +50,22 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--port", "/dev/x", "--baud", "12345", "sweep"}, "bad baud rate"},
                       BadLine{{"--port", "/dev/x", "sweep", "1"}, "no arguments"},
                       BadLine{{"--port", "/dev/x", "erase"}, "unknown command"},
-                      BadLine{{"--speed", "1", "sweep"}, "unknown option"}));
+                      BadLine{{"--speed", "1", "sweep"}, "unknown option"},
+                      BadLine{{"--port", "/dev/x", "save"}, "save needs one FILE"},
+                      BadLine{{"--port", "/dev/x", "save", "a.json", "b.json"}, "save needs one FILE"},
+                      BadLine{{"--port", "/dev/x", "diff", "a.json", "--all"}, "--all does not go with diff"},
+                      BadLine{{"--port", "/dev/x", "restore", "a.json", "--force"}, "--force does not go with restore"},
+                      BadLine{{"--port", "/dev/x", "write", "64=1", "--json"}, "--json does not go with write"},
+                      BadLine{{"--port", "/dev/x", "save", "a.json", "--dry-run"}, "--dry-run does not go with save"},
+                      BadLine{{"--port", "/dev/x", "restore", "a.json", "--yes"}, "unknown option --yes"},
+                      BadLine{{"--port", "/dev/x", "monitor"}, "at least one SIGNAL"},
+                      BadLine{{"--port", "/dev/x", "monitor", "None"}, "unknown signal 'None'"},
+                      BadLine{{"--port", "/dev/x", "monitor", "Real Speed"}, "unknown signal 'Real Speed'"},
+                      BadLine{{"--port", "/dev/x", "monitor", "Real Vel", "--period", "0"}, "bad period '0'"},
+                      BadLine{{"--port", "/dev/x", "monitor", "Real Vel", "--period"}, "bad period ''"},
+                      BadLine{{"--port", "/dev/x", "monitor", "Real Vel", "--duration", "-1"}, "bad duration"},
+                      BadLine{{"--port", "/dev/x", "monitor", "Real Vel", "--duration", "2s"}, "bad duration"},
+                      BadLine{{"--port", "/dev/x", "monitor", "Real Vel", "--duration", "nan"}, "bad duration"}));
 
 TEST(CommandLine, ReadsWritesAndOptions)
 {
@@ -66,6 +81,56 @@ TEST(CommandLine, ReadsWritesAndOptions)
     ASSERT_TRUE(Parse({"--port", "p", "write", "64=-5", "10=65535"}, w, error));
     EXPECT_EQ(w.baud, 57600);
     EXPECT_EQ(w.writes, (std::vector<std::pair<int, int>>{{64, -5}, {10, 65535}}));
+}
+
+TEST(CommandLine, FileCommandsTakeTheirOptionsAfterTheCommand)
+{
+    CommandLine save;
+    std::string error;
+    ASSERT_TRUE(Parse({"--port", "p", "save", "--force", "drive.json", "--all"}, save, error)) << error;
+    EXPECT_EQ(save.verb, Verb::Save);
+    EXPECT_EQ(save.file, "drive.json");
+    EXPECT_TRUE(save.all);
+    EXPECT_TRUE(save.force);
+
+    CommandLine diff;
+    ASSERT_TRUE(Parse({"--port", "p", "diff", "drive.json", "--json"}, diff, error)) << error;
+    EXPECT_EQ(diff.verb, Verb::Diff);
+    EXPECT_TRUE(diff.json);
+    EXPECT_FALSE(diff.all);
+
+    CommandLine restore;
+    ASSERT_TRUE(Parse({"--port", "p", "restore", "drive.json", "--dry-run"}, restore, error)) << error;
+    EXPECT_EQ(restore.verb, Verb::Restore);
+    EXPECT_TRUE(restore.dryRun);
+
+    CommandLine sweep;
+    ASSERT_TRUE(Parse({"--port", "p", "sweep", "--json"}, sweep, error)) << error;
+    EXPECT_TRUE(sweep.json);
+}
+
+TEST(CommandLine, MonitorTakesSignalsByTheirDisplayNames)
+{
+    CommandLine m;
+    std::string error;
+    ASSERT_TRUE(Parse({"--port", "p", "monitor", "Pos Cmd", "real-vel", "--period", "50", "TestData2", "--duration",
+                       "2.5"},
+                      m, error))
+        << error;
+    EXPECT_EQ(m.verb, Verb::Monitor);
+    EXPECT_EQ(m.signals, (std::vector<MonitorSignal>{MonitorSignal::PosCmd, MonitorSignal::RealVel,
+                                                     MonitorSignal::TestData2}));
+    EXPECT_EQ(m.periodMs, 50);
+    EXPECT_EQ(m.durationMs, 2500);
+
+    CommandLine d;
+    ASSERT_TRUE(Parse({"--port", "p", "monitor", "Pos Error"}, d, error));
+    EXPECT_EQ(d.periodMs, kDefaultMonitorPeriodMs);
+    EXPECT_EQ(d.durationMs, 0);  // until Ctrl-C
+
+    for (const SignalInfo& info : kSignals)
+        EXPECT_EQ(SignalByName(info.name), info.signal == MonitorSignal::None ? MonitorSignal::None : info.signal)
+            << info.name;
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ struct SentRequest {
 inline std::vector<uint8_t> WithCrc(std::vector<uint8_t> body)
 {
     const uint16_t crc = CalcCrc16(body.data(), static_cast<uint16_t>(body.size()));
-    body.push_back(crc & 0xFF);
-    body.push_back(crc >> 8);
+    body.push_back(static_cast<uint8_t>(crc & 0xFF));
+    body.push_back(static_cast<uint8_t>(crc >> 8));
     return body;
 }
 
@@ -42,8 +42,8 @@ public:
     void SendFrame(uint8_t* data, int length) override
     {
         const uint16_t crc = CalcCrc16(data, static_cast<uint16_t>(length));
-        data[length] = crc & 0xFF;
-        data[length + 1] = crc >> 8;
+        data[length] = static_cast<uint8_t>(crc & 0xFF);
+        data[length + 1] = static_cast<uint8_t>(crc >> 8);
         SentRequest r{data[1], data[3], data[4] << 8 | data[5], {data, data + length + 2}};
         std::function<void(const SentRequest&)> hook;
         {

@@ -11,8 +11,8 @@ public:
     void SendFrame(uint8_t* data, int length) override
     {
         uint16_t crc = CalcCrc16(data, static_cast<uint16_t>(length));
-        data[length] = crc & 0xFF;
-        data[length + 1] = crc >> 8;
+        data[length] = static_cast<uint8_t>(crc & 0xFF);
+        data[length + 1] = static_cast<uint8_t>(crc >> 8);
         frames.emplace_back(data, data + length + 2);
     }
     std::vector<std::vector<uint8_t>> frames;

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <mutex>
-#include <sys/resource.h>
 
 namespace {
 
@@ -146,30 +145,15 @@ TEST_F(Protocol, HangUpOfTheFarEndLeavesBothThreadsIdleAndStoppable)
     proto.reset();                 // joins both threads
 }
 
-// The wait of the protocol thread fails (here: poll() refuses its descriptor
-// count once the process may open fewer): the thread shows its message and
-// ends; nothing is announced or sent any more, and StopProtocol still joins.
+// The wait of the protocol thread fails: the thread shows its message and
+// ends; nothing is announced any more, and StopProtocol still joins.
 TEST_F(Protocol, FailedWaitShowsItsMessageAndEndsTheThread)
 {
     auto proto = Open(pty.SlavePath());
     ASSERT_TRUE(proto->Started());
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    // The failing thread shows its box before it ends: the limit is back by
-    // then, so the sanitizers' checks at its end can open descriptors again.
-    MessageBoxHandler record = SetMessageBoxHandler({});
-    SetMessageBoxHandler([record, saved](const std::string& text, const std::string& caption, unsigned flags) {
-        setrlimit(RLIMIT_NOFILE, &saved);
-        return record(text, caption, flags);
-    });
-    rlimit tight = saved;
-    tight.rlim_cur = 2;  // fewer than the protocol thread waits on
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-    uint8_t request[8] = {0x01, 0x03, 0x00, 0x40, 0x00, 0x01};
-    proto->SendFrame(request, 6);  // wakes the thread; its next wait fails
-    const bool shown = WaitUntil([&] { return !Boxes().empty(); });
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-    ASSERT_TRUE(shown);
+    proto->FailNextWait();
+    pty.Write({0x00});  // wakes the thread; its wait fails
+    ASSERT_TRUE(WaitUntil([&] { return !Boxes().empty(); }));
     EXPECT_EQ(Boxes(), std::vector<std::string>{"RS485ProtocolOne Thread Unknown Error Occurs"});
     m_expectedBoxes = Boxes();
 

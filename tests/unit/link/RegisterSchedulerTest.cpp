@@ -234,7 +234,7 @@ TEST_F(Scheduler, SilentDriveGivesUpAfterElevenSends)
         if (state.BusFree() == 0)
             clock.AdvanceMs(10);
     }
-    const double elapsedMs = (clock.Now() - start) / 1000.0;
+    const double elapsedMs = static_cast<double>(clock.Now() - start) / 1000.0;
 
     const std::vector<SentRequest> sent = port.Sent();
     ASSERT_EQ(sent.size(), 11u);

@@ -8,7 +8,7 @@
 inline std::vector<uint8_t> WithCrc(std::vector<uint8_t> body)
 {
     uint16_t crc = CalcCrc16(body.data(), static_cast<uint16_t>(body.size()));
-    body.push_back(crc & 0xFF);
-    body.push_back(crc >> 8);
+    body.push_back(static_cast<uint8_t>(crc & 0xFF));
+    body.push_back(static_cast<uint8_t>(crc >> 8));
     return body;
 }

@@ -1,0 +1,384 @@
+#include "cli/ParameterCommands.h"
+
+#include "cli/DriveSession.h"
+#include "link/LinkEvents.h"
+#include "params/RegisterMap.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <iomanip>
+#include <thread>
+
+#ifndef ARDEL_VERSION
+#define ARDEL_VERSION "0"
+#endif
+
+using Json = nlohmann::ordered_json;
+
+namespace ctl {
+
+namespace {
+
+// The drive, as these commands reach it: the only calls into the session.
+struct DriveAnswer {
+    bool ok = false;
+    std::string why;  // one line per fault
+};
+
+// What became of one register of a restore.
+struct WriteResult {
+    enum class Kind { Held, NotHeld, Refused, NoAnswer } kind = Kind::NoAnswer;
+    int readBack = 0;
+    int code = 0;  // exception code when refused
+};
+
+const char* SessionText(CDriveSession::Result r)
+{
+    switch (r) {
+    case CDriveSession::Result::Ok:
+        return "ok";
+    case CDriveSession::Result::NoAnswer:
+        return "no answer from the drive";
+    case CDriveSession::Result::CrcError:
+        return "an answer failed the CRC check (Data validation errors)";
+    case CDriveSession::Result::Mismatch:
+        return "the drive does not hold the value written";
+    case CDriveSession::Result::NotOpen:
+        return "port not open";
+    case CDriveSession::Result::Refused:
+        return "the drive refused the request";
+    case CDriveSession::Result::PortGone:
+        return "the port went away (adapter unplugged?)";
+    }
+    return "?";
+}
+
+DriveAnswer ReadRegisters(CDriveSession& session, const std::vector<int>& addresses, std::vector<int>& values)
+{
+    const CDriveSession::Result r = session.Read(addresses, values);
+    DriveAnswer a{r == CDriveSession::Result::Ok, SessionText(r)};
+    if (r == CDriveSession::Result::Refused && !session.Refusals().empty()) {
+        a.why.clear();
+        for (const CDriveSession::Refusal& f : session.Refusals())
+            a.why += std::string(a.why.empty() ? "" : "\nardelctl: ") + "the drive refused register " +
+                     std::to_string(f.address) + ": " + ExceptionName(f.code) + " (exception " +
+                     std::to_string(f.code) + ")";
+    }
+    return a;
+}
+
+// Writes and reads back what the drive took; `results` aligned with `writes`.
+// Not ok when the link failed on the way (the results say how far it came).
+DriveAnswer WriteRegisters(CDriveSession& session, const std::vector<std::pair<int, int>>& writes,
+                           std::vector<WriteResult>& results)
+{
+    std::vector<int> readBack;
+    const CDriveSession::Result r = session.Write(writes, readBack);
+    using Kind = CDriveSession::WriteOutcome::Kind;
+    results.assign(writes.size(), {});
+    const auto& outcomes = session.WriteOutcomes();
+    for (size_t i = 0; i < writes.size() && i < outcomes.size(); ++i) {
+        const CDriveSession::WriteOutcome& o = outcomes[i];
+        WriteResult& w = results[i];
+        w.readBack = o.readBack;
+        w.code = o.code;
+        w.kind = o.kind == Kind::Held      ? WriteResult::Kind::Held
+                 : o.kind == Kind::NotHeld ? WriteResult::Kind::NotHeld
+                 : o.kind == Kind::Refused ? WriteResult::Kind::Refused
+                                           : WriteResult::Kind::NoAnswer;
+    }
+    const bool ran = r == CDriveSession::Result::Ok || r == CDriveSession::Result::Mismatch ||
+                     r == CDriveSession::Result::Refused;
+    return {ran, SessionText(r)};
+}
+
+int DriveFailed(const DriveAnswer& a, std::ostream& err)
+{
+    err << "ardelctl: " << a.why << "\n";
+    return kExitDrive;
+}
+
+std::string NameOf(int address)
+{
+    const char* name = RegisterNameOf(address);
+    return name ? name : "";
+}
+
+struct Difference {
+    int address;
+    int fileValue;
+    int driveValue;
+};
+
+// The writable registers of the file whose drive value differs.
+bool FindDifferences(CDriveSession& session, const ParameterFile& file, std::vector<Difference>& out,
+                     size_t& compared, std::ostream& err)
+{
+    const std::vector<ParameterEntry> entries = WritableEntries(file);
+    compared = entries.size();
+    if (entries.empty())
+        return true;
+    std::vector<int> addresses, values;
+    for (const ParameterEntry& e : entries)
+        addresses.push_back(e.address);
+    const DriveAnswer a = ReadRegisters(session, addresses, values);
+    if (!a.ok) {
+        DriveFailed(a, err);
+        return false;
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (static_cast<int16_t>(values[i]) != entries[i].value)
+            out.push_back({entries[i].address, entries[i].value, static_cast<int16_t>(values[i])});
+    return true;
+}
+
+void PrintDifferenceTable(const std::vector<Difference>& diffs, std::ostream& out)
+{
+    out << std::left << std::setw(6) << "addr" << std::setw(42) << "name" << std::setw(8) << "file"
+        << "drive\n";
+    for (const Difference& d : diffs)
+        out << std::left << std::setw(6) << d.address << std::setw(42) << NameOf(d.address) << std::setw(8)
+            << d.fileValue << d.driveValue << "\n";
+}
+
+int Save(CDriveSession& session, const CommandLine& cmd, std::ostream& out, std::ostream& err)
+{
+    ParameterFile file;
+    file.set = cmd.all ? ParameterSet::All : ParameterSet::Screens;
+    file.date = ParameterFileDate();
+    file.program = std::string("ardelctl ") + ARDEL_VERSION;
+    file.port = cmd.port;
+    file.baud = cmd.baud;
+    const std::vector<int> addresses = AddressesOf(file.set);
+    std::vector<int> values;
+    const DriveAnswer a = ReadRegisters(session, addresses, values);
+    if (!a.ok)
+        return DriveFailed(a, err);
+    for (size_t i = 0; i < addresses.size(); ++i)
+        file.registers.push_back({addresses[i], static_cast<int16_t>(values[i])});
+    std::string why;
+    if (!SaveParameterFile(cmd.file, file, cmd.force, why)) {
+        err << "ardelctl: " << why << "\n";
+        return kExitUsage;
+    }
+    out << "saved " << file.registers.size() << " registers to " << cmd.file << "\n";
+    return 0;
+}
+
+int Diff(CDriveSession& session, const CommandLine& cmd, const ParameterFile& file, std::ostream& out,
+         std::ostream& err)
+{
+    std::vector<Difference> diffs;
+    size_t compared = 0;
+    if (!FindDifferences(session, file, diffs, compared, err))
+        return kExitDrive;
+    if (cmd.json) {
+        Json doc;
+        doc["file"] = cmd.file;
+        doc["compared"] = compared;
+        Json list = Json::array();
+        for (const Difference& d : diffs)
+            list.push_back({{"address", d.address}, {"name", NameOf(d.address)}, {"file", d.fileValue},
+                            {"drive", d.driveValue}});
+        doc["differences"] = std::move(list);
+        out << doc.dump(2) << "\n";
+    } else {
+        if (!diffs.empty())
+            PrintDifferenceTable(diffs, out);
+        err << "ardelctl: " << diffs.size() << " of " << compared << " registers differ from " << cmd.file << "\n";
+    }
+    return diffs.empty() ? 0 : kExitDiffers;
+}
+
+int Restore(CDriveSession& session, const CommandLine& cmd, const ParameterFile& file, std::ostream& out,
+            std::ostream& err)
+{
+    std::vector<Difference> diffs;
+    size_t compared = 0;
+    if (!FindDifferences(session, file, diffs, compared, err))
+        return kExitDrive;
+    if (diffs.empty()) {
+        out << "nothing to restore: the drive holds the " << compared << " registers of " << cmd.file << "\n";
+        return 0;
+    }
+    if (cmd.dryRun) {
+        PrintDifferenceTable(diffs, out);
+        out << diffs.size() << " of " << compared << " registers would be written (dry run: nothing written)\n";
+        return 0;
+    }
+    std::vector<std::pair<int, int>> writes;
+    for (const Difference& d : diffs)
+        writes.emplace_back(d.address, d.fileValue);
+    std::vector<WriteResult> results;
+    const DriveAnswer a = WriteRegisters(session, writes, results);
+    size_t held = 0;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const WriteResult& w = results[i];
+        out << writes[i].first << " " << NameOf(writes[i].first) << ": " << diffs[i].driveValue << " -> "
+            << writes[i].second;
+        switch (w.kind) {
+        case WriteResult::Kind::Held:
+            ++held;
+            out << " held\n";
+            break;
+        case WriteResult::Kind::NotHeld:
+            out << " NOT held (reads " << static_cast<int16_t>(w.readBack) << ")\n";
+            break;
+        case WriteResult::Kind::Refused:
+            out << " refused: " << ExceptionName(w.code) << " (exception " << w.code << ")\n";
+            break;
+        case WriteResult::Kind::NoAnswer:
+            out << " not taken: no answer\n";
+            break;
+        }
+    }
+    out << "restored " << held << " of " << writes.size() << " registers from " << cmd.file << "\n";
+    if (!a.ok)
+        return DriveFailed(a, err);
+    return held == writes.size() ? 0 : kExitDrive;
+}
+
+int Monitor(CDriveSession& session, const CommandLine& cmd, std::ostream& out, std::ostream& err,
+            const MonitorWait& wait)
+{
+    // The registers of every chosen signal, each once, as the monitor ticks queue them.
+    std::vector<int> addresses;
+    auto need = [&](int a) {
+        if (a >= 0 && std::find(addresses.begin(), addresses.end(), a) == addresses.end())
+            addresses.push_back(a);
+    };
+    out << "time_ms";
+    for (MonitorSignal s : cmd.signals) {
+        const SignalInfo& info = SignalAt(static_cast<int>(s));
+        need(info.first);
+        need(info.second);
+        out << "," << CsvField(info.name);
+    }
+    out << "\n" << std::flush;
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto period = std::chrono::milliseconds(cmd.periodMs);
+    auto next = start;
+    std::array<int16_t, kRegisterCount> image{};
+    std::vector<int> values;
+    for (;;) {
+        const DriveAnswer a = ReadRegisters(session, addresses, values);
+        if (!a.ok)
+            return DriveFailed(a, err);
+        const auto at = Clock::now();
+        const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(at - start).count();
+        if (cmd.durationMs > 0 && ms >= cmd.durationMs)
+            break;
+        for (size_t i = 0; i < addresses.size(); ++i)
+            image[static_cast<size_t>(addresses[i])] = static_cast<int16_t>(values[i]);
+        out << ms;
+        for (MonitorSignal s : cmd.signals)
+            out << "," << SampleOf(s, image);
+        out << "\n" << std::flush;
+        if (!out)
+            break;  // the reader went away
+        // The next tick on the period's grid; ticks missed while reading are lost.
+        next += period;
+        const auto now = Clock::now();
+        while (next <= now)
+            next += period;
+        auto waitFor = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+        if (cmd.durationMs > 0) {
+            const long long left = cmd.durationMs - std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+            if (left <= 0)
+                break;
+            waitFor = std::min<long long>(waitFor, left);
+        }
+        if (wait ? wait(static_cast<int>(waitFor)) : (std::this_thread::sleep_for(std::chrono::milliseconds(waitFor)), false))
+            break;
+        if (cmd.durationMs > 0 && Clock::now() - start >= std::chrono::milliseconds(cmd.durationMs))
+            break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool IsParameterCommand(Verb verb)
+{
+    return verb == Verb::Save || verb == Verb::Diff || verb == Verb::Restore || verb == Verb::Monitor;
+}
+
+int PrepareCommand(const CommandLine& cmd, PreparedCommand& prepared, std::ostream& err)
+{
+    if (cmd.verb == Verb::Save) {
+        std::string why;
+        if (!CanSaveParameterFile(cmd.file, cmd.force, why)) {
+            err << "ardelctl: " << why << (cmd.force ? "" : " (--force replaces it)") << "\n";
+            return kExitUsage;
+        }
+    } else if (cmd.verb == Verb::Diff || cmd.verb == Verb::Restore) {
+        std::vector<std::string> errors;
+        if (!LoadParameterFile(cmd.file, prepared.file, errors)) {
+            for (const std::string& e : errors)
+                err << "ardelctl: " << e << "\n";
+            err << "ardelctl: " << cmd.file << " not used: nothing was sent to the drive\n";
+            return kExitUsage;
+        }
+    }
+    return 0;
+}
+
+int RunParameterCommand(CDriveSession& session, const CommandLine& cmd, const PreparedCommand& prepared,
+                        std::ostream& out, std::ostream& err, const MonitorWait& wait)
+{
+    switch (cmd.verb) {
+    case Verb::Save:
+        return Save(session, cmd, out, err);
+    case Verb::Diff:
+        return Diff(session, cmd, prepared.file, out, err);
+    case Verb::Restore:
+        return Restore(session, cmd, prepared.file, out, err);
+    case Verb::Monitor:
+        return Monitor(session, cmd, out, err, wait);
+    default:
+        err << "ardelctl: not a parameter command\n";
+        return kExitUsage;
+    }
+}
+
+void PrintRegistersJson(const std::vector<int>& addresses, const std::vector<int>& values, std::ostream& out)
+{
+    Json list = Json::array();
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        Json r;
+        r["address"] = addresses[i];
+        if (const char* name = RegisterNameOf(addresses[i]))
+            r["name"] = name;
+        else
+            r["name"] = nullptr;
+        if (addresses[i] == kRegLinkCheck)
+            r["value"] = nullptr;
+        else
+            r["value"] = static_cast<int16_t>(values[i]);
+        list.push_back(std::move(r));
+    }
+    Json doc;
+    doc["registers"] = std::move(list);
+    out << doc.dump(2) << "\n";
+}
+
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+}  // namespace ctl

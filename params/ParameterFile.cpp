@@ -1,0 +1,447 @@
+#include "params/ParameterFile.h"
+
+#include "link/DriveRegisters.h"
+#include "params/RegisterMap.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kSetScreens = "screens";
+constexpr const char* kSetAll = "all";
+
+std::vector<int> BuildScreenWritten()
+{
+    std::vector<int> all;
+    auto add = [&](const auto& group) { all.insert(all.end(), group.begin(), group.end()); };
+    add(kGroupSystemConfig);
+    add(kGroupPosLoop);
+    add(kGroupVelLoop);
+    add(kGroupCurrentLoop);
+    add(kGroupThreshold);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+}
+
+// Where in the document the parser stands, for faults found while parsing
+// (duplicate keys, which the document model would silently fold).
+struct PathFrame {
+    bool isArray = false;
+    int index = -1;
+    std::string key;
+    std::set<std::string> keys;
+};
+
+std::string PathOf(const std::vector<PathFrame>& stack)
+{
+    std::string path;
+    for (const PathFrame& f : stack) {
+        if (f.isArray) {
+            if (f.index >= 0)
+                path += "[" + std::to_string(f.index) + "]";
+        } else if (!f.key.empty()) {
+            path += (path.empty() ? "" : ".") + f.key;
+        }
+    }
+    return path;
+}
+
+std::string Shown(const Json& v)
+{
+    std::string s = v.dump();
+    return s.size() > 40 ? s.substr(0, 37) + "..." : s;
+}
+
+bool AsInt(const Json& v, long long& out)
+{
+    if (v.is_number_integer()) {
+        out = v.get<long long>();
+        return true;
+    }
+    if (v.is_number_unsigned()) {
+        auto u = v.get<unsigned long long>();
+        out = u > static_cast<unsigned long long>(INT32_MAX) ? INT32_MAX + 1LL : static_cast<long long>(u);
+        return true;
+    }
+    return false;
+}
+
+class CChecker {
+public:
+    explicit CChecker(std::vector<std::string>& errors) : m_errors(errors) {}
+
+    void Fault(const std::string& where, const std::string& what) { m_errors.push_back(where + ": " + what); }
+
+    void Check(const Json& doc, ParameterFile& out)
+    {
+        if (!doc.is_object()) {
+            Fault("document", "is not a JSON object");
+            return;
+        }
+        static const std::set<std::string> known = {"format", "version", "date", "program", "port",
+                                                    "baud",   "set",     "registers"};
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            if (!known.count(it.key()))
+                Fault(it.key(), "unknown key");
+
+        const auto format = doc.find("format");
+        if (format == doc.end())
+            Fault("format", std::string("missing (expected \"") + kParameterFormat + "\")");
+        else if (!format->is_string() || format->get<std::string>() != kParameterFormat)
+            Fault("format", "unknown format " + Shown(*format) + " (expected \"" + kParameterFormat + "\")");
+
+        const auto version = doc.find("version");
+        long long v = 0;
+        if (version == doc.end())
+            Fault("version", "missing (expected " + std::to_string(kParameterFormatVersion) + ")");
+        else if (!AsInt(*version, v) || v != kParameterFormatVersion)
+            Fault("version", "unknown version " + Shown(*version) + " (this program reads version " +
+                                 std::to_string(kParameterFormatVersion) + ")");
+
+        out.date = OptionalString(doc, "date");
+        out.program = OptionalString(doc, "program");
+        out.port = OptionalString(doc, "port");
+        if (const auto baud = doc.find("baud"); baud != doc.end()) {
+            long long b = 0;
+            if (!AsInt(*baud, b) || b < 0 || b > 4000000)
+                Fault("baud", "not a baud rate: " + Shown(*baud));
+            else
+                out.baud = static_cast<int>(b);
+        }
+
+        const auto set = doc.find("set");
+        if (set == doc.end())
+            Fault("set", std::string("missing (\"") + kSetScreens + "\" or \"" + kSetAll + "\")");
+        else if (*set == kSetScreens)
+            out.set = ParameterSet::Screens;
+        else if (*set == kSetAll)
+            out.set = ParameterSet::All;
+        else
+            Fault("set", "unknown set " + Shown(*set) + " (\"" + kSetScreens + "\" or \"" + kSetAll + "\")");
+
+        const auto regs = doc.find("registers");
+        if (regs == doc.end()) {
+            Fault("registers", "missing");
+            return;
+        }
+        if (!regs->is_array()) {
+            Fault("registers", "is not a list");
+            return;
+        }
+        std::vector<int> firstAt(kRegisterCount, -1);
+        for (size_t i = 0; i < regs->size(); ++i)
+            CheckEntry((*regs)[i], static_cast<int>(i), out, firstAt);
+        std::sort(out.registers.begin(), out.registers.end(),
+                  [](const ParameterEntry& a, const ParameterEntry& b) { return a.address < b.address; });
+    }
+
+private:
+    std::string OptionalString(const Json& doc, const char* key)
+    {
+        const auto it = doc.find(key);
+        if (it == doc.end())
+            return {};
+        if (!it->is_string()) {
+            Fault(key, "is not a string");
+            return {};
+        }
+        return it->get<std::string>();
+    }
+
+    void CheckEntry(const Json& e, int index, ParameterFile& out, std::vector<int>& firstAt)
+    {
+        std::string where = "registers[" + std::to_string(index) + "]";
+        if (!e.is_object()) {
+            Fault(where, "is not an object with address, name and value");
+            return;
+        }
+        for (auto it = e.begin(); it != e.end(); ++it)
+            if (it.key() != "address" && it.key() != "name" && it.key() != "value")
+                Fault(where + "." + it.key(), "unknown key");
+
+        bool ok = true;
+        int address = -1;
+        const auto a = e.find("address");
+        long long n = 0;
+        if (a == e.end()) {
+            Fault(where + ".address", "missing");
+            ok = false;
+        } else if (!AsInt(*a, n) || !IsRegisterAddress(static_cast<int>(std::clamp(n, -1LL, 100000LL)))) {
+            Fault(where + ".address",
+                  Shown(*a) + " is outside " + std::to_string(kRegFirst) + " to " + std::to_string(kRegLast));
+            ok = false;
+        } else {
+            address = static_cast<int>(n);
+            where += " (address " + std::to_string(address) + ")";
+        }
+
+        if (address >= 0) {
+            const char* expected = RegisterNameOf(address);
+            const auto name = e.find("name");
+            if (expected) {
+                if (name == e.end() || !name->is_string() || name->get<std::string>() != expected) {
+                    Fault(where + ".name", (name == e.end() ? std::string("missing") : Shown(*name) + " does not match") +
+                                               " (register " + std::to_string(address) + " is \"" + expected + "\")");
+                    ok = false;
+                }
+            } else if (name != e.end() && !name->is_null()) {
+                Fault(where + ".name", Shown(*name) + " does not match (register " + std::to_string(address) +
+                                           " has no name: null)");
+                ok = false;
+            }
+            if (out.set == ParameterSet::Screens && !IsScreenWritten(address)) {
+                Fault(where, "register " + std::to_string(address) +
+                                 " is not one the screens write (only a file of set \"all\" may hold it)");
+                ok = false;
+            }
+            if (firstAt[static_cast<size_t>(address)] >= 0) {
+                Fault(where, "duplicate of registers[" + std::to_string(firstAt[static_cast<size_t>(address)]) + "]");
+                ok = false;
+            } else {
+                firstAt[static_cast<size_t>(address)] = index;
+            }
+        }
+
+        int value = 0;
+        const auto val = e.find("value");
+        if (val == e.end()) {
+            Fault(where + ".value", "missing");
+            ok = false;
+        } else if (!AsInt(*val, n) || n < INT16_MIN || n > INT16_MAX) {
+            Fault(where + ".value", Shown(*val) + " is not an integer from -32768 to 32767");
+            ok = false;
+        } else {
+            value = static_cast<int>(n);
+        }
+        if (ok)
+            out.registers.push_back({address, value});
+    }
+
+    std::vector<std::string>& m_errors;
+};
+
+}  // namespace
+
+const std::vector<int>& ScreenWrittenRegisters()
+{
+    static const std::vector<int> all = BuildScreenWritten();
+    return all;
+}
+
+bool IsScreenWritten(int address)
+{
+    const auto& all = ScreenWrittenRegisters();
+    return std::binary_search(all.begin(), all.end(), address);
+}
+
+std::vector<int> AddressesOf(ParameterSet set)
+{
+    if (set == ParameterSet::Screens)
+        return ScreenWrittenRegisters();
+    std::vector<int> all;
+    for (int a = kRegFirst; a <= kRegLast; ++a)
+        all.push_back(a);
+    return all;
+}
+
+std::vector<ParameterEntry> WritableEntries(const ParameterFile& file)
+{
+    std::vector<ParameterEntry> out;
+    for (const ParameterEntry& e : file.registers)
+        if (IsScreenWritten(e.address))
+            out.push_back(e);
+    return out;
+}
+
+std::string FormatParameterFile(const ParameterFile& file)
+{
+    Json doc;
+    doc["format"] = kParameterFormat;
+    doc["version"] = kParameterFormatVersion;
+    doc["date"] = file.date;
+    doc["program"] = file.program;
+    doc["port"] = file.port;
+    doc["baud"] = file.baud;
+    doc["set"] = file.set == ParameterSet::All ? kSetAll : kSetScreens;
+    Json regs = Json::array();
+    for (const ParameterEntry& e : file.registers) {
+        Json r;
+        r["address"] = e.address;
+        if (const char* name = RegisterNameOf(e.address))
+            r["name"] = name;
+        else
+            r["name"] = nullptr;
+        r["value"] = e.value;
+        regs.push_back(std::move(r));
+    }
+    doc["registers"] = std::move(regs);
+    return doc.dump(2) + "\n";
+}
+
+bool ParseParameterFile(const std::string& text, ParameterFile& out, std::vector<std::string>& errors)
+{
+    out = ParameterFile{};
+    const size_t before = errors.size();
+    std::vector<PathFrame> stack;
+    Json::parser_callback_t track = [&](int, Json::parse_event_t event, Json& parsed) {
+        auto elementStarts = [&] {
+            if (!stack.empty() && stack.back().isArray)
+                ++stack.back().index;
+        };
+        switch (event) {
+        case Json::parse_event_t::object_start:
+            elementStarts();
+            stack.push_back({});
+            break;
+        case Json::parse_event_t::array_start:
+            elementStarts();
+            stack.push_back({true, -1, {}, {}});
+            break;
+        case Json::parse_event_t::key: {
+            PathFrame& f = stack.back();
+            f.key = parsed.get<std::string>();
+            if (!f.keys.insert(f.key).second)
+                errors.push_back(PathOf(stack) + ": duplicate key");
+            break;
+        }
+        case Json::parse_event_t::value:
+            elementStarts();
+            break;
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+            if (!stack.empty())
+                stack.pop_back();
+            break;
+        }
+        return true;
+    };
+    Json doc;
+    try {
+        doc = Json::parse(text, track);
+    } catch (const Json::parse_error& e) {
+        std::string what = e.what();
+        // "[json.exception.parse_error.101] parse error at line 3, column 7: ..."
+        if (auto at = what.find("parse error at "); at != std::string::npos)
+            what = what.substr(at + std::strlen("parse error at "));
+        errors.push_back(what);
+        return false;
+    }
+    CChecker(errors).Check(doc, out);
+    if (errors.size() != before) {
+        out = ParameterFile{};
+        return false;
+    }
+    return true;
+}
+
+bool LoadParameterFile(const std::string& path, ParameterFile& out, std::vector<std::string>& errors)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        errors.push_back(path + ": cannot be read (" + std::strerror(errno) + ")");
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> found;
+    if (ParseParameterFile(text, out, found))
+        return true;
+    for (const std::string& f : found)
+        errors.push_back(path + ": " + f);
+    return false;
+}
+
+bool CanSaveParameterFile(const std::string& path, bool overwrite, std::string& error)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!overwrite) {
+            error = path + ": exists already";
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            error = path + ": not a regular file";
+            return false;
+        }
+        return true;
+    }
+    if (errno != ENOENT) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    if (::access(dir.c_str(), W_OK) != 0) {
+        error = path + ": cannot be created in " + dir + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool SaveParameterFile(const std::string& path, const ParameterFile& file, bool overwrite, std::string& error)
+{
+    if (!CanSaveParameterFile(path, overwrite, error))
+        return false;
+    const std::string text = FormatParameterFile(file);
+    // Written beside the target and moved into place whole.
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = path + ": cannot be written (" + std::strerror(errno) + ")";
+        return false;
+    }
+    ::fchmod(fd, 0644);
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    ::close(fd);
+    if (!ok) {
+        ::unlink(temp.c_str());
+        error = path + ": cannot be written (" + std::strerror(writeErrno) + ")";
+        return false;
+    }
+    // link() refuses an existing target: no file appears under the name in between.
+    const int placed = overwrite ? ::rename(temp.c_str(), path.c_str()) : ::link(temp.c_str(), path.c_str());
+    const int placeErrno = errno;
+    if (!overwrite || placed != 0)
+        ::unlink(temp.c_str());
+    if (placed != 0) {
+        error = path + (placeErrno == EEXIST ? std::string(": exists already")
+                                             : ": cannot be written (" + std::string(std::strerror(placeErrno)) + ")");
+        return false;
+    }
+    return true;
+}
+
+std::string ParameterFileDate()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return buf;
+}

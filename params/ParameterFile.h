@@ -1,0 +1,62 @@
+#pragma once
+// A drive's parameters in a file: JSON, read and written with nlohmann-json.
+// Reading checks the whole document and gathers every fault before it gives
+// anything back, so that a bad file never reaches a drive. Qt-free.
+#include <string>
+#include <vector>
+
+inline constexpr const char* kParameterFormat = "ardel-parameters";
+inline constexpr int kParameterFormatVersion = 1;
+
+// Which registers a file holds: those the screens write, or every address.
+enum class ParameterSet { Screens, All };
+
+struct ParameterEntry {
+    int address = 0;
+    int value = 0;  // signed 16-bit
+
+    bool operator==(const ParameterEntry&) const = default;
+};
+
+struct ParameterFile {
+    std::string date;     // UTC, ISO 8601
+    std::string program;  // program and version that wrote it
+    std::string port;
+    int baud = 0;
+    ParameterSet set = ParameterSet::Screens;
+    std::vector<ParameterEntry> registers;  // ascending address, each once
+};
+
+// The registers the screens write (System Config, Pos, Vel and Current Loop,
+// Threshold setting), in ascending address order.
+const std::vector<int>& ScreenWrittenRegisters();
+bool IsScreenWritten(int address);
+
+// The addresses a file of this set holds, ascending.
+std::vector<int> AddressesOf(ParameterSet set);
+
+// The entries of `file` that a drive may be given: for a file of all
+// registers, the others are kept as a record and never written or compared.
+std::vector<ParameterEntry> WritableEntries(const ParameterFile& file);
+
+// The JSON text of `file`, ending with a newline.
+std::string FormatParameterFile(const ParameterFile& file);
+
+// Parses and checks `text`. On any fault returns false with one line per fault
+// in `errors` ("line 3, column 7: ..." for syntax, "registers[4].value: ..."
+// for content) and leaves `out` empty.
+bool ParseParameterFile(const std::string& text, ParameterFile& out, std::vector<std::string>& errors);
+
+// The file at `path`, read and checked; errors name the path.
+bool LoadParameterFile(const std::string& path, ParameterFile& out, std::vector<std::string>& errors);
+
+// Writes `file` to `path`. Without `overwrite` an existing file is left alone
+// (an error); with it the file is replaced whole, never half-written.
+bool SaveParameterFile(const std::string& path, const ParameterFile& file, bool overwrite, std::string& error);
+
+// Whether SaveParameterFile could create `path` (it does not exist yet, or
+// `overwrite`); checked before a drive is read.
+bool CanSaveParameterFile(const std::string& path, bool overwrite, std::string& error);
+
+// The current time as the files carry it.
+std::string ParameterFileDate();

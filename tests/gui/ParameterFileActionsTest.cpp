@@ -1,0 +1,279 @@
+// The main window's parameter-file commands on a simulated drive: the menu
+// items, saving, comparing and loading through the compare dialog, and that
+// nothing reaches the drive before the user confirms or from a bad file.
+#include "app/CompareDlg.h"
+#include "app/CompareDlgIds.h"
+#include "app/PortConfigDlg.h"
+#include "app/ServoMainDlg.h"
+#include "app/ServoMainDlgIds.h"
+#include "params/ParameterFile.h"
+#include "params/RegisterMap.h"
+#include "platform/core/FileDialog.h"
+#include "platform/qt/QtMessageSink.h"
+#include "sim/SimDrive.h"
+#include "sim/SimDriveServer.h"
+
+#include "GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+using guitest::ActWhen;
+using guitest::FindVisibleWindow;
+using guitest::MessageBoxRecorder;
+
+namespace {
+
+class ParameterFileActionsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
+
+    void SetUp() override
+    {
+        char dir[] = "/tmp/ardel-gui-files-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        m_dir = dir;
+        m_previousFiles = SetFileDialogHandler([this](FileDialogMode mode, const std::string& caption,
+                                                      const std::string&, const std::string&) {
+            m_dialogs.push_back({mode, caption});
+            return m_strChosen;
+        });
+        // A lost link would open Port Config and hold the test: fail instead.
+        QObject::connect(&m_watchdog, &QTimer::timeout, [] {
+            if (CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>()) {
+                ADD_FAILURE() << "Port Config opened: the link was lost";
+                dlg->EndDialog(IDOK);
+            }
+        });
+        m_watchdog.start(50);
+    }
+
+    void TearDown() override
+    {
+        SetFileDialogHandler(m_previousFiles);
+        if (m_dlg)
+            m_dlg->DestroyWindow();
+        m_dlg.reset();
+        m_link.reset();
+        m_server.reset();
+        std::string rm = "rm -rf " + m_dir;
+        ASSERT_EQ(std::system(rm.c_str()), 0);
+    }
+
+    void Connect()
+    {
+        m_server = std::make_unique<SimDriveServer>(m_drive);
+        const std::string path = m_server->OpenPty();
+        ASSERT_FALSE(path.empty());
+        m_server->Start();
+        m_link->preferredPorts = {path};
+        OpenWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->GetDlgItemText(MainIds::kLinkState) == "Connected"; }, 10000));
+    }
+
+    void OpenWindow()
+    {
+        m_dlg = std::make_unique<CServoMainDlg>(*m_link);
+        ASSERT_TRUE(m_dlg->Create());
+        m_dlg->show();
+    }
+
+    QAction* Item(const char* text) const
+    {
+        for (QAction* a : m_dlg->SystemMenu()->actions())
+            if (a->text() == QString::fromUtf8(text))
+                return a;
+        ADD_FAILURE() << "no menu item " << text;
+        return nullptr;
+    }
+
+    // Lets the menu decide which items it enables, as it does when shown.
+    void ShowMenuState() { emit m_dlg->SystemMenu()->aboutToShow(); }
+
+    struct TableRow {
+        QString name;
+        QString address;
+        QString file;
+        QString drive;
+        bool checked;
+    };
+    static std::vector<TableRow> Rows(CCompareDlg* dlg)
+    {
+        auto* table = qobject_cast<QTableWidget*>(dlg->GetDlgItem(CompareIds::kTable));
+        std::vector<TableRow> rows;
+        for (int r = 0; table && r < table->rowCount(); ++r)
+            rows.push_back({table->item(r, CompareIds::kColumnName)->text(),
+                            table->item(r, CompareIds::kColumnAddress)->text(),
+                            table->item(r, CompareIds::kColumnFile)->text(),
+                            table->item(r, CompareIds::kColumnDrive)->text(),
+                            table->item(r, CompareIds::kColumnName)->checkState() == Qt::Checked});
+        return rows;
+    }
+
+    std::string SaveDriveFile()
+    {
+        const std::string path = m_dir + "/drive.json";
+        m_strChosen = path;
+        Item("Save parameters...")->trigger();
+        return path;
+    }
+
+    std::string m_dir;
+    std::string m_strChosen;
+    struct Asked {
+        FileDialogMode mode;
+        std::string caption;
+    };
+    std::vector<Asked> m_dialogs;
+    FileDialogHandler m_previousFiles;
+    MessageBoxRecorder m_boxes;
+    SimDrive m_drive;
+    std::unique_ptr<SimDriveServer> m_server;
+    std::unique_ptr<CDriveLink> m_link = std::make_unique<CDriveLink>(QtMessageSink::Instance());
+    std::unique_ptr<CServoMainDlg> m_dlg;
+    QTimer m_watchdog;
+};
+
+TEST_F(ParameterFileActionsTest, MenuItemsStandAboveAboutAndNeedTheLink)
+{
+    OpenWindow();  // no port: the link stays down
+    const auto actions = m_dlg->SystemMenu()->actions();
+    QStringList texts;
+    for (QAction* a : actions)
+        texts << (a->isSeparator() ? QString("-") : a->text());
+    ASSERT_GE(texts.size(), 5);
+    EXPECT_EQ(texts.mid(texts.size() - 5),
+              (QStringList{"Save parameters...", "Compare with file...", "Load parameters...", "-",
+                           QString::fromUtf8("关于 ArdelStepMotor(&A)...")}));
+    ShowMenuState();
+    for (const char* item : {"Save parameters...", "Compare with file...", "Load parameters..."})
+        EXPECT_FALSE(Item(item)->isEnabled()) << item;
+}
+
+TEST_F(ParameterFileActionsTest, SaveWritesWhatTheDriveHolds)
+{
+    Connect();
+    ShowMenuState();
+    EXPECT_TRUE(Item("Save parameters...")->isEnabled());
+    m_drive.SetRegister(kRegVelLimit, -1234);
+    const std::string path = SaveDriveFile();
+    ASSERT_EQ(m_dialogs.size(), 1u);
+    EXPECT_EQ(m_dialogs[0].mode, FileDialogMode::Save);
+
+    ParameterFile file;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LoadParameterFile(path, file, errors)) << errors[0];
+    ASSERT_EQ(file.registers.size(), ScreenWrittenRegisters().size());
+    for (const ParameterEntry& e : file.registers)
+        EXPECT_EQ(e.value, m_drive.Register(e.address)) << e.address;
+    EXPECT_EQ(file.port, m_link->preferredPorts[0]);
+    ASSERT_EQ(m_boxes.Texts().size(), 1u);
+    EXPECT_EQ(m_boxes.Texts()[0], "Saved 30 registers to " + path + ".");
+    // The main window is the target again and the progress window is gone.
+    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+}
+
+TEST_F(ParameterFileActionsTest, CompareListsTheDifferenceAndWritesNothingUnconfirmed)
+{
+    Connect();
+    const std::string path = SaveDriveFile();
+    const int16_t saved = m_drive.Register(kRegVelLimit);
+    const int16_t changed = static_cast<int16_t>(saved + 77);
+    m_drive.SetRegister(kRegVelLimit, changed);
+
+    std::vector<TableRow> rows;
+    bool writeEnabled = true;
+    QString summary;
+    ActWhen whenShown([] { return FindVisibleWindow<CCompareDlg>() != nullptr; },
+                      [&] {
+                          CCompareDlg* dlg = FindVisibleWindow<CCompareDlg>();
+                          rows = Rows(dlg);
+                          summary = dlg->GetDlgItemText(CompareIds::kSummary);
+                          writeEnabled = dlg->GetDlgItem(CompareIds::kWrite)->isEnabled();
+                          qobject_cast<QAbstractButton*>(dlg->GetDlgItem(CompareIds::kClose))->click();
+                      });
+    Item("Compare with file...")->trigger();
+    ASSERT_TRUE(whenShown.Done());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "Vel Limit");
+    EXPECT_EQ(rows[0].address, QString("%1 (0x%2)").arg(kRegVelLimit).arg(kRegVelLimit, 2, 16, QLatin1Char('0')));
+    EXPECT_EQ(rows[0].file, QString::number(saved));
+    EXPECT_EQ(rows[0].drive, QString::number(changed));
+    EXPECT_FALSE(rows[0].checked);
+    EXPECT_FALSE(writeEnabled);  // nothing checked: nothing to confirm
+    EXPECT_TRUE(summary.startsWith("1 of 30 registers differ")) << summary.toStdString();
+    EXPECT_EQ(m_dialogs.back().mode, FileDialogMode::Open);
+    EXPECT_EQ(m_drive.Register(kRegVelLimit), changed);
+}
+
+TEST_F(ParameterFileActionsTest, LoadWritesTheConfirmedRowsAndReadsThemBack)
+{
+    Connect();
+    const std::string path = SaveDriveFile();
+    const int16_t savedLimit = m_drive.Register(kRegVelLimit);
+    const int16_t savedPp = m_drive.Register(kRegPp);
+    m_drive.SetRegister(kRegVelLimit, static_cast<int16_t>(savedLimit + 5));
+    m_drive.SetRegister(kRegPp, static_cast<int16_t>(savedPp + 9));
+
+    std::vector<TableRow> rows;
+    ActWhen whenShown([] { return FindVisibleWindow<CCompareDlg>() != nullptr; },
+                      [&] {
+                          CCompareDlg* dlg = FindVisibleWindow<CCompareDlg>();
+                          rows = Rows(dlg);
+                          // Leave Pp as the drive has it: uncheck its row.
+                          auto* table = qobject_cast<QTableWidget*>(dlg->GetDlgItem(CompareIds::kTable));
+                          for (int r = 0; r < table->rowCount(); ++r)
+                              if (table->item(r, CompareIds::kColumnName)->text() == "Pp")
+                                  table->item(r, CompareIds::kColumnName)->setCheckState(Qt::Unchecked);
+                          qobject_cast<QAbstractButton*>(dlg->GetDlgItem(CompareIds::kWrite))->click();
+                      });
+    Item("Load parameters...")->trigger();
+    ASSERT_TRUE(whenShown.Done());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "Pp");  // ascending address
+    EXPECT_EQ(rows[1].name, "Vel Limit");
+    EXPECT_TRUE(rows[0].checked && rows[1].checked);
+    EXPECT_EQ(m_drive.Register(kRegVelLimit), savedLimit);
+    EXPECT_EQ(m_drive.Register(kRegPp), static_cast<int16_t>(savedPp + 9));
+    ASSERT_FALSE(m_boxes.Texts().empty());
+    EXPECT_EQ(m_boxes.Texts().back(), "Wrote 1 registers; the drive holds every one.");
+    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+}
+
+TEST_F(ParameterFileActionsTest, ABadFileIsRefusedBeforeAnythingIsSent)
+{
+    Connect();
+    const std::string path = m_dir + "/bad.json";
+    std::ofstream(path) << "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"screens\", \"registers\": "
+                           "[{\"address\": 64, \"name\": \"Pp\", \"value\": 99999}, {\"address\": 129, \"name\": "
+                           "\"Run status word\", \"value\": 1}]}";
+    m_strChosen = path;
+    const uint64_t requests = m_drive.RequestCount();
+    Item("Load parameters...")->trigger();
+    EXPECT_EQ(FindVisibleWindow<CCompareDlg>(), nullptr);
+    EXPECT_EQ(m_drive.RequestCount(), requests);
+    ASSERT_EQ(m_boxes.Texts().size(), 1u);
+    const std::string text = m_boxes.Texts()[0];
+    EXPECT_EQ(text.rfind(path + " cannot be used; nothing was written to the drive:", 0), 0u) << text;
+    EXPECT_NE(text.find("registers[0] (address 64).value: 99999"), std::string::npos) << text;
+    EXPECT_NE(text.find("register 129 is not one the screens write"), std::string::npos) << text;
+
+    // A cancelled file dialog does nothing at all.
+    m_strChosen.clear();
+    Item("Compare with file...")->trigger();
+    EXPECT_EQ(m_boxes.Texts().size(), 1u);
+    EXPECT_EQ(m_drive.RequestCount(), requests);
+}
+
+}  // namespace

@@ -1,0 +1,379 @@
+// ardelctl's parameter files and monitor against two drives: the simulated
+// drive and libmodbus as an independent slave, each on a pseudo-terminal.
+// What a command did is checked on the drive's side.
+#include "cli/CommandLine.h"
+#include "cli/DriveSession.h"
+#include "cli/ParameterCommands.h"
+#include "monitor/SignalCatalog.h"
+#include "params/ParameterFile.h"
+#include "params/RegisterMap.h"
+#include "sim/SimDrive.h"
+#include "sim/SimDriveServer.h"
+#include "support/CommandRun.h"
+#include "support/LibmodbusSlave.h"
+#include "support/PtyPair.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The drive under test, seen from its own side.
+class TestDrive {
+public:
+    virtual ~TestDrive() = default;
+    virtual std::string Path() const = 0;
+    virtual int16_t Get(int address) const = 0;
+    virtual uint64_t Requests() const = 0;
+};
+
+class SimTestDrive : public TestDrive {
+public:
+    SimTestDrive()
+    {
+        m_path = m_server.OpenPty();
+        m_server.Start();
+    }
+    std::string Path() const override { return m_path; }
+    int16_t Get(int address) const override { return m_drive.Register(address); }
+    uint64_t Requests() const override { return m_drive.RequestCount(); }
+
+private:
+    SimDrive m_drive;
+    SimDriveServer m_server{m_drive};
+    std::string m_path;
+};
+
+class LibmodbusTestDrive : public TestDrive {
+public:
+    LibmodbusTestDrive()
+    {
+        // Distinct values, set before the first request reaches the slave.
+        for (int a = 0; a < kRegisterCount; ++a)
+            m_slave.Registers()[a] = static_cast<uint16_t>(a * 401 + 7);
+        m_slave.Registers()[kRegPosCmdFirst] = 0xFFFF;   // -1
+        m_slave.Registers()[kRegPosCmdSecond] = 0x0010;  // 16
+        m_slave.Registers()[kRegRealPosFirst] = 0x0102;
+        m_slave.Registers()[kRegRealPosSecond] = 0xFF80;  // -128
+        m_slave.Registers()[kRegPosError] = 0x8000;
+    }
+    std::string Path() const override { return m_pty.SlavePath(); }
+    int16_t Get(int address) const override { return static_cast<int16_t>(m_registers[address]); }
+    uint64_t Requests() const override { return m_slave.Served(); }
+
+private:
+    PtyPair m_pty;
+    LibmodbusSlave m_slave{m_pty.MasterFd()};
+    uint16_t* m_registers = m_slave.Registers();
+};
+
+std::string Ctl(const std::string& args)
+{
+    return std::string(ARDELCTL_PATH) + " " + args;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The file's rows as a standard CSV reader sees them.
+nlohmann::json ParseCsv(const std::string& path)
+{
+    CommandRun r = RunCommand("python3 -c 'import csv, json, sys; print(json.dumps(list(csv.reader(open(sys.argv[1], "
+                              "newline=\"\")))))' " + path);
+    EXPECT_EQ(r.status, 0) << r.out;
+    return r.status == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::array();
+}
+
+class ParameterCommands : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        if (std::string(GetParam()) == "sim")
+            drive = std::make_unique<SimTestDrive>();
+        else
+            drive = std::make_unique<LibmodbusTestDrive>();
+        ASSERT_FALSE(drive->Path().empty());
+        char dir[] = "/tmp/ardel-files-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        m_dir = dir;
+    }
+    void TearDown() override
+    {
+        std::string cmd = "rm -rf " + m_dir;
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string File(const std::string& name) const { return m_dir + "/" + name; }
+    std::string Port() const { return "--port " + drive->Path() + " "; }
+
+    // A command run in this process on a session of its own, as ardelctl runs it.
+    int Run(std::vector<std::string> args, std::string* out = nullptr)
+    {
+        args.insert(args.begin(), {"ardelctl", "--port", drive->Path()});
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        ctl::CommandLine cmd;
+        std::string error;
+        EXPECT_TRUE(ctl::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), cmd, error)) << error;
+        std::ostringstream o, e;
+        ctl::PreparedCommand prepared;
+        int status = ctl::PrepareCommand(cmd, prepared, e);
+        if (status == 0) {
+            CDriveSession session;
+            std::string why;
+            EXPECT_TRUE(session.Open(drive->Path(), kDefaultBaud, 2, why)) << why;
+            EXPECT_EQ(session.CheckLink(), CDriveSession::Result::Ok);  // as ardelctl does first
+            status = ctl::RunParameterCommand(session, cmd, prepared, o, e);
+        }
+        if (out)
+            *out = o.str() + e.str();
+        return status;
+    }
+
+    nlohmann::json DiffJson(const std::string& file, int& status)
+    {
+        std::string out;
+        status = Run({"diff", file, "--json"}, &out);
+        return nlohmann::json::parse(out.substr(0, out.rfind('}') + 1));
+    }
+
+    std::unique_ptr<TestDrive> drive;
+    std::string m_dir;
+};
+
+TEST_P(ParameterCommands, SaveDiffChangeAndRestoreRoundTrip)
+{
+    const std::string saved = File("drive.json");
+    std::string out;
+    ASSERT_EQ(Run({"save", saved}, &out), 0) << out;
+
+    // The file holds what the drive holds, register by register.
+    ParameterFile file;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LoadParameterFile(saved, file, errors)) << errors[0];
+    ASSERT_EQ(file.registers.size(), ScreenWrittenRegisters().size());
+    for (const ParameterEntry& e : file.registers)
+        EXPECT_EQ(e.value, drive->Get(e.address)) << e.address;
+    EXPECT_EQ(file.port, drive->Path());
+    EXPECT_EQ(file.baud, kDefaultBaud);
+
+    // A drive just saved shows no difference.
+    int status = -1;
+    nlohmann::json diff = DiffJson(saved, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(diff["compared"], ScreenWrittenRegisters().size());
+    EXPECT_TRUE(diff["differences"].empty()) << diff.dump();
+
+    // One register changed on the drive shows exactly that one.
+    const int16_t was = drive->Get(kRegVelLimit);
+    const int16_t changed = static_cast<int16_t>(was ^ 0x0155);
+    CommandRun write = RunCommand(Ctl(Port() + "write " + std::to_string(kRegVelLimit) + "=" + std::to_string(changed)));
+    ASSERT_EQ(write.status, 0) << write.out;
+    diff = DiffJson(saved, status);
+    EXPECT_EQ(status, ctl::kExitDiffers);
+    ASSERT_EQ(diff["differences"].size(), 1u) << diff.dump();
+    EXPECT_EQ(diff["differences"][0]["address"], kRegVelLimit);
+    EXPECT_EQ(diff["differences"][0]["name"], RegisterNameOf(kRegVelLimit));
+    EXPECT_EQ(diff["differences"][0]["file"], was);
+    EXPECT_EQ(diff["differences"][0]["drive"], changed);
+
+    // A dry run writes nothing; the restore writes that one and reads it back.
+    ASSERT_EQ(Run({"restore", saved, "--dry-run"}, &out), 0) << out;
+    EXPECT_EQ(drive->Get(kRegVelLimit), changed);
+    ASSERT_EQ(Run({"restore", saved}, &out), 0) << out;
+    EXPECT_NE(out.find(std::to_string(kRegVelLimit) + " Vel Limit: " + std::to_string(changed) + " -> " +
+                       std::to_string(was) + " held"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("restored 1 of 1"), std::string::npos) << out;
+    EXPECT_EQ(drive->Get(kRegVelLimit), was);
+    diff = DiffJson(saved, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(diff["differences"].empty());
+}
+
+TEST_P(ParameterCommands, RestoreLeavesTheDriveAsTheFileSays)
+{
+    ParameterFile wanted;
+    int v = -32768;
+    for (int a : ScreenWrittenRegisters()) {
+        wanted.registers.push_back({a, v});
+        v += 2179;
+    }
+    std::string error;
+    const std::string path = File("wanted.json");
+    ASSERT_TRUE(SaveParameterFile(path, wanted, false, error)) << error;
+    std::string out;
+    ASSERT_EQ(Run({"restore", path}, &out), 0) << out;
+    for (const ParameterEntry& e : wanted.registers)
+        EXPECT_EQ(drive->Get(e.address), e.value) << e.address;
+    int status = -1;
+    EXPECT_TRUE(DiffJson(path, status)["differences"].empty());
+    EXPECT_EQ(status, 0);
+}
+
+TEST_P(ParameterCommands, ABadFileSendsNothingToTheDrive)
+{
+    ParameterFile good;
+    for (int a : ScreenWrittenRegisters())
+        good.registers.push_back({a, 1111});
+    const std::string text = FormatParameterFile(good);
+    // The last entry's value is out of range: everything before it is fine.
+    const std::string bad = text.substr(0, text.rfind("1111")) + "40000" + text.substr(text.rfind("1111") + 4);
+    const std::string path = File("bad.json");
+    std::ofstream(path) << bad;
+
+    std::array<int16_t, kRegisterCount> before{};
+    for (int a : ScreenWrittenRegisters())
+        before[static_cast<size_t>(a)] = drive->Get(a);
+    const uint64_t requests = drive->Requests();
+
+    for (const char* verb : {"restore", "diff"}) {
+        CommandRun r = RunCommand(Ctl(Port() + verb + " " + path));
+        EXPECT_EQ(r.status, ctl::kExitUsage) << r.out;
+        EXPECT_NE(r.out.find("40000 is not an integer from -32768 to 32767"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("nothing was sent"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(drive->Requests(), requests);
+    for (int a : ScreenWrittenRegisters())
+        EXPECT_EQ(drive->Get(a), before[static_cast<size_t>(a)]) << a;
+}
+
+TEST_P(ParameterCommands, SaveKeepsAnExistingFileUnlessForced)
+{
+    const std::string path = File("kept.json");
+    std::ofstream(path) << "precious";
+    CommandRun r = RunCommand(Ctl(Port() + "save " + path));
+    EXPECT_EQ(r.status, ctl::kExitUsage) << r.out;
+    EXPECT_NE(r.out.find("--force"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(path), "precious");
+
+    r = RunCommand(Ctl(Port() + "save " + path + " --all --force"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    ParameterFile file;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LoadParameterFile(path, file, errors)) << errors[0];
+    EXPECT_EQ(file.set, ParameterSet::All);
+    EXPECT_EQ(file.registers.size(), static_cast<size_t>(kRegisterCount));
+    // The record part of a full file is never compared: diff looks at the written registers.
+    r = RunCommand(Ctl(Port() + "diff " + path));
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, ParameterCommands, ::testing::Values("sim", "libmodbus"));
+
+// The monitor's samples against fixed registers: each CSV value is what the
+// register image gives for that signal.
+TEST(MonitorCsv, ValuesAreTheSamplesOfTheRegisterImage)
+{
+    LibmodbusTestDrive drive;
+    char dir[] = "/tmp/ardel-monitor-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string csv = std::string(dir) + "/m.csv";
+    CommandRun r = RunCommand(Ctl("--port " + drive.Path() +
+                                  " monitor 'Pos Cmd' 'Real Pos' 'Pos Error' real-vel 'Real Vel' 'Test data2'"
+                                  " --period 20 --duration 0.4 > " + csv));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const nlohmann::json rows = ParseCsv(csv);
+    ASSERT_GE(rows.size(), 3u) << ReadFile(csv);
+    EXPECT_EQ(rows[0], nlohmann::json({"time_ms", "Pos Cmd", "Real Pos", "Pos Error", "Real Vel", "Real Vel",
+                                       "Test data2"}));
+    std::array<int16_t, kRegisterCount> image{};
+    for (int a = 0; a < kRegisterCount; ++a)
+        image[static_cast<size_t>(a)] = drive.Get(a);
+    const std::vector<MonitorSignal> signals = {MonitorSignal::PosCmd,  MonitorSignal::RealPos,
+                                                MonitorSignal::PosError, MonitorSignal::RealVel,
+                                                MonitorSignal::RealVel, MonitorSignal::TestData2};
+    EXPECT_EQ(SampleOf(MonitorSignal::PosCmd, image), -1 * kPairFactor + 16);
+    long long last = -1;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), signals.size() + 1) << rows[i].dump();
+        const long long t = std::stoll(rows[i][0].get<std::string>());
+        EXPECT_GT(t, last);
+        EXPECT_LT(t, 400);
+        last = t;
+        for (size_t c = 0; c < signals.size(); ++c)
+            EXPECT_EQ(std::stol(rows[i][c + 1].get<std::string>()), SampleOf(signals[c], image))
+                << "row " << i << " column " << c + 1;
+    }
+    std::remove(csv.c_str());
+    ::rmdir(dir);
+}
+
+// Ctrl-C ends the monitor between two samples: status 0, every row whole.
+TEST(MonitorCsv, CtrlCEndsTheStreamCleanly)
+{
+    SimTestDrive drive;
+    char dir[] = "/tmp/ardel-monitor-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string csv = std::string(dir) + "/m.csv";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = ::open(csv.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDOUT_FILENO);
+        execl(ARDELCTL_PATH, ARDELCTL_PATH, "--port", drive.Path().c_str(), "monitor", "Pos Cmd", "Real Vel",
+              "--period", "10", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    auto rowsWritten = [&] {
+        const std::string text = ReadFile(csv);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    EXPECT_TRUE(WaitUntil([&] { return rowsWritten() >= 6; }, 20000)) << ReadFile(csv);
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string text = ReadFile(csv);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const nlohmann::json rows = ParseCsv(csv);
+    ASSERT_GE(rows.size(), 6u);
+    EXPECT_EQ(rows[0], nlohmann::json({"time_ms", "Pos Cmd", "Real Vel"}));
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].size(), 3u) << rows[i].dump();
+    std::remove(csv.c_str());
+    ::rmdir(dir);
+}
+
+TEST(ArdelctlJson, ReadAndSweepPrintOneDocument)
+{
+    SimTestDrive drive;
+    CommandRun r = RunCommand(Ctl("--port " + drive.Path() + " read 64 128 --json"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    nlohmann::json doc = nlohmann::json::parse(r.out);
+    ASSERT_EQ(doc["registers"].size(), 2u);
+    EXPECT_EQ(doc["registers"][0]["address"], kRegPp);
+    EXPECT_EQ(doc["registers"][0]["name"], "Pp");
+    EXPECT_EQ(doc["registers"][0]["value"], drive.Get(kRegPp));
+    EXPECT_TRUE(doc["registers"][1]["value"].is_null());
+
+    r = RunCommand(Ctl("--port " + drive.Path() + " sweep --json"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    doc = nlohmann::json::parse(r.out);
+    ASSERT_EQ(doc["registers"].size(), static_cast<size_t>(kRegisterCount));
+    for (int a = 0; a < kRegisterCount; ++a) {
+        EXPECT_EQ(doc["registers"][a]["address"], a);
+        if (!RegisterNameOf(a)) {
+            EXPECT_TRUE(doc["registers"][a]["name"].is_null());
+        }
+    }
+}
+
+}  // namespace

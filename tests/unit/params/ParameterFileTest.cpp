@@ -1,0 +1,250 @@
+#include "params/ParameterFile.h"
+
+#include "link/DriveRegisters.h"
+#include "params/RegisterMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+ParameterFile ScreensFile()
+{
+    ParameterFile f;
+    f.date = "2026-01-02T03:04:05Z";
+    f.program = "test 1";
+    f.port = "/dev/ttyUSB0";
+    f.baud = kDefaultBaud;
+    int v = -32768;
+    for (int a : ScreenWrittenRegisters()) {
+        f.registers.push_back({a, v});
+        v += 2113;
+    }
+    f.registers.back().value = 32767;
+    return f;
+}
+
+// One register entry, for the hand-made documents of the fault table.
+std::string Entry(const std::string& address, const std::string& name, const std::string& value)
+{
+    return "{\"address\": " + address + ", \"name\": " + name + ", \"value\": " + value + "}";
+}
+
+std::string Document(const std::string& registers, const std::string& head = "")
+{
+    return "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"screens\"," + head + "\n\"registers\": [" +
+           registers + "]}";
+}
+
+TEST(ParameterFile, TheScreensSetIsTheFiveWrittenGroups)
+{
+    const std::vector<int>& all = ScreenWrittenRegisters();
+    EXPECT_EQ(all.size(), kGroupSystemConfig.size() + kGroupPosLoop.size() + kGroupVelLoop.size() +
+                              kGroupCurrentLoop.size() + kGroupThreshold.size());
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    for (int a : all)
+        EXPECT_NE(RegisterNameOf(a), nullptr) << a;
+    EXPECT_TRUE(IsScreenWritten(kRegPp));
+    EXPECT_TRUE(IsScreenWritten(kRegServoFlags));
+    for (int a : {kRegLinkCheck, kRegRunStatus, kRegPosCmdFirst, kRegTestData2, 0, kRegLast})
+        EXPECT_FALSE(IsScreenWritten(a)) << a;
+    EXPECT_EQ(AddressesOf(ParameterSet::All).size(), static_cast<size_t>(kRegisterCount));
+}
+
+TEST(ParameterFile, WhatIsWrittenReadsBackTheSame)
+{
+    const ParameterFile f = ScreensFile();
+    const std::string text = FormatParameterFile(f);
+    ParameterFile back;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ParseParameterFile(text, back, errors)) << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(back.registers, f.registers);
+    EXPECT_EQ(back.date, f.date);
+    EXPECT_EQ(back.program, f.program);
+    EXPECT_EQ(back.port, f.port);
+    EXPECT_EQ(back.baud, f.baud);
+    EXPECT_EQ(back.set, ParameterSet::Screens);
+    // Each register carries its name from the register map.
+    EXPECT_NE(text.find("\"name\": \"Pos Filtter\""), std::string::npos);
+    EXPECT_NE(text.find("\"format\": \"ardel-parameters\""), std::string::npos);
+}
+
+TEST(ParameterFile, AFileOfAllRegistersKeepsTheOthersAsARecord)
+{
+    ParameterFile f;
+    f.set = ParameterSet::All;
+    for (int a : AddressesOf(ParameterSet::All))
+        f.registers.push_back({a, a - 80});
+    const std::string text = FormatParameterFile(f);
+    EXPECT_NE(text.find("\"name\": null"), std::string::npos);  // addresses no screen names
+    ParameterFile back;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ParseParameterFile(text, back, errors)) << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(back.registers, f.registers);
+    const std::vector<ParameterEntry> writable = WritableEntries(back);
+    ASSERT_EQ(writable.size(), ScreenWrittenRegisters().size());
+    for (const ParameterEntry& e : writable)
+        EXPECT_TRUE(IsScreenWritten(e.address));
+}
+
+TEST(ParameterFile, EntriesMayComeInAnyOrderAndAreGivenBackAscending)
+{
+    ParameterFile back;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ParseParameterFile(Document(Entry("97", "\"Ci\"", "5") + "," + Entry("0x40", "\"Pp\"", "1")), back,
+                                   errors) == false);  // JSON has no hex numbers
+    errors.clear();
+    ASSERT_TRUE(ParseParameterFile(Document(Entry("97", "\"Ci\"", "5") + "," + Entry("64", "\"Pp\"", "-1")), back,
+                                   errors));
+    EXPECT_EQ(back.registers, (std::vector<ParameterEntry>{{64, -1}, {97, 5}}));
+}
+
+struct BadFile {
+    const char* what;
+    std::string text;
+    std::string errorPart;
+};
+
+class RejectedFiles : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(RejectedFiles, NameTheFaultAndGiveNothing)
+{
+    ParameterFile out;
+    out.registers.push_back({1, 1});
+    std::vector<std::string> errors;
+    EXPECT_FALSE(ParseParameterFile(GetParam().text, out, errors));
+    EXPECT_TRUE(out.registers.empty());
+    ASSERT_EQ(errors.size(), 1u) << (errors.size() > 1 ? errors[1] : "");
+    EXPECT_NE(errors[0].find(GetParam().errorPart), std::string::npos) << errors[0];
+}
+
+const std::string kPp = Entry("64", "\"Pp\"", "1");
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RejectedFiles,
+    ::testing::Values(
+        BadFile{"syntax", "{\"format\": \"ardel-parameters\",\n  \"version\": 1,\n  \"set\" \"screens\"}",
+                "line 3, column"},
+        BadFile{"not an object", "[1, 2]", "document: is not a JSON object"},
+        BadFile{"format", "{\"format\": \"other\", \"version\": 1, \"set\": \"screens\", \"registers\": []}",
+                "format: unknown format \"other\""},
+        BadFile{"no format", "{\"version\": 1, \"set\": \"screens\", \"registers\": []}", "format: missing"},
+        BadFile{"version", "{\"format\": \"ardel-parameters\", \"version\": 2, \"set\": \"screens\", \"registers\": []}",
+                "version: unknown version 2"},
+        BadFile{"version as text",
+                "{\"format\": \"ardel-parameters\", \"version\": \"1\", \"set\": \"screens\", \"registers\": []}",
+                "version: unknown version \"1\""},
+        BadFile{"set", "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"some\", \"registers\": []}",
+                "set: unknown set"},
+        BadFile{"registers not a list", "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"screens\", \"registers\": 3}",
+                "registers: is not a list"},
+        BadFile{"unknown key", Document(kPp, " \"comment\": 1,"), "comment: unknown key"},
+        BadFile{"address high", Document(kPp + "," + Entry("165", "\"Pp\"", "1")), "registers[1].address: 165 is outside 0 to 164"},
+        BadFile{"address negative", Document(Entry("-1", "null", "1")), "registers[0].address: -1 is outside"},
+        BadFile{"address huge", Document(Entry("99999999999", "null", "1")), "registers[0].address"},
+        BadFile{"address fraction", Document(Entry("64.5", "\"Pp\"", "1")), "registers[0].address: 64.5"},
+        BadFile{"no address", Document("{\"name\": \"Pp\", \"value\": 1}"), "registers[0].address: missing"},
+        BadFile{"wrong name", Document(Entry("65", "\"Pp\"", "1")),
+                "registers[0] (address 65).name: \"Pp\" does not match (register 65 is \"Pd\")"},
+        BadFile{"no name", Document("{\"address\": 65, \"value\": 1}"), "registers[0] (address 65).name: missing"},
+        BadFile{"value high", Document(Entry("64", "\"Pp\"", "32768")),
+                "registers[0] (address 64).value: 32768 is not an integer from -32768 to 32767"},
+        BadFile{"value low", Document(Entry("64", "\"Pp\"", "-32769")), "value: -32769 is not an integer"},
+        BadFile{"value fraction", Document(Entry("64", "\"Pp\"", "1.5")), "value: 1.5 is not an integer"},
+        BadFile{"value text", Document(Entry("64", "\"Pp\"", "\"1\"")), "value: \"1\" is not an integer"},
+        BadFile{"value bool", Document(Entry("64", "\"Pp\"", "true")), "value: true is not an integer"},
+        BadFile{"no value", Document("{\"address\": 64, \"name\": \"Pp\"}"), "(address 64).value: missing"},
+        BadFile{"not written by a screen", Document(Entry("129", "\"Run status word\"", "1")),
+                "registers[0] (address 129): register 129 is not one the screens write"},
+        BadFile{"duplicate register", Document(kPp + "," + Entry("64", "\"Pp\"", "2")),
+                "registers[1] (address 64): duplicate of registers[0]"},
+        BadFile{"duplicate key", Document("{\"address\": 64, \"name\": \"Pp\", \"value\": 1, \"value\": 2}"),
+                "registers[0].value: duplicate key"},
+        BadFile{"unknown entry key", Document("{\"address\": 64, \"name\": \"Pp\", \"value\": 1, \"unit\": 2}"),
+                "registers[0].unit: unknown key"}));
+
+TEST(ParameterFile, EveryFaultOfAFileIsReportedAtOnce)
+{
+    const std::string text = Document(Entry("64", "\"Pp\"", "40000") + "," + Entry("200", "null", "1") + "," +
+                                      Entry("65", "\"Pd\"", "1") + "," + Entry("65", "\"Pd\"", "2"));
+    ParameterFile out;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(ParseParameterFile(text, out, errors));
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_NE(errors[0].find("registers[0] (address 64).value"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("registers[1].address"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("registers[3] (address 65): duplicate"), std::string::npos) << errors[2];
+    EXPECT_TRUE(out.registers.empty());
+}
+
+class ParameterFileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/ardel-params-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        m_dir = dir;
+        path = m_dir + "/drive.json";
+    }
+    void TearDown() override
+    {
+        std::remove(path.c_str());
+        ::rmdir(m_dir.c_str());
+    }
+    static std::string Contents(const std::string& p)
+    {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string m_dir;
+    std::string path;
+};
+
+TEST_F(ParameterFileOnDisk, AnExistingFileIsReplacedOnlyWhenAskedTo)
+{
+    ParameterFile f = ScreensFile();
+    std::string error;
+    ASSERT_TRUE(SaveParameterFile(path, f, false, error)) << error;
+    const std::string first = Contents(path);
+    EXPECT_EQ(first, FormatParameterFile(f));
+
+    f.registers[0].value = 7;
+    EXPECT_FALSE(CanSaveParameterFile(path, false, error));
+    EXPECT_FALSE(SaveParameterFile(path, f, false, error));
+    EXPECT_NE(error.find("exists already"), std::string::npos) << error;
+    EXPECT_EQ(Contents(path), first);
+
+    ASSERT_TRUE(SaveParameterFile(path, f, true, error)) << error;
+    ParameterFile back;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LoadParameterFile(path, back, errors));
+    EXPECT_EQ(back.registers, f.registers);
+}
+
+TEST_F(ParameterFileOnDisk, LoadNamesThePathOfABadFile)
+{
+    ParameterFile back;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(LoadParameterFile(path, back, errors));  // not there yet
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(path + ": cannot be read"), std::string::npos) << errors[0];
+
+    std::ofstream(path) << Document(Entry("64", "\"Pd\"", "1"));
+    errors.clear();
+    EXPECT_FALSE(LoadParameterFile(path, back, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(path + ": registers[0] (address 64).name", 0), 0u) << errors[0];
+
+    std::string error;
+    EXPECT_FALSE(CanSaveParameterFile(m_dir + "/missing/dir.json", false, error));
+}
+
+}  // namespace
