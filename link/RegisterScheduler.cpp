@@ -153,8 +153,9 @@ void CRegisterScheduler::Report(LinkEventKind kind, int address, int count)
 int64_t CRegisterScheduler::QuietDeadline(int stale) const
 {
     // Each late answer can come up to a time-out and a pause after the
-    // previous one; one more of both as margin.
-    const double ms = (stale + 1) * (m_dTimeoutMs + kRepeatPauseMs);
+    // previous one. The period ends as soon as the last of them came, so a
+    // wide margin costs only when some never come: twice that, and one more.
+    const double ms = (2 * stale + 1) * (m_dTimeoutMs + kRepeatPauseMs);
     return m_clock.Now() + static_cast<int64_t>(ms * static_cast<double>(m_clock.Frequency()) / 1000.0);
 }
 

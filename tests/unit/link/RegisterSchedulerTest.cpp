@@ -74,7 +74,7 @@ TEST_F(Scheduler, StartAtWhileARequestAwaitsItsAnswerWaitsForTheAnswer)
     EXPECT_EQ(scheduler.Cursor(), 0);
     EXPECT_EQ(scheduler.Retries(), 0);
     EXPECT_EQ(state.StaleAnswers(), 1);  // its one send may still be answered
-    clock.AdvanceMs(2 * (kAnswerTimeoutMs + kRepeatPauseMs));
+    clock.AdvanceMs(3 * (kAnswerTimeoutMs + kRepeatPauseMs));
     EXPECT_EQ(Addresses(ServeAll([](int) { return 2; })).back(), 30);
     EXPECT_EQ(scheduler.PendingCount(), 0);
 }
@@ -415,7 +415,7 @@ TEST_F(Scheduler, HeldBackStartAtWinsOverTheGiveUp)
     EXPECT_EQ(state.StaleAnswers(), kMaxRetries + 1);
     const size_t before = port.SentCount();
     EXPECT_FALSE(TickUntilSent(20));
-    clock.AdvanceMs((kMaxRetries + 2) * (kAnswerTimeoutMs + kRepeatPauseMs));
+    clock.AdvanceMs((2 * (kMaxRetries + 1) + 1) * (kAnswerTimeoutMs + kRepeatPauseMs));
     ASSERT_TRUE(TickUntilSent());
     EXPECT_EQ(port.SentCount(), before + 1);
     EXPECT_EQ(port.Sent().back().address, kRegLinkCheck);
@@ -482,7 +482,7 @@ TEST_F(Scheduler, QuietPeriodEndsAtItsDeadline)
     EXPECT_EQ(state.StaleAnswers(), 1);
     scheduler.Tick();  // advance to 65
     EXPECT_FALSE(TickUntilSent(20));
-    clock.AdvanceMs(2 * (kAnswerTimeoutMs + kRepeatPauseMs) - 1);
+    clock.AdvanceMs(3 * (kAnswerTimeoutMs + kRepeatPauseMs) - 1);
     EXPECT_FALSE(TickUntilSent(20));
     clock.AdvanceMs(1);
     ASSERT_TRUE(TickUntilSent());
