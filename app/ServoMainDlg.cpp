@@ -73,6 +73,7 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
     if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItem(kViewReceived)))
         connect(box, &QAbstractButton::clicked, this, [this, box] { m_bViewReceived = box->isChecked(); });
     ConnectParameterButtons();
+    SetUpMonitor();
 
     EnablePreTranslate();
 }
@@ -117,6 +118,7 @@ bool CServoMainDlg::OnInitDialog()
             combo->setCurrentIndex(0);
         }
     }
+    InitMonitor();
     for (int id : kWidthSpins) {
         if (auto* spin = qobject_cast<CSpinButtonCtrl*>(GetDlgItem(id))) {
             spin->SetRange(1, 5);

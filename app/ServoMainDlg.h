@@ -9,6 +9,7 @@
 #include "link/DriveRegisters.h"
 #include "link/ReceiveHandler.h"
 #include "link/ScreenLink.h"
+#include "monitor/SampleBuffers.h"
 #include "monitor/SignalCatalog.h"
 #include "params/ParamConfigDlg.h"
 #include "params/ParamUpload.h"
@@ -23,6 +24,8 @@
 #include <array>
 #include <memory>
 
+class CColorSwatch;
+class CCurveCtrl;
 class CParameterFileActions;
 class QContextMenuEvent;
 class QMenu;
@@ -76,6 +79,20 @@ public:
     // with "View Recv Msg" checked each frame received.
     void OnLinkEvent(const LinkEvent& e);
 
+    // Monitoring (ServoMainDlgMonitor.cpp): the receive handler's sample hook
+    // for every read answer, the statistics rows, and the handlers of the
+    // channel, time, colour and width controls.
+    void OnMonitorSample(int address);
+    void ShowStatistics(const int32_t (&max)[4], const int32_t (&min)[4], const int32_t (&average)[4], int signal);
+    void OnSignalSelected(int channel);
+    void OnMonitorTimeSelected();
+    void OnSampleTimeSelected();
+    void OnMonitorTick();
+    void OnPickColor(int channel);
+    void OnWidthChanged(int channel);
+    CCurveCtrl* Curve() const { return m_pCurve; }
+    CColorSwatch* Swatch(int channel) const { return m_pSwatch[channel]; }
+
     // The window's system menu: shown on a right click on its background.
     QMenu* SystemMenu() const { return m_pSysMenu; }
     CReceiveHandler& ReceiveHandler() { return m_receive; }
@@ -92,6 +109,9 @@ public:
     bool m_bViewReceived = false;
     bool m_bGainEdited[20] = {};
     QString m_strSignalName[kSignalCount];
+    // The sample buffers, one per signal, and the channel colours CN1 to CN4.
+    CSampleBuffers m_signalBuffers;
+    COLORREF m_crChannel[4] = {0xFFFF, 0xFF00, 0xFFFFFF, 0xFF};
     CProgressDlg m_dlgProgress;
     // The parameter dialogs, built once and reused.
     CRunStatusDlg m_dlgRunStatus;
@@ -107,6 +127,7 @@ protected:
     void OnClose() override;
     bool PreTranslateKey(int key) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void OnTimer(int id) override;
 
 private:
     // Drive parameters: the buttons of the dialogs and uploads, the gain boxes.
@@ -118,12 +139,16 @@ private:
     void InstallLinkEventHooks();
     void StopMonitoring();
     void SetMainTitle();
+    void SetUpMonitor();   // binds the monitor's controls (construction)
+    void InitMonitor();    // the monitor's part of the initialisation
 
     CDriveLink& m_link;
     CReceiveHandler m_receive;
     CScreenLink m_screenLink;
     std::unique_ptr<Ui::ServoMainDlg> m_ui;
     QMenu* m_pSysMenu = nullptr;
+    CCurveCtrl* m_pCurve = nullptr;
+    CColorSwatch* m_pSwatch[4] = {};
     // The menu's parameter-file commands (save, compare, load).
     std::unique_ptr<CParameterFileActions> m_pFileActions;
 };

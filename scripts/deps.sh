@@ -6,7 +6,7 @@ ardel_packages=(
   qt6-base-dev qt6-base-dev-tools libqt6test6
   libgtest-dev libgmock-dev libbenchmark-dev
   libmodbus-dev nlohmann-json3-dev python3 dpkg-dev file
-  xvfb xauth x11-utils imagemagick fonts-wqy-microhei
+  xvfb xauth x11-utils imagemagick fonts-wqy-microhei fonts-liberation xdotool
 )
 
 ardel_install_missing() {

@@ -16,6 +16,9 @@ constexpr double kCoulomb = 0.02;        // N*m
 constexpr double kResistance = 1.0;      // ohm
 constexpr double kInductance = 2e-3;     // H
 constexpr double kBusVoltage = 48.0;     // V
+// The velocity the loop sees is estimated from encoder counts and lags the
+// shaft by about a millisecond; without that lag no gain could make the loop ring.
+constexpr double kVelSenseS = 0.001;
 
 // The move: 3 revolutions at up to 10 rev/s, 100 rev/s^2.
 constexpr double kStroke = 3.0;
@@ -130,7 +133,7 @@ void MotorModel::Settle(int64_t step, const MotorSettings& s)
     m_step = step;
     MoveCommand c = MoveCommand::At(static_cast<double>(step) * kDt);
     m_posCmd = m_pos = c.pos * kRevToRad;
-    m_velCmd = m_vel = m_velFiltered = s.mode == MotorSettings::Mode::Torque ? 0.0 : c.vel * kRevToRad;
+    m_velCmd = m_vel = m_velSensed = m_velFiltered = s.mode == MotorSettings::Mode::Torque ? 0.0 : c.vel * kRevToRad;
     m_current = m_currentCmd = 0;
     m_prevPosError = m_prevVelError = 0;
     m_velIntegral = m_currentIntegral = 0;
@@ -167,10 +170,11 @@ void MotorModel::Step(const MotorSettings& s)
         }
         m_velCmd = Clamp(m_velCmd, s.velLimit);
 
+        m_velSensed += (m_vel - m_velSensed) * (kDt / kVelSenseS);
         if (s.velFilterS > 0)
-            m_velFiltered += (m_vel - m_velFiltered) * std::min(1.0, kDt / s.velFilterS);
+            m_velFiltered += (m_velSensed - m_velFiltered) * std::min(1.0, kDt / s.velFilterS);
         else
-            m_velFiltered = m_vel;
+            m_velFiltered = m_velSensed;
         double velError = m_velCmd - m_velFiltered;
         m_velIntegral += velError * kDt;
         if (s.kvi > 0)  // the integral alone never asks for more than the limit

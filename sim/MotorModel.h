@@ -57,6 +57,7 @@ private:
     int64_t m_step = 0;
     // Mechanical and electrical state, in rad, rad/s, A.
     double m_pos = 0, m_vel = 0, m_current = 0;
+    double m_velSensed = 0;    // the estimate from the encoder
     double m_velFiltered = 0;
     // Loop state.
     double m_posCmd = 0;       // filtered command, rad

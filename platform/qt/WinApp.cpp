@@ -1,5 +1,6 @@
 #include "platform/qt/WinApp.h"
 
+#include "platform/qt/QtColorDialog.h"
 #include "platform/qt/QtFileDialog.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtMessageSink.h"
@@ -23,6 +24,7 @@ int CWinApp::Run(int& argc, char** argv)
         m_pApp = std::make_unique<QApplication>(argc, argv);
     QtMessageSink::Instance();
     InstallQtMessageBox();
+    InstallQtColorDialog();
     InstallQtFileDialog();
     InitInstance();
     return ExitInstance();

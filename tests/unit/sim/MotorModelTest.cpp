@@ -7,6 +7,8 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -76,6 +78,79 @@ TEST(MotorModel, AChangedGainChangesTheResponse)
     EXPECT_GT(RmsError(b), 2 * RmsError(a)) << RmsError(a) << " vs " << RmsError(b);
     EXPECT_NE(a.vel, c.vel);
     EXPECT_NE(RmsError(a), RmsError(c));
+}
+
+// Velocity error from 0.1 s to 0.3 s (the end of the acceleration and the run
+// at speed), every 0.1 ms: its sign changes and its RMS.
+struct Ringing {
+    int crossings = 0;
+    double rms = 0;
+};
+Ringing VelocityRinging(int vp)
+{
+    FakeClock clock;
+    SimDrive drive(clock);
+    drive.SetRegister(kRegVp, static_cast<int16_t>(vp));
+    Ringing r;
+    int previous = 0;
+    double sum = 0;
+    int n = 0;
+    for (int k = 0; k < 3000; ++k) {
+        clock.AdvanceMs(0.1);
+        if (k < 1000)
+            continue;
+        const int e = drive.Register(kRegVelError);
+        if ((e > 0 && previous < 0) || (e < 0 && previous > 0))
+            ++r.crossings;
+        if (e != 0)
+            previous = e;
+        sum += static_cast<double>(e) * e;
+        ++n;
+    }
+    r.rms = std::sqrt(sum / n);
+    return r;
+}
+
+TEST(MotorModel, RaisingVpMakesTheVelocityLoopRing)
+{
+    const Ringing normal = VelocityRinging(500);  // the default
+    const Ringing high = VelocityRinging(20000);
+    EXPECT_LE(normal.crossings, 2) << "the default settles without ringing";
+    EXPECT_GT(high.crossings, 20) << "a far higher Vp rings";
+    EXPECT_GT(high.rms, normal.rms);
+}
+
+TEST(MotorModel, EveryMonitoredRegisterMovesWithTheMove)
+{
+    FakeClock clock;
+    SimDrive drive(clock);
+    std::map<int, std::set<int>> seen;
+    for (int ms = 0; ms < 2000; ms += 5) {
+        clock.AdvanceMs(5);
+        for (int address : kGroupMonitor)
+            seen[address].insert(drive.Register(address));
+    }
+    for (int address : kGroupMonitor)
+        EXPECT_GT(seen[address].size(), 5u) << "register " << address;
+}
+
+TEST(MotorModel, CurrentLoopGainsShapeTheCurrent)
+{
+    // The current follows its command closely with the default gains and
+    // lags it with a weak current loop.
+    const auto lag = [](int cp, int ci) {
+        FakeClock clock;
+        SimDrive drive(clock);
+        drive.SetRegister(kRegCp, static_cast<int16_t>(cp));
+        drive.SetRegister(kRegCi, static_cast<int16_t>(ci));
+        double sum = 0;
+        for (int k = 0; k < 2000; ++k) {
+            clock.AdvanceMs(0.5);
+            sum += std::abs(drive.Register(kRegTorqueCurrentCmd) - drive.Register(kRegRealTorqueCurrent));
+        }
+        return sum / 2000;
+    };
+    EXPECT_GT(lag(10, 0), 2 * lag(300, 150));
 }
 
 TEST(MotorModel, EncoderLinesScaleThePositionSignals)

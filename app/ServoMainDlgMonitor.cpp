@@ -1,0 +1,166 @@
+// The main window's monitoring: the channel, time, colour and width controls,
+// timer 1 with its sample request, the sample hook and the statistics rows.
+// The arithmetic and the buffers live in monitor/.
+#include "app/ServoMainDlg.h"
+
+#include "monitor/ColorSwatch.h"
+#include "monitor/CurveCtrl.h"
+#include "monitor/MonitorSettings.h"
+#include "platform/core/ColorDialog.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLayout>
+#include <QLineEdit>
+
+using namespace MainIds;
+
+void CServoMainDlg::SetUpMonitor()
+{
+    m_pCurve = qobject_cast<CCurveCtrl*>(GetDlgItem(kCurve));
+    for (int c = 0; c < 4; ++c) {
+        m_pSwatch[c] = qobject_cast<CColorSwatch*>(GetDlgItem(kColorButtons[static_cast<size_t>(c)]));
+        if (m_pSwatch[c])
+            connect(m_pSwatch[c], &QAbstractButton::clicked, this, [this, c] { OnPickColor(c); });
+        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kSignalCombos[static_cast<size_t>(c)])))
+            connect(combo, &QComboBox::currentIndexChanged, this, [this, c] { OnSignalSelected(c); });
+        if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(kWidthEdits[static_cast<size_t>(c)])))
+            connect(edit, &QLineEdit::textChanged, this, [this, c] { OnWidthChanged(c); });
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kMonitorTime)))
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] { OnMonitorTimeSelected(); });
+    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kSampleTime)))
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] { OnSampleTimeSelected(); });
+    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(kMonitor)))
+        connect(button, &QAbstractButton::clicked, this, [this] { ToggleMonitor(); });
+    m_receive.SetMonitorHook([this](int address) { OnMonitorSample(address); });
+}
+
+void CServoMainDlg::InitMonitor()
+{
+    if (m_pCurve) {
+        m_pCurve->m_nPoints = m_nPoints;
+        m_pCurve->m_nMsPerDivision = monitor::MsPerDivision(m_nWindowMs);
+        // The control's final size comes from the window's layout.
+        if (layout())
+            layout()->activate();
+        m_pCurve->CacheClientRect();
+    }
+    for (int c = 0; c < 4; ++c) {
+        const COLORREF initial[4] = {0xFFFF, 0xFF00, 0xFFFFFF, 0xFF};
+        m_crChannel[c] = initial[c];
+        if (m_pSwatch[c]) {
+            m_pSwatch[c]->m_crColor = m_crChannel[c];
+            m_pSwatch[c]->update();
+        }
+        if (m_pCurve)
+            m_pCurve->m_crColor[c] = m_crChannel[c];
+    }
+}
+
+void CServoMainDlg::OnSignalSelected(int channel)
+{
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kSignalCombos[static_cast<size_t>(channel)]));
+    if (!combo || !m_pCurve)
+        return;
+    const int s = combo->currentIndex();
+    if (s < 0 || s >= kSignalCount)
+        return;
+    m_pCurve->SetChannelSignal(channel, s);
+    m_pCurve->m_strLabel[channel] = m_strSignalName[s];
+    m_pCurve->repaint();
+}
+
+void CServoMainDlg::OnMonitorTimeSelected()
+{
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kMonitorTime));
+    if (!combo)
+        return;
+    m_nWindowMs = monitor::WindowMsAt(combo->currentIndex(), m_nWindowMs);
+    m_nPoints = monitor::PointsFor(m_nWindowMs, m_nSamplePeriodMs);
+    if (m_pCurve) {
+        m_pCurve->m_nPoints = m_nPoints;
+        m_pCurve->m_nMsPerDivision = monitor::MsPerDivision(m_nWindowMs, m_pCurve->m_nTimeDivisions);
+    }
+}
+
+void CServoMainDlg::OnSampleTimeSelected()
+{
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kSampleTime));
+    if (!combo)
+        return;
+    m_nSamplePeriodMs = monitor::SamplePeriodMsAt(combo->currentIndex(), m_nSamplePeriodMs);
+    m_nPoints = monitor::PointsFor(m_nWindowMs, m_nSamplePeriodMs);
+    if (m_pCurve)
+        m_pCurve->m_nPoints = m_nPoints;
+    if (m_bMonitoring) {
+        KillTimer(kMonitorTimer);
+        SetTimer(kMonitorTimer, m_nSamplePeriodMs);
+    }
+}
+
+void CServoMainDlg::OnTimer(int id)
+{
+    if (id == kMonitorTimer)
+        OnMonitorTick();
+}
+
+void CServoMainDlg::OnMonitorTick()
+{
+    // A request still awaiting its answer: this tick is lost, no catch-up.
+    if (!m_screenLink.BusFree() || !m_pCurve)
+        return;
+    monitor::QueueSampleReads(m_pCurve->m_nSignal, [this](int address) { m_screenLink.QueueRead(address); });
+}
+
+void CServoMainDlg::OnMonitorSample(int address)
+{
+    if (!m_pCurve)
+        return;
+    SampleStatistics stats;
+    if (TakeMonitorSample(address, m_receive.RegisterImageData(), m_nPoints, m_signalBuffers, *m_pCurve, stats))
+        ShowStatistics(stats.max, stats.min, stats.average, stats.signal);
+}
+
+void CServoMainDlg::ShowStatistics(const int32_t (&max)[4], const int32_t (&min)[4], const int32_t (&average)[4],
+                                   int signal)
+{
+    for (size_t c = 0; c < 4; ++c) {
+        switch (monitor::StatisticsRowFor(m_pCurve ? m_pCurve->m_nSignal[c] : 0, signal)) {
+        case monitor::RowUpdate::Keep:
+            continue;
+        case monitor::RowUpdate::Zero:
+            SetDlgItemText(kMaxFields[c], QStringLiteral("0"));
+            SetDlgItemText(kMinFields[c], QStringLiteral("0"));
+            SetDlgItemText(kAverageFields[c], QStringLiteral("0"));
+            break;
+        case monitor::RowUpdate::Values:
+            SetDlgItemText(kMaxFields[c], QString::number(max[c]));
+            SetDlgItemText(kMinFields[c], QString::number(min[c]));
+            SetDlgItemText(kAverageFields[c], QString::number(average[c]));
+            break;
+        }
+    }
+}
+
+void CServoMainDlg::OnPickColor(int channel)
+{
+    COLORREF chosen = m_crChannel[channel];
+    if (ShowColorDialog(m_crChannel[channel], chosen) != IDOK)
+        return;
+    m_crChannel[channel] = chosen;
+    if (m_pSwatch[channel]) {
+        m_pSwatch[channel]->m_crColor = chosen;
+        m_pSwatch[channel]->update();
+    }
+    if (m_pCurve) {
+        m_pCurve->m_crColor[channel] = chosen;
+        m_pCurve->repaint();
+    }
+}
+
+void CServoMainDlg::OnWidthChanged(int channel)
+{
+    if (m_pCurve)
+        m_pCurve->m_nPenWidth[channel] = GetDlgItemText(kWidthEdits[static_cast<size_t>(channel)]).toInt();
+}

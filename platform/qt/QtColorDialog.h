@@ -1,0 +1,3 @@
+#pragma once
+// Shows the system's colour selection dialog as a modal Qt colour dialog.
+void InstallQtColorDialog();

@@ -1,0 +1,241 @@
+// The curve plot drawn into an image: frame and plot colours, the 21 time
+// lines, labels, scales and curve pixels where the plot arithmetic puts them;
+// nothing for "None" channels and no curve before the first update. And the
+// colour swatch's patch.
+#include "monitor/ColorSwatch.h"
+#include "monitor/CurveCtrl.h"
+
+#include "GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr QRgb kFrame = qRgb(160, 164, 167);
+constexpr QRgb kPlot = qRgb(46, 89, 121);
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+constexpr QRgb kYellow = qRgb(255, 255, 0);
+constexpr QRgb kGreen = qRgb(0, 255, 0);
+
+class CurveCtrlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
+
+    void SetUp() override
+    {
+        m_ctrl.resize(1204, 400);
+        m_ctrl.CacheClientRect();
+    }
+    void Show(int channel, MonitorSignal s, const char* label)
+    {
+        m_ctrl.SetChannelSignal(channel, static_cast<int>(s));
+        m_ctrl.m_strLabel[channel] = QString::fromUtf8(label);
+    }
+    void Update(int channel, std::vector<int32_t> samples)
+    {
+        m_ctrl.UpdateChannel(samples.data(), static_cast<int>(samples.size()), m_max, m_min, m_average, channel);
+    }
+    QImage Draw()
+    {
+        QImage image;
+        m_ctrl.Render(image);
+        return image;
+    }
+    CurveRect Plot() const { return curve::PlotRect(m_ctrl.m_rcClient, m_ctrl.m_nActiveChannels); }
+    static int CountIn(const QImage& image, const CurveRect& r, QRgb color)
+    {
+        int n = 0;
+        for (int y = std::max(0, r.top); y < std::min(image.height(), r.bottom); ++y)
+            for (int x = std::max(0, r.left); x < std::min(image.width(), r.right); ++x)
+                n += image.pixel(x, y) == color ? 1 : 0;
+        return n;
+    }
+
+    // Text is antialiased: its pixels count when they are near the colour.
+    static int CountNear(const QImage& image, const CurveRect& r, QRgb color, int tolerance = 70)
+    {
+        int n = 0;
+        for (int y = std::max(0, r.top); y < std::min(image.height(), r.bottom); ++y)
+            for (int x = std::max(0, r.left); x < std::min(image.width(), r.right); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += std::abs(qRed(p) - qRed(color)) + std::abs(qGreen(p) - qGreen(color)) +
+                             std::abs(qBlue(p) - qBlue(color)) <=
+                         tolerance
+                         ? 1
+                         : 0;
+            }
+        return n;
+    }
+
+    CCurveCtrl m_ctrl;
+    int32_t m_max[4] = {}, m_min[4] = {}, m_average[4] = {};
+};
+
+TEST_F(CurveCtrlTest, EmptyPlotHasFramePlotAndTwentyOneTimeLines)
+{
+    const QImage image = Draw();
+    ASSERT_EQ(image.size(), QSize(1204, 400));
+    const CurveRect p = Plot();
+    EXPECT_EQ(p, (CurveRect{20, 20, 1184, 360}));
+    // Margins in the frame colour, the plot area in its own.
+    EXPECT_EQ(image.pixel(5, 200), kFrame);
+    EXPECT_EQ(image.pixel(1195, 200), kFrame);
+    EXPECT_EQ(image.pixel(600, 10), kFrame);
+    EXPECT_EQ(image.pixel(p.left, p.top - 1), kFrame);
+    EXPECT_EQ(image.pixel(600, p.bottom + 6), kFrame) << "below the tick marks";
+    for (int i = 0; i < 20; ++i) {
+        const int x = curve::TimeGridX(p, i);
+        const int next = curve::TimeGridX(p, i + 1);
+        EXPECT_EQ(image.pixel(x, p.top + 100), kBlack) << "time line " << i;
+        EXPECT_EQ(image.pixel(x, p.bottom + 3), kBlack) << "tick of time line " << i;
+        EXPECT_EQ(image.pixel((x + next) / 2, p.top + 100), kPlot) << "between lines " << i << " and " << i + 1;
+    }
+    EXPECT_EQ(image.pixel(curve::TimeGridX(p, 20), p.top + 100), kBlack);
+    // No scale, no channel colour anywhere.
+    const CurveRect all{0, 0, 1204, 400};
+    EXPECT_EQ(CountIn(image, all, kYellow), 0);
+    EXPECT_EQ(CountIn(image, all, kGreen), 0);
+    // Time labels and the axis title are drawn in black below the plot.
+    EXPECT_GT(CountNear(image, {p.left - 8, p.bottom + 10, p.right + 40, p.bottom + 24}, kBlack), 100);
+    const CurvePoint title = curve::TimeTitleAt(p);
+    EXPECT_GT(CountNear(image, {title.x, title.y, title.x + 70, title.y + 15}, kBlack), 10);
+}
+
+TEST_F(CurveCtrlTest, LabelWithoutDataThenCurveAtTheComputedPoints)
+{
+    Show(0, MonitorSignal::RealVel, "Real Vel");
+    QImage image = Draw();
+    CurveRect p = Plot();
+    EXPECT_EQ(p.left, 40);
+    EXPECT_EQ(p.right, 1184);
+    // The label in the channel's colour at the top left; no scale and no
+    // curve before the first update.
+    EXPECT_GT(CountNear(image, {5, 0, 80, 20}, kYellow), 10);
+    EXPECT_EQ(CountIn(image, {0, 20, 1204, 400}, kYellow), 0);
+
+    m_ctrl.m_nPoints = 11;
+    const std::vector<int32_t> samples = {0, 120, 240, 360, 480, 600, 480, 360, 240, 120, 0};
+    Update(0, samples);
+    EXPECT_EQ(m_max[0], 600);
+    EXPECT_EQ(m_min[0], 0);
+    image = Draw();
+    p = Plot();
+    const curve::Scale s = curve::ScaleFor(ScaleMode::Span, 600, 0, p);
+    EXPECT_EQ(s.top, 605);
+    for (int i = 1; i < 10; ++i) {
+        const CurvePoint at = curve::SamplePoint(p, s, i, 11, samples[static_cast<size_t>(i)]);
+        EXPECT_EQ(image.pixel(at.x, at.y), kYellow) << "sample " << i << " at " << at.x << "," << at.y;
+    }
+    // Scale numbers at x = 2 in yellow, and the first channel's horizontal
+    // grid lines starting 5 pixels left of P.
+    EXPECT_GT(CountNear(image, {2, curve::ScaleLabelY(p, s, 0), 38, curve::ScaleLabelY(p, s, 0) + 14}, kYellow), 10);
+    for (int j = 0; j < 12; ++j)
+        EXPECT_EQ(image.pixel(p.left - 3, curve::ScaleGridY(p, s, j)), kBlack) << "grid line " << j;
+    EXPECT_EQ(image.pixel(p.left - 6, curve::ScaleGridY(p, s, 0)), kFrame);
+}
+
+TEST_F(CurveCtrlTest, SecondChannelScaleStandsRightWithoutGridLines)
+{
+    Show(0, MonitorSignal::PosError, "Pos Error");
+    Show(1, MonitorSignal::RealVel, "Real Vel");
+    Update(0, {-12, 7});
+    Update(1, {100, 200, 300});
+    const QImage image = Draw();
+    const CurveRect p = Plot();
+    EXPECT_EQ(p, (CurveRect{40, 20, 1164, 360}));
+    EXPECT_EQ(image.pixel(p.right + 5, 200), kFrame);
+    // CN2's label at right - 65 and its numbers at right - 40, green.
+    EXPECT_GT(CountNear(image, {1139, 0, 1204, 20}, kGreen), 10);
+    EXPECT_GT(CountNear(image, {1164, 20, 1204, 360}, kGreen), 50);
+    // Only the first shown channel draws horizontal lines: CN2's positions
+    // (from its own scale) stay plot-coloured between the time lines.
+    const curve::Scale first = curve::ScaleFor(ScaleMode::Symmetric, 7, -12, p);
+    const curve::Scale second = curve::ScaleFor(ScaleMode::Span, 300, 100, p);
+    ASSERT_EQ(first.labelStep, second.labelStep);  // same H: the grid is CN1's
+    const int xBetween = (curve::TimeGridX(p, 1) + curve::TimeGridX(p, 2)) / 2;
+    EXPECT_EQ(image.pixel(xBetween, curve::ScaleGridY(p, first, 3)), kBlack);
+}
+
+TEST_F(CurveCtrlTest, NoneChannelsDrawNothingAndTheLaterChannelIsOnTop)
+{
+    // CN2 had data, then went to "None": no label, scale or curve of it.
+    Show(1, MonitorSignal::RealVel, "Real Vel");
+    Update(1, {10, 20, 30});
+    Show(1, MonitorSignal::None, "None");
+    Show(2, MonitorSignal::RealVel, "Real Vel");
+    Show(3, MonitorSignal::RealVel, "Real Vel");
+    m_ctrl.m_crColor[2] = 0xFFFF;  // yellow
+    m_ctrl.m_crColor[3] = 0xFF;    // red
+    m_ctrl.m_nPenWidth[2] = 5;
+    m_ctrl.m_nPoints = 3;
+    Update(2, {10, 20, 30});
+    Update(3, {10, 20, 30});
+    const QImage image = Draw();
+    EXPECT_EQ(CountIn(image, {0, 0, 1204, 400}, kGreen), 0);
+    const CurveRect p = Plot();
+    EXPECT_EQ(p.left, 40) << "two active channels";
+    const curve::Scale s = curve::ScaleFor(ScaleMode::Span, 30, 10, p);
+    const CurvePoint mid = curve::SamplePoint(p, s, 1, 3, 20);
+    EXPECT_EQ(mid.x, p.left + p.Width() / 2);
+    EXPECT_EQ(image.pixel(mid.x, mid.y), qRgb(255, 0, 0)) << "CN4 drawn over CN3";
+    EXPECT_EQ(image.pixel(mid.x, mid.y - 2), kYellow) << "CN3's wider pen shows around it";
+}
+
+TEST_F(CurveCtrlTest, ColoursAreBlueGreenRedWords)
+{
+    Show(0, MonitorSignal::RealVel, "Real Vel");
+    m_ctrl.m_crColor[0] = 0x79592E;  // the plot colour's word: red 46, green 89, blue 121
+    EXPECT_EQ(QColor(GetRValue(0x79592E), GetGValue(0x79592E), GetBValue(0x79592E)).rgb(), kPlot);
+    m_ctrl.m_crColor[0] = RGB(1, 2, 3);
+    Update(0, {5, 5, 5});
+    const QImage image = Draw();
+    EXPECT_GT(CountNear(image, {5, 0, 80, 20}, qRgb(1, 2, 3), 40), 10);
+}
+
+TEST_F(CurveCtrlTest, AxisFontIsArialOrItsMetricTwin)
+{
+    const QFontInfo info(m_ctrl.m_fontAxis);
+    EXPECT_TRUE(info.family() == "Arial" || info.family() == "Liberation Sans") << info.family().toStdString();
+    EXPECT_LE(QFontMetrics(m_ctrl.m_fontAxis).height(), 14);
+    EXPECT_GE(QFontMetrics(m_ctrl.m_fontAxis).height(), 12);
+}
+
+TEST_F(CurveCtrlTest, StoredRectangleFollowsTheControlOnceCached)
+{
+    CCurveCtrl fresh;
+    fresh.resize(300, 200);
+    EXPECT_EQ(fresh.m_rcClient, CurveRect{}) << "nothing stored before CacheClientRect";
+    m_ctrl.show();  // a shown control gets its resize at once
+    m_ctrl.resize(800, 300);
+    EXPECT_EQ(m_ctrl.m_rcClient, (CurveRect{0, 0, 800, 300}));
+    EXPECT_EQ(Draw().size(), QSize(800, 300));
+}
+
+TEST(ColorSwatch, SolidPatchWithSunkenEdge)
+{
+    guitest::EnsureGuiApplication();
+    CColorSwatch swatch;
+    swatch.setText("ignored");
+    swatch.resize(36, 22);
+    EXPECT_EQ(swatch.m_crColor, 0xFF0000u) << "blue at construction";
+    swatch.m_crColor = 0xFF;
+    const QImage image = swatch.grab().toImage();
+    const QRgb red = qRgb(255, 0, 0);
+    int redPixels = 0;
+    for (int y = 2; y < 20; ++y)
+        for (int x = 2; x < 34; ++x)
+            redPixels += image.pixel(x, y) == red ? 1 : 0;
+    EXPECT_EQ(redPixels, 32 * 18) << "no text, no button face inside the edge";
+    EXPECT_NE(image.pixel(0, 0), red);
+    EXPECT_NE(image.pixel(35, 21), red);
+    EXPECT_NE(image.pixel(0, 0), image.pixel(35, 21)) << "dark top-left, light bottom-right";
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// Monitoring on the main window: against the simulated drive over a
+// pseudo-terminal through the real link (samples arrive in the buffers, the
+// statistics follow, a lost link stops monitoring and keeps the buffers), and
+// the channel, time, colour and width controls.
+#include "app/PortConfigDlg.h"
+#include "app/ServoMainDlg.h"
+#include "app/ServoMainDlgIds.h"
+#include "monitor/ColorSwatch.h"
+#include "monitor/CurveCtrl.h"
+#include "platform/core/ColorDialog.h"
+#include "platform/qt/QtMessageSink.h"
+#include "platform/qt/SpinButtonCtrl.h"
+#include "sim/SimDrive.h"
+#include "sim/SimDriveServer.h"
+
+#include "GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace MainIds;
+using guitest::ActWhen;
+using guitest::FindVisibleWindow;
+
+namespace {
+
+class MonitorWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
+
+    void TearDown() override
+    {
+        SetColorDialogHandler({});
+        if (m_dlg)
+            m_dlg->DestroyWindow();
+        m_dlg.reset();
+        m_link.reset();
+        m_server.reset();
+    }
+
+    // The window on a simulated drive that answers, connected.
+    void OpenConnected()
+    {
+        m_server = std::make_unique<SimDriveServer>(m_drive);
+        const std::string path = m_server->OpenPty();
+        ASSERT_FALSE(path.empty());
+        m_server->Start();
+        m_link->preferredPorts = {path};
+        OpenWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Text(kLinkState) == "Connected"; }, 5000));
+    }
+    void OpenWindow()
+    {
+        m_dlg = std::make_unique<CServoMainDlg>(*m_link);
+        m_boxes.Watch(m_dlg.get());
+        ASSERT_TRUE(m_dlg->Create());
+        m_dlg->show();
+    }
+    void Select(int comboId, int pos)
+    {
+        qobject_cast<QComboBox*>(m_dlg->GetDlgItem(comboId))->setCurrentIndex(pos);
+    }
+    void Click(int id) { QTest::mouseClick(qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(id)), Qt::LeftButton); }
+    QString Text(int id) const { return m_dlg->GetDlgItemText(id); }
+    bool Enabled(int id) const { return m_dlg->GetDlgItem(id)->isEnabled(); }
+    int Count(MonitorSignal s) const { return m_dlg->m_signalBuffers.Count(static_cast<int>(s)); }
+    std::vector<int32_t> Buffer(MonitorSignal s) const
+    {
+        const int n = static_cast<int>(s);
+        return {m_dlg->m_signalBuffers.Samples(n), m_dlg->m_signalBuffers.Samples(n) + Count(s)};
+    }
+    CCurveCtrl& Curve() const { return *m_dlg->Curve(); }
+
+    guitest::MessageBoxRecorder m_boxes;
+    SimDrive m_drive;
+    std::unique_ptr<SimDriveServer> m_server;
+    std::unique_ptr<CDriveLink> m_link = std::make_unique<CDriveLink>(QtMessageSink::Instance());
+    std::unique_ptr<CServoMainDlg> m_dlg;
+};
+
+TEST_F(MonitorWindowTest, SamplesArriveAndTheStatisticsFollow)
+{
+    OpenConnected();
+    Select(kCn1Signal, static_cast<int>(MonitorSignal::RealVel));
+    Select(kCn2Signal, static_cast<int>(MonitorSignal::PosCmd));
+    Select(kCn4Signal, static_cast<int>(MonitorSignal::RealVel));
+    EXPECT_EQ(Curve().m_nActiveChannels, 3);
+    EXPECT_EQ(Curve().m_strLabel[1], "Pos Cmd");
+    for (int id : kMaxFields)
+        EXPECT_EQ(Text(id), "") << "empty until the first sample";
+
+    Click(kMonitor);
+    ASSERT_TRUE(m_dlg->m_bMonitoring);
+    EXPECT_EQ(Text(kMonitor), "Stop Monitor");
+    for (int id : kMonitorLocked)
+        EXPECT_FALSE(Enabled(id)) << "control " << id;
+    EXPECT_TRUE(Enabled(kMonitor));
+
+    // 100 ms ticks: a full window of 11 samples within a few seconds.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(MonitorSignal::RealVel) == 11 && Count(MonitorSignal::PosCmd) == 11; },
+                                10000));
+    Click(kMonitor);
+    EXPECT_FALSE(m_dlg->m_bMonitoring);
+    EXPECT_FALSE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
+    for (int id : kMonitorLocked)
+        EXPECT_TRUE(Enabled(id)) << "control " << id;
+    QTest::qWait(150);  // an answer still on the line lands before we look
+
+    // What the plot holds is the buffer, and the rows show its statistics.
+    const std::vector<int32_t> vel = Buffer(MonitorSignal::RealVel);
+    ASSERT_EQ(Curve().m_nCount[0], 11);
+    EXPECT_EQ(std::vector<int32_t>(Curve().m_aSamples[0], Curve().m_aSamples[0] + 11), vel);
+    const int32_t max = *std::max_element(vel.begin(), vel.end());
+    const int32_t min = *std::min_element(vel.begin(), vel.end());
+    int32_t sum = 0;
+    for (int32_t v : vel)
+        sum += v;
+    EXPECT_EQ(Text(kCn1Max), QString::number(max));
+    EXPECT_EQ(Text(kCn1Min), QString::number(min));
+    EXPECT_EQ(Text(kCn1Average), QString::number(sum / 11));
+    EXPECT_EQ(Text(kCn4Max), Text(kCn1Max)) << "two channels on one signal";
+    EXPECT_EQ(Text(kCn4Average), Text(kCn1Average));
+    EXPECT_EQ(Text(kCn3Max), "0") << "a None row is written with zeros";
+    EXPECT_EQ(Text(kCn3Average), "0");
+    EXPECT_GT(max - min, 50) << "the simulated drive moves";
+    // Pos Cmd joins its two words: the command runs between 0 and 48000 counts.
+    for (int32_t p : Buffer(MonitorSignal::PosCmd)) {
+        EXPECT_GE(p, 0);
+        EXPECT_LE(p, 48000);
+    }
+    EXPECT_EQ(Text(kCn2Max), QString::number(Curve().m_nMax[1]));
+    // Signals no channel shows are not read.
+    EXPECT_EQ(Count(MonitorSignal::VelError), 0);
+    EXPECT_EQ(Count(MonitorSignal::RealPos), 0);
+}
+
+TEST_F(MonitorWindowTest, LostLinkStopsMonitoringAndKeepsTheBuffers)
+{
+    OpenConnected();
+    Select(kCn1Signal, static_cast<int>(MonitorSignal::RealPos));
+    Click(kMonitor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(MonitorSignal::RealPos) >= 4; }, 10000));
+
+    m_server->Faults().silent = true;
+    std::vector<int32_t> atLoss;
+    bool monitoringThen = true;
+    ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
+                        [&] {
+                            atLoss = Buffer(MonitorSignal::RealPos);
+                            monitoringThen = m_dlg->m_bMonitoring;
+                            FindVisibleWindow<CPortConfigDlg>()->EndDialog(IDCANCEL);
+                        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return whenOffered.Done(); }, 8000));
+    QTest::qWait(300);
+    EXPECT_FALSE(monitoringThen);
+    EXPECT_FALSE(m_dlg->m_bMonitoring);
+    EXPECT_FALSE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
+    EXPECT_EQ(Text(kMonitor), "Monitor");
+    EXPECT_GE(atLoss.size(), 4u);
+    EXPECT_EQ(Buffer(MonitorSignal::RealPos), atLoss);
+    EXPECT_EQ(Curve().m_nCount[0], static_cast<int>(atLoss.size()));
+}
+
+TEST_F(MonitorWindowTest, TicksQueueTheChannelsRegistersOnlyWhileTheBusIsFree)
+{
+    OpenWindow();  // no port: no worker empties the table
+    Select(kCn1Signal, static_cast<int>(MonitorSignal::PosCmd));
+    Select(kCn2Signal, static_cast<int>(MonitorSignal::RealVel));
+    Select(kCn3Signal, static_cast<int>(MonitorSignal::RealVel));
+    m_link->state.SetBusFree(0);
+    m_dlg->OnMonitorTick();
+    EXPECT_EQ(m_link->scheduler.PendingCount(), 0) << "a busy bus loses the tick";
+    m_link->state.SetBusFree(1);
+    m_dlg->OnMonitorTick();
+    EXPECT_EQ(m_link->scheduler.PendingCount(), 3) << "133, 134 and 145 once";
+    Select(kCn1Signal, 0);
+    Select(kCn2Signal, 0);
+    Select(kCn3Signal, 0);
+    EXPECT_EQ(Curve().m_nActiveChannels, 0);
+}
+
+TEST_F(MonitorWindowTest, ChannelAndTimeSettings)
+{
+    OpenWindow();
+    EXPECT_EQ(Curve().m_nMsPerDivision, 50);
+    EXPECT_EQ(Curve().m_nPoints, 11);
+    EXPECT_GT(Curve().m_rcClient.Width(), 800) << "the stored rectangle is the laid-out control's";
+    Select(kCn3Signal, static_cast<int>(MonitorSignal::VelError));
+    EXPECT_EQ(Curve().m_nSignal[2], 6);
+    EXPECT_EQ(Curve().m_nScaleMode[2], static_cast<int>(ScaleMode::Symmetric));
+    EXPECT_EQ(Curve().m_strLabel[2], "Vel Error");
+    Select(kCn3Signal, static_cast<int>(MonitorSignal::TestData1));
+    EXPECT_EQ(Curve().m_nScaleMode[2], static_cast<int>(ScaleMode::Span));
+    EXPECT_EQ(Curve().m_nActiveChannels, 1);
+
+    Select(kMonitorTime, 1);  // 1.5 s
+    Select(kSampleTime, 4);   // 400 ms
+    EXPECT_EQ(m_dlg->m_nWindowMs, 1500);
+    EXPECT_EQ(m_dlg->m_nSamplePeriodMs, 400);
+    EXPECT_EQ(m_dlg->m_nPoints, 4);
+    EXPECT_EQ(Curve().m_nPoints, 4);
+    EXPECT_EQ(Curve().m_nMsPerDivision, 75);
+    Select(kMonitorTime, 5);
+    Select(kSampleTime, 0);
+    EXPECT_EQ(Curve().m_nPoints, 101);
+    EXPECT_EQ(Curve().m_nMsPerDivision, 500);
+    EXPECT_FALSE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer)) << "not monitoring: no timer";
+}
+
+TEST_F(MonitorWindowTest, SamplePeriodChangeRestartsTheRunningTimer)
+{
+    OpenConnected();
+    Click(kMonitor);
+    ASSERT_TRUE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
+    Select(kCn1Signal, static_cast<int>(MonitorSignal::TestData1));  // a millisecond counter
+    Select(kMonitorTime, 5);  // 10 s: N = 21 at 500 ms
+    Select(kSampleTime, 5);   // 500 ms
+    EXPECT_TRUE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(MonitorSignal::TestData1) >= 4; }, 10000));
+    Click(kMonitor);
+    const std::vector<int32_t> ms = Buffer(MonitorSignal::TestData1);
+    // The drive's clock between samples is the period, give or take a tick's jitter.
+    for (size_t i = 1; i < ms.size(); ++i) {
+        const int32_t step = (ms[i] - ms[i - 1] + 32768) % 32768;
+        EXPECT_GT(step, 350) << i;
+        EXPECT_LT(step, 700) << i;
+    }
+}
+
+TEST_F(MonitorWindowTest, ColourPickKeepsTheThreeCopiesEqual)
+{
+    OpenWindow();
+    const COLORREF initial[4] = {0xFFFF, 0xFF00, 0xFFFFFF, 0xFF};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(m_dlg->m_crChannel[c], initial[c]);
+        EXPECT_EQ(m_dlg->Swatch(c)->m_crColor, initial[c]);
+        EXPECT_EQ(Curve().m_crColor[c], initial[c]);
+    }
+    std::vector<COLORREF> offered;
+    SetColorDialogHandler([&](COLORREF start, COLORREF& chosen) {
+        offered.push_back(start);
+        chosen = 0x123456;
+        return IDOK;
+    });
+    m_dlg->EnableLinkControls(true);
+    Click(kCn3Color);
+    ASSERT_EQ(offered, std::vector<COLORREF>{0xFFFFFF});
+    EXPECT_EQ(m_dlg->m_crChannel[2], 0x123456u);
+    EXPECT_EQ(m_dlg->Swatch(2)->m_crColor, 0x123456u);
+    EXPECT_EQ(Curve().m_crColor[2], 0x123456u);
+    EXPECT_EQ(m_dlg->Swatch(2)->grab().toImage().pixel(10, 8), qRgb(0x56, 0x34, 0x12));
+
+    // Cancel changes nothing.
+    SetColorDialogHandler([&](COLORREF start, COLORREF& chosen) {
+        offered.push_back(start);
+        chosen = 0x654321;
+        return IDCANCEL;
+    });
+    Click(kCn1Color);
+    EXPECT_EQ(offered.back(), 0xFFFFu);
+    EXPECT_EQ(m_dlg->m_crChannel[0], 0xFFFFu);
+    EXPECT_EQ(m_dlg->Swatch(0)->m_crColor, 0xFFFFu);
+    EXPECT_EQ(Curve().m_crColor[0], 0xFFFFu);
+}
+
+TEST_F(MonitorWindowTest, WidthFollowsItsUpDownControl)
+{
+    OpenWindow();
+    for (int c = 0; c < 4; ++c) {
+        auto* spin = qobject_cast<CSpinButtonCtrl*>(m_dlg->GetDlgItem(kWidthSpins[static_cast<size_t>(c)]));
+        EXPECT_EQ(Curve().m_nPenWidth[c], 1);
+        spin->Step(+1);
+        spin->Step(+1);
+        EXPECT_EQ(Curve().m_nPenWidth[c], 3) << "channel " << c;
+        for (int i = 0; i < 6; ++i)
+            spin->Step(-1);
+        EXPECT_EQ(Curve().m_nPenWidth[c], 1);
+    }
+}
+
+}  // namespace

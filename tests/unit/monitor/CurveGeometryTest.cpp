@@ -1,0 +1,159 @@
+// The curve plot's arithmetic from the worked cases: scales, the plot
+// rectangle per number of channels, the time axis, label places and points.
+#include "monitor/CurveGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace curve;
+
+namespace {
+
+constexpr CurveRect kClient{0, 0, 1204, 400};
+
+std::vector<int32_t> Labels(const Scale& s)
+{
+    std::vector<int32_t> v;
+    for (int j = 0; j < kScaleLabels; ++j)
+        v.push_back(ScaleLabelValue(s, j));
+    return v;
+}
+
+std::vector<int32_t> Steps(int32_t from, int32_t step)
+{
+    std::vector<int32_t> v;
+    for (int j = 0; j < kScaleLabels; ++j)
+        v.push_back(from - j * step);
+    return v;
+}
+
+TEST(CurveScale, NextMultipleOfFiveStrictlyAboveTheMagnitude)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{0, 5}, {7, 10}, {10, 15}, {-7, 10}, {-23, 25}, {234, 235}, {4, 5}};
+    for (auto [value, expected] : cases)
+        EXPECT_EQ(NextMultipleOf5Above(value), expected) << value;
+}
+
+TEST(CurveScale, WorkedCases)
+{
+    const struct {
+        const char* name;
+        ScaleMode mode;
+        int32_t max, min;
+        int32_t amax, amin, low, top, range;
+        float tick;
+        std::vector<int32_t> labels;
+    } cases[] = {
+        {"span 0/0", ScaleMode::Span, 0, 0, 5, 5, 0, 5, 10, 1, Steps(5, 1)},
+        {"span 234/187", ScaleMode::Span, 234, 187, 235, 190, 185, 235, 50, 5, Steps(235, 5)},
+        {"span -7/-23", ScaleMode::Span, -7, -23, 10, 25, -25, -5, 20, 2, Steps(-5, 2)},
+        {"symmetric 7/-12", ScaleMode::Symmetric, 7, -12, 10, 15, -15, 15, 30, 3, Steps(15, 3)},
+    };
+    const CurveRect plot = PlotRect(kClient, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Scale s = ScaleFor(c.mode, c.max, c.min, plot);
+        EXPECT_EQ(s.amax, c.amax);
+        EXPECT_EQ(s.amin, c.amin);
+        if (c.mode == ScaleMode::Span) {
+            EXPECT_EQ(s.low, c.low);
+        }
+        EXPECT_EQ(s.top, c.top);
+        EXPECT_EQ(s.range, c.range);
+        EXPECT_EQ(s.tick, c.tick);
+        EXPECT_EQ(Labels(s), c.labels);
+        EXPECT_EQ(s.height, plot.Height() - 24);
+        EXPECT_EQ(s.labelStep, s.height / 11);
+        EXPECT_FLOAT_EQ(s.pixelsPerUnit, static_cast<float>(s.height) / static_cast<float>(c.range));
+    }
+    // The two ends of the 0/0 list and of the negative one, as a user reads them.
+    EXPECT_EQ(Labels(ScaleFor(ScaleMode::Span, 0, 0, plot)).back(), -6);
+    EXPECT_EQ(Labels(ScaleFor(ScaleMode::Span, -7, -23, plot)).back(), -27);
+    EXPECT_EQ(Labels(ScaleFor(ScaleMode::Span, 234, 187, plot)).back(), 180);
+    EXPECT_EQ(Labels(ScaleFor(ScaleMode::Symmetric, 7, -12, plot)).back(), -18);
+}
+
+TEST(CurveScale, TickRoundsHalfUp)
+{
+    const CurveRect plot = PlotRect(kClient, 1);
+    // R = 2 x 15 = 30: 2.73 -> 3; R = 2 x 10 = 20: 1.82 -> 2; span R = 15: 1.36 -> 1.
+    EXPECT_EQ(ScaleFor(ScaleMode::Symmetric, 10, 0, plot).tick, 3.0f);
+    EXPECT_EQ(ScaleFor(ScaleMode::Symmetric, 9, -9, plot).tick, 2.0f);
+    EXPECT_EQ(ScaleFor(ScaleMode::Span, 99, 87, plot).range, 15);  // 100 - 85
+    EXPECT_EQ(ScaleFor(ScaleMode::Span, 99, 87, plot).tick, 1.0f);
+}
+
+TEST(CurvePlot, RectangleLeavesRoomForTheScales)
+{
+    const struct {
+        int active;
+        CurveRect plot;
+    } cases[] = {
+        {0, {20, 20, 1184, 360}}, {1, {40, 20, 1184, 360}}, {2, {40, 20, 1164, 360}},
+        {3, {90, 20, 1164, 360}}, {4, {90, 20, 1114, 360}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlotRect(kClient, c.active), c.plot) << c.active << " active";
+}
+
+TEST(CurvePlot, TimeAxisForOneAndTenSeconds)
+{
+    const CurveRect plot = PlotRect(kClient, 0);
+    for (auto [windowMs, last] : {std::pair{1000, 1000}, std::pair{10000, 10000}}) {
+        const int msPerDivision = windowMs / kTimeDivisions;
+        std::vector<int> labels;
+        for (int i = 0; i <= kTimeDivisions; ++i)
+            labels.push_back(TimeLabelValue(i, msPerDivision));
+        ASSERT_EQ(labels.size(), 21u);
+        EXPECT_EQ(labels.front(), 0);
+        EXPECT_EQ(labels[1], msPerDivision);
+        EXPECT_EQ(labels.back(), last);
+    }
+    // 21 lines from P.left to P.right; W = 1164 is not a multiple of 20, so
+    // the x are truncated quotients.
+    EXPECT_EQ(TimeGridX(plot, 0), 20);
+    EXPECT_EQ(TimeGridX(plot, 1), 20 + 1164 / 20);
+    EXPECT_EQ(TimeGridX(plot, 7), 20 + 7 * 1164 / 20);
+    EXPECT_EQ(TimeGridX(plot, 20), 1184);
+    EXPECT_EQ(TimeLabelAt(plot, 3), (CurvePoint{TimeGridX(plot, 3) - 8, 370}));
+    EXPECT_EQ(TimeTitleAt(plot), (CurvePoint{592, 385}));
+}
+
+TEST(CurvePlot, LabelsAndScalesOfTheShownChannels)
+{
+    const CurveRect plot = PlotRect(kClient, 4);
+    EXPECT_EQ(ChannelLabelAt(kClient, plot, 1), (CurvePoint{5, 0}));
+    EXPECT_EQ(ChannelLabelAt(kClient, plot, 2), (CurvePoint{1139, 0}));
+    EXPECT_EQ(ChannelLabelAt(kClient, plot, 3), (CurvePoint{5, 355}));
+    EXPECT_EQ(ChannelLabelAt(kClient, plot, 4), (CurvePoint{1139, 355}));
+    EXPECT_EQ(ScaleLabelX(kClient, 1), 2);
+    EXPECT_EQ(ScaleLabelX(kClient, 2), 1164);
+    EXPECT_EQ(ScaleLabelX(kClient, 3), 40);
+    EXPECT_EQ(ScaleLabelX(kClient, 4), 1124);
+    const Scale s = ScaleFor(ScaleMode::Span, 0, 0, plot);  // H = 316, s = 28
+    EXPECT_EQ(s.labelStep, 28);
+    EXPECT_EQ(ScaleLabelY(plot, s, 0), 21);
+    EXPECT_EQ(ScaleLabelY(plot, s, 11), 21 + 11 * 28);
+    EXPECT_EQ(ScaleGridY(plot, s, 2), 30 + 2 * 28);
+}
+
+TEST(CurvePlot, SamplePoints)
+{
+    const CurveRect plot = PlotRect(kClient, 1);  // 40 .. 1184, W = 1144
+    const Scale s = ScaleFor(ScaleMode::Span, 234, 187, plot);  // T = 235, R = 50, p = 316 / 50
+    // N = 3: the three samples at P.left, the middle and P.right.
+    EXPECT_EQ(SamplePoint(plot, s, 0, 3, 235).x, 40);
+    EXPECT_EQ(SamplePoint(plot, s, 1, 3, 235).x, 40 + 572);
+    EXPECT_EQ(SamplePoint(plot, s, 2, 3, 235).x, 1184);
+    // T sits at y = 20; 50 units below T is 316 pixels lower.
+    EXPECT_EQ(SamplePoint(plot, s, 0, 3, 235).y, 20);
+    EXPECT_EQ(SamplePoint(plot, s, 0, 3, 185).y, 20 + 316);
+    EXPECT_EQ(SamplePoint(plot, s, 0, 3, 234).y, 20 + static_cast<int>(316.0f / 50.0f));
+    // N = 101: sample 37 at 40 + 37 x 1144 / 100.
+    EXPECT_EQ(SamplePoint(plot, s, 37, 101, 200).x, 40 + 37 * 1144 / 100);
+    // Above T (a reduced window still showing older, larger samples) truncates toward zero.
+    EXPECT_EQ(SamplePoint(plot, s, 0, 3, 236).y, 20 + static_cast<int>(-316.0f / 50.0f));
+}
+
+}  // namespace
