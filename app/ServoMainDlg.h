@@ -29,6 +29,7 @@ class CCurveCtrl;
 class CParameterFileActions;
 class QContextMenuEvent;
 class QMenu;
+class QPoint;
 
 namespace Ui {
 class ServoMainDlg;
@@ -91,6 +92,12 @@ public:
     void OnPickColor(int channel);
     void OnWidthChanged(int channel);
     CCurveCtrl* Curve() const { return m_pCurve; }
+    // The plot's menu (a right click on it): its samples as CSV, its picture
+    // as PNG, then the window's own items. False when nothing was saved.
+    bool SaveCurvesCsv();
+    bool SavePlotPng();
+    // The plot's menu while it is shown (tests look at it), else null.
+    QMenu* CurveMenu() const { return m_pCurveMenu; }
     CColorSwatch* Swatch(int channel) const { return m_pSwatch[channel]; }
 
     // The window's system menu: shown on a right click on its background.
@@ -148,6 +155,8 @@ private:
     std::unique_ptr<Ui::ServoMainDlg> m_ui;
     QMenu* m_pSysMenu = nullptr;
     CCurveCtrl* m_pCurve = nullptr;
+    QMenu* m_pCurveMenu = nullptr;
+    void ShowCurveMenu(const QPoint& globalPos);
     CColorSwatch* m_pSwatch[4] = {};
     // The menu's parameter-file commands (save, compare, load).
     std::unique_ptr<CParameterFileActions> m_pFileActions;

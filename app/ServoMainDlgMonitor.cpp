@@ -3,6 +3,18 @@
 // The arithmetic and the buffers live in monitor/.
 #include "app/ServoMainDlg.h"
 
+#include "app/CurveFileTexts.h"
+#include "monitor/CurveCsv.h"
+#include "platform/core/FileDialog.h"
+#include "platform/core/MessageBox.h"
+
+#include <QImage>
+#include <QMenu>
+#include <QSaveFile>
+
+#include <array>
+#include <string>
+
 #include "monitor/ColorSwatch.h"
 #include "monitor/CurveCtrl.h"
 #include "monitor/MonitorSettings.h"
@@ -34,6 +46,66 @@ void CServoMainDlg::SetUpMonitor()
     if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(kMonitor)))
         connect(button, &QAbstractButton::clicked, this, [this] { ToggleMonitor(); });
     m_receive.SetMonitorHook([this](int address) { OnMonitorSample(address); });
+    if (m_pCurve) {
+        m_pCurve->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_pCurve, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& at) { ShowCurveMenu(m_pCurve->mapToGlobal(at)); });
+    }
+}
+
+void CServoMainDlg::ShowCurveMenu(const QPoint& globalPos)
+{
+    // The plot's own items first; the window's menu follows, About still last.
+    QMenu menu(this);
+    menu.addAction(QString::fromUtf8(kSaveCurvesItem), this, [this] { SaveCurvesCsv(); });
+    menu.addAction(QString::fromUtf8(kSavePlotItem), this, [this] { SavePlotPng(); });
+    if (m_pSysMenu) {
+        menu.addSeparator();
+        emit m_pSysMenu->aboutToShow();  // the window's items take their state
+        menu.addActions(m_pSysMenu->actions());
+    }
+    m_pCurveMenu = &menu;
+    menu.exec(globalPos);
+    m_pCurveMenu = nullptr;
+}
+
+bool CServoMainDlg::SaveCurvesCsv()
+{
+    if (!m_pCurve)
+        return false;
+    const std::string path = ShowFileDialog(FileDialogMode::Save, kSaveCurvesCaption, kCurvesFilter,
+                                            kSuggestedCurvesName);
+    if (path.empty())
+        return false;
+    std::array<std::string, curve::kChannels> labels;
+    for (int c = 0; c < curve::kChannels; ++c)
+        labels[static_cast<size_t>(c)] = m_pCurve->m_strLabel[c].toStdString();
+    const std::string csv = CurvesCsv(*m_pCurve, labels, m_nSamplePeriodMs);
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv.data(), static_cast<qint64>(csv.size())) < 0 ||
+        !file.commit()) {
+        ShowMessageBox(QString::fromUtf8(kCannotWriteText).arg(QString::fromStdString(path)).toStdString());
+        return false;
+    }
+    return true;
+}
+
+bool CServoMainDlg::SavePlotPng()
+{
+    if (!m_pCurve)
+        return false;
+    const std::string path = ShowFileDialog(FileDialogMode::Save, kSavePlotCaption, kPlotFilter,
+                                            kSuggestedPlotName);
+    if (path.empty())
+        return false;
+    QImage image;
+    m_pCurve->Render(image);
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        ShowMessageBox(QString::fromUtf8(kCannotWriteText).arg(QString::fromStdString(path)).toStdString());
+        return false;
+    }
+    return true;
 }
 
 void CServoMainDlg::InitMonitor()

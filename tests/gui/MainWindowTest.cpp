@@ -451,14 +451,15 @@ TEST_F(MainWindowTest, AboutItemIsLastInTheContextMenu)
     EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
     EXPECT_EQ(actions.last()->text(), QString::fromUtf8("关于 ArdelStepMotor(&A)..."));
 
-    // A right click on the window background shows that menu.
+    // A right click on the window background shows that menu (the plot has a
+    // menu of its own, which ends with the same items).
     bool menuShown = false;
     ActWhen whenMenu([menu] { return menu->isVisible(); },
                      [&] {
                          menuShown = true;
                          menu->close();
                      });
-    QWidget* background = m_dlg->GetDlgItem(kCurve);
+    QWidget* background = m_dlg->GetDlgItem(kLinkState);
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), background->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(background, &click);
     ASSERT_TRUE(QTest::qWaitFor([&] { return whenMenu.Done(); }, 2000));

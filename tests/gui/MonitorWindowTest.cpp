@@ -8,6 +8,7 @@
 #include "monitor/ColorSwatch.h"
 #include "monitor/CurveCtrl.h"
 #include "platform/core/ColorDialog.h"
+#include "platform/core/FileDialog.h"
 #include "platform/qt/QtMessageSink.h"
 #include "platform/qt/SpinButtonCtrl.h"
 #include "sim/SimDrive.h"
@@ -18,7 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
 #include <QTest>
 
 #include <cstring>
@@ -283,6 +289,63 @@ TEST_F(MonitorWindowTest, WidthFollowsItsUpDownControl)
             spin->Step(-1);
         EXPECT_EQ(Curve().m_nPenWidth[c], 1);
     }
+}
+
+// The plot's own menu: its samples as CSV and its picture as PNG, then the
+// window's items with About last; the files through the file dialog's hook.
+TEST_F(MonitorWindowTest, PlotMenuSavesTheCurvesAsCsvAndThePictureAsPng)
+{
+    OpenConnected();
+    Select(kCn1Signal, static_cast<int>(MonitorSignal::TestData2));
+    Click(kMonitor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(MonitorSignal::TestData2) >= 4; }, 10000));
+    Click(kMonitor);
+    QTest::qWait(150);
+
+    QStringList items;
+    guitest::ActWhen whenShown([&] { return m_dlg->CurveMenu() != nullptr; },
+                               [&] {
+                                   for (QAction* a : m_dlg->CurveMenu()->actions())
+                                       items << (a->isSeparator() ? QString("-") : a->text());
+                                   m_dlg->CurveMenu()->close();
+                               });
+    QWidget* plot = m_dlg->GetDlgItem(kCurve);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(30, 30), plot->mapToGlobal(QPoint(30, 30)));
+    QApplication::sendEvent(plot, &click);
+    ASSERT_TRUE(whenShown.Done());
+    ASSERT_GE(items.size(), 4);
+    EXPECT_EQ(items[0], "Save curves as CSV...");
+    EXPECT_EQ(items[1], "Save plot as PNG...");
+    EXPECT_EQ(items[2], "-");
+    EXPECT_TRUE(items.back().startsWith(QString::fromUtf8("关于"))) << items.back().toStdString();
+
+    const std::string dir = ::testing::TempDir();
+    std::string asked;
+    const FileDialogHandler previous = SetFileDialogHandler(
+        [&](FileDialogMode mode, const std::string& caption, const std::string&, const std::string& suggested) {
+            asked = caption;
+            EXPECT_EQ(mode, FileDialogMode::Save);
+            return dir + "/" + suggested;
+        });
+    ASSERT_TRUE(m_dlg->SaveCurvesCsv());
+    EXPECT_EQ(asked, "Save curves as CSV");
+    QFile csv(QString::fromStdString(dir + "/curves.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + Curve().m_nCount[0]);
+    EXPECT_EQ(lines[0], "time_ms,CN1 Test data2");
+    EXPECT_EQ(lines[1], "0," + QString::number(Curve().m_aSamples[0][0]));
+    EXPECT_EQ(lines[2], "100," + QString::number(Curve().m_aSamples[0][1]));
+
+    ASSERT_TRUE(m_dlg->SavePlotPng());
+    QImage png(QString::fromStdString(dir + "/plot.png"));
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.width(), Curve().m_rcClient.right - Curve().m_rcClient.left);
+    SetFileDialogHandler([](FileDialogMode, const std::string&, const std::string&, const std::string&) {
+        return std::string();  // cancelled: nothing saved
+    });
+    EXPECT_FALSE(m_dlg->SaveCurvesCsv());
+    SetFileDialogHandler(previous);
 }
 
 }  // namespace
