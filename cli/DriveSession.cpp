@@ -228,3 +228,24 @@ CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>
         return Result::Refused;
     return allHeld ? Result::Ok : Result::Mismatch;
 }
+
+const char* CDriveSession::ResultText(Result r)
+{
+    switch (r) {
+    case Result::Ok:
+        return "ok";
+    case Result::NoAnswer:
+        return "no answer from the drive";
+    case Result::CrcError:
+        return "an answer failed the CRC check (Data validation errors)";
+    case Result::Mismatch:
+        return "the drive does not hold the value written";
+    case Result::NotOpen:
+        return "port not open";
+    case Result::Refused:
+        return "the drive refused the request";
+    case Result::PortGone:
+        return "the port went away (adapter unplugged?)";
+    }
+    return "?";
+}

@@ -63,6 +63,8 @@ public:
     const std::vector<WriteOutcome>& WriteOutcomes() const { return m_writeOutcomes; }
     const std::vector<Refusal>& Refusals() const { return m_refusals; }
     bool LineEchoes() const { return m_receive.LineEchoes(); }
+    // What a result means, in the words ardelctl prints.
+    static const char* ResultText(Result r);
     // The port's device went away (the adapter was pulled out).
     bool PortGone() const;
 

@@ -2,6 +2,7 @@
 
 #include "cli/DriveSession.h"
 #include "link/LinkEvents.h"
+#include "monitor/CurveCsv.h"
 #include "params/RegisterMap.h"
 
 #include <nlohmann/json.hpp>
@@ -36,31 +37,10 @@ struct WriteResult {
     int code = 0;  // exception code when refused
 };
 
-const char* SessionText(CDriveSession::Result r)
-{
-    switch (r) {
-    case CDriveSession::Result::Ok:
-        return "ok";
-    case CDriveSession::Result::NoAnswer:
-        return "no answer from the drive";
-    case CDriveSession::Result::CrcError:
-        return "an answer failed the CRC check (Data validation errors)";
-    case CDriveSession::Result::Mismatch:
-        return "the drive does not hold the value written";
-    case CDriveSession::Result::NotOpen:
-        return "port not open";
-    case CDriveSession::Result::Refused:
-        return "the drive refused the request";
-    case CDriveSession::Result::PortGone:
-        return "the port went away (adapter unplugged?)";
-    }
-    return "?";
-}
-
 DriveAnswer ReadRegisters(CDriveSession& session, const std::vector<int>& addresses, std::vector<int>& values)
 {
     const CDriveSession::Result r = session.Read(addresses, values);
-    DriveAnswer a{r == CDriveSession::Result::Ok, SessionText(r)};
+    DriveAnswer a{r == CDriveSession::Result::Ok, CDriveSession::ResultText(r)};
     if (r == CDriveSession::Result::Refused && !session.Refusals().empty()) {
         a.why.clear();
         for (const CDriveSession::Refusal& f : session.Refusals())
@@ -93,7 +73,7 @@ DriveAnswer WriteRegisters(CDriveSession& session, const std::vector<std::pair<i
     }
     const bool ran = r == CDriveSession::Result::Ok || r == CDriveSession::Result::Mismatch ||
                      r == CDriveSession::Result::Refused;
-    return {ran, SessionText(r)};
+    return {ran, CDriveSession::ResultText(r)};
 }
 
 int DriveFailed(const DriveAnswer& a, std::ostream& err)
@@ -368,17 +348,5 @@ void PrintRegistersJson(const std::vector<int>& addresses, const std::vector<int
     out << doc.dump(2) << "\n";
 }
 
-std::string CsvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
 
 }  // namespace ctl

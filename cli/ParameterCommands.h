@@ -39,6 +39,5 @@ int RunParameterCommand(CDriveSession& session, const CommandLine& cmd, const Pr
 void PrintRegistersJson(const std::vector<int>& addresses, const std::vector<int>& values, std::ostream& out);
 
 // A CSV field, quoted where it must be.
-std::string CsvField(const std::string& text);
 
 }  // namespace ctl

@@ -18,27 +18,6 @@ using namespace ctl;
 
 namespace {
 
-const char* ResultText(CDriveSession::Result r)
-{
-    switch (r) {
-    case CDriveSession::Result::Ok:
-        return "ok";
-    case CDriveSession::Result::NoAnswer:
-        return "no answer from the drive";
-    case CDriveSession::Result::CrcError:
-        return "an answer failed the CRC check (Data validation errors)";
-    case CDriveSession::Result::Mismatch:
-        return "the drive does not hold the value written";
-    case CDriveSession::Result::NotOpen:
-        return "port not open";
-    case CDriveSession::Result::Refused:
-        return "the drive refused the request";
-    case CDriveSession::Result::PortGone:
-        return "the port went away (adapter unplugged?)";
-    }
-    return "?";
-}
-
 std::string RefusalText(int address, int code)
 {
     return "the drive refused register " + std::to_string(address) + ": " + ExceptionName(code) + " (exception " +
@@ -51,7 +30,7 @@ int Fail(const CDriveSession& session, CDriveSession::Result r)
         for (const CDriveSession::Refusal& f : session.Refusals())
             std::fprintf(stderr, "ardelctl: %s\n", RefusalText(f.address, f.code).c_str());
     } else {
-        std::fprintf(stderr, "ardelctl: %s\n", ResultText(r));
+        std::fprintf(stderr, "ardelctl: %s\n", CDriveSession::ResultText(r));
     }
     return kExitDrive;
 }
@@ -81,7 +60,7 @@ int ReportWrites(const CDriveSession& session, CDriveSession::Result r)
         return 0;
     if (r == CDriveSession::Result::NoAnswer || r == CDriveSession::Result::PortGone ||
         r == CDriveSession::Result::CrcError)
-        std::fprintf(stderr, "ardelctl: %s\n", ResultText(r));
+        std::fprintf(stderr, "ardelctl: %s\n", CDriveSession::ResultText(r));
     else
         std::fprintf(stderr, "ardelctl: not every register holds the value written\n");
     return kExitDrive;

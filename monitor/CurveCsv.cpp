@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-namespace {
-
-// A field as RFC 4180 wants it: quoted when it holds a comma, quote or line end.
-std::string Field(const std::string& text)
+std::string CsvField(const std::string& text)
 {
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
@@ -18,8 +15,6 @@ std::string Field(const std::string& text)
     return quoted + '"';
 }
 
-}  // namespace
-
 std::string CurvesCsv(const CCurveData& curves, const std::array<std::string, curve::kChannels>& labels,
                       int samplePeriodMs)
 {
@@ -28,7 +23,7 @@ std::string CurvesCsv(const CCurveData& curves, const std::array<std::string, cu
     for (int c = 0; c < curve::kChannels; ++c) {
         if (curves.m_nSignal[c] <= 0)
             continue;
-        out += ',' + Field("CN" + std::to_string(c + 1) + " " + labels[static_cast<size_t>(c)]);
+        out += ',' + CsvField("CN" + std::to_string(c + 1) + " " + labels[static_cast<size_t>(c)]);
         rows = std::max(rows, curves.m_nCount[c]);
     }
     out += "\r\n";

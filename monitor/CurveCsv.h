@@ -8,5 +8,8 @@
 #include <array>
 #include <string>
 
+// A CSV field as RFC 4180 wants it: quoted when it holds a comma, a quote or a line end.
+std::string CsvField(const std::string& text);
+
 std::string CurvesCsv(const CCurveData& curves, const std::array<std::string, curve::kChannels>& labels,
                       int samplePeriodMs);
