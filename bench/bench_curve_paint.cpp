@@ -5,6 +5,7 @@
 #include "app/DriveLink.h"
 #include "app/ServoMainDlg.h"
 #include "monitor/CurveCtrl.h"
+#include "tests/support/CountingNew.h"
 #include "platform/qt/QtMessageSink.h"
 
 #include <QApplication>
@@ -22,20 +23,6 @@
 #include <new>
 #include <vector>
 
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Out of line, so that the compiler does not pair an inlined new with the free() below.
-__attribute__((noinline)) void* operator new(std::size_t n)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
