@@ -119,6 +119,7 @@ bool OpenAndStartPort(CDriveLink& link, int index, int baud, int lineMode, Windo
         return false;
     }
     link.selectedPort = index;
+    link.state.ForgetDriveValues();
     const std::string& name = link.portList[index];
     RS485ProtocolOne* port = link.registry.OpenSharedPort(name, baud, kParityNone, kByteSize, kOneStopBit, lineMode);
     link.state.SetCurrentPort(port);
@@ -137,6 +138,7 @@ bool OpenAndStartPort(CDriveLink& link, int index, int baud, int lineMode, Windo
 void TakeLinkDown(CDriveLink& link)
 {
     link.scheduler.Halt();
+    link.state.ForgetDriveValues();
     link.state.SetBusFree(1);
     link.state.SetGatheredCount(0);
     link.state.SetPollRun(0);

@@ -82,6 +82,7 @@ void LinkState::Reset()
     m_nPollRun.store(0);
     m_nGathered.store(0);
     m_nStale.store(0);
+    ForgetDriveValues();
     SetBusFree(1);
 }
 

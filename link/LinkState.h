@@ -65,7 +65,14 @@ public:
     IDrivePort* CurrentPort() const { return m_pCurrentPort.load(); }
     void SetCurrentPort(IDrivePort* port) { m_pCurrentPort.store(port); }
 
-    // In-flight address 0, bus free 1, link 0, poll-run 0, gathered 0.
+    // What the drive sent is forgotten (a lost link, a Disconnect, another
+    // port): the receive handling drops its register image when the epoch
+    // moves on. Any thread.
+    void ForgetDriveValues() { m_nDriveEpoch.fetch_add(1); }
+    uint32_t DriveEpoch() const { return m_nDriveEpoch.load(); }
+
+    // In-flight address 0, bus free 1, link 0, poll-run 0, gathered 0; the
+    // drive's values forgotten.
     void Reset();
 
     // Worker side of the wake-up. Take WakeCount() before looking at the state,
@@ -89,6 +96,7 @@ private:
     std::atomic<IDrivePort*> m_pCurrentPort{nullptr};
     std::atomic<uint64_t> m_request{0};  // InFlightRequest, packed
     std::atomic<int32_t> m_nStale{0};
+    std::atomic<uint32_t> m_nDriveEpoch{0};
 
     std::mutex m_wakeLock;
     std::condition_variable m_wake;

@@ -15,13 +15,50 @@ constexpr int kReadAnswerLength = 7;  // one register: byte count 2
 
 }  // namespace
 
-CReceiveHandler::CReceiveHandler(LinkState& state, IMessageSink& sink) : m_state(state), m_sink(sink)
+CReceiveHandler::CReceiveHandler(LinkState& state, IMessageSink& sink)
+    : m_state(state), m_sink(sink), m_nEpoch(state.DriveEpoch())
 {
 }
 
 void CReceiveHandler::ClearRegisterImage()
 {
     std::fill(std::begin(m_nRegImage), std::end(m_nRegImage), int16_t{0});
+    std::fill(std::begin(m_bKnown), std::end(m_bKnown), false);
+}
+
+void CReceiveHandler::SyncEpoch() const
+{
+    const uint32_t epoch = m_state.DriveEpoch();
+    if (epoch == m_nEpoch)
+        return;
+    m_nEpoch = epoch;
+    std::fill(std::begin(m_nRegImage), std::end(m_nRegImage), int16_t{0});
+    std::fill(std::begin(m_bKnown), std::end(m_bKnown), false);
+}
+
+int16_t CReceiveHandler::RegisterImage(int address) const
+{
+    SyncEpoch();
+    return IsRegisterAddress(address) ? m_nRegImage[address] : int16_t{0};
+}
+
+bool CReceiveHandler::RegisterKnown(int address) const
+{
+    SyncEpoch();
+    return IsRegisterAddress(address) && m_bKnown[address];
+}
+
+const int16_t* CReceiveHandler::RegisterImageData() const
+{
+    SyncEpoch();
+    return m_nRegImage;
+}
+
+void CReceiveHandler::Store(int address, int16_t value)
+{
+    SyncEpoch();
+    m_nRegImage[address] = value;
+    m_bKnown[address] = true;
 }
 
 bool CReceiveHandler::OnMessage(uint32_t message)
@@ -217,7 +254,7 @@ RxOutcome CReceiveHandler::Complete(const InFlightRequest& request, int length)
             m_sink.Post(m_state.MainWindow(), WM_REG_VALUE, kRegLinkCheck, 0);
         } else if (IsRegisterAddress(address)) {
             outcome = RxOutcome::Value;
-            m_nRegImage[address] = static_cast<int16_t>(AnswerValue(m_answer));
+            Store(address, static_cast<int16_t>(AnswerValue(m_answer)));
             if (m_monitorHook)
                 m_monitorHook(address);
             const WindowHandle target = m_state.TargetWindow();
@@ -226,6 +263,9 @@ RxOutcome CReceiveHandler::Complete(const InFlightRequest& request, int length)
                             static_cast<LPARAM>(m_nRegImage[address]));
         }
     } else {
+        // The drive repeated the address and the value: it holds what was written.
+        if (IsRegisterAddress(address) && address != kRegLinkCheck)
+            Store(address, static_cast<int16_t>(static_cast<uint16_t>(request.value)));
         LinkEvent written;
         written.kind = LinkEventKind::WriteAnswered;
         written.address = address;

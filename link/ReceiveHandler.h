@@ -52,9 +52,15 @@ public:
     // The same with bytes given directly (tests, and hosts without a port).
     RxOutcome OnBytes(const uint8_t* bytes, int n);
 
+    // The register image: the last value the drive sent for each register
+    // since the port opened, from a read answer or from the answer to a write
+    // that repeats the value written. A register is known once such an answer
+    // came; a lost link, a Disconnect or another port (LinkState::
+    // ForgetDriveValues) forgets them all, and an unknown register reads 0.
     void ClearRegisterImage();
-    int16_t RegisterImage(int address) const { return m_nRegImage[address]; }
-    const int16_t* RegisterImageData() const { return m_nRegImage; }
+    int16_t RegisterImage(int address) const;
+    bool RegisterKnown(int address) const;
+    const int16_t* RegisterImageData() const;
     int CompleteLength() const { return m_nCompleteLength; }
     // Learned from each link check: the line gives back what we send.
     bool LineEchoes() const { return m_bLineEchoes; }
@@ -82,7 +88,12 @@ private:
     uint8_t m_answer[kRxBufferSize];
     int m_nGathered = 0;  // mirrors the process-wide gathered count while we run
     int m_nCompleteLength = kNoCompleteLength;
-    int16_t m_nRegImage[kRegisterCount] = {};
+    // Dropped when the state's drive epoch moves on (SyncEpoch).
+    void SyncEpoch() const;
+    void Store(int address, int16_t value);
+    mutable int16_t m_nRegImage[kRegisterCount] = {};
+    mutable bool m_bKnown[kRegisterCount] = {};
+    mutable uint32_t m_nEpoch = 0;
 
     uint32_t m_nSerial = 0;       // of the send the gathered bytes belong to
     bool m_bEchoDecided = false;  // the front of this send's bytes was checked for its echo

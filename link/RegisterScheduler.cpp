@@ -315,6 +315,7 @@ void CRegisterScheduler::GiveUp(LinkEventKind why, int address)
 {
     m_nDeferredStart.store(kNoStart);
     ClearAll();
+    m_state.ForgetDriveValues();
     m_nState.store(static_cast<int32_t>(SchedulerPhase::Send));
     m_nCursor.store(-1);
     m_state.SetBusFree(1);

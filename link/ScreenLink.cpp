@@ -69,6 +69,11 @@ int32_t CScreenLink::RegisterImage(int address) const
     return IsRegisterAddress(address) ? m_receive.RegisterImage(address) : 0;
 }
 
+bool CScreenLink::RegisterKnown(int address) const
+{
+    return m_receive.RegisterKnown(address);
+}
+
 void CScreenLink::DiscardPartialAnswer()
 {
     m_scheduler.Link().SetGatheredCount(0);

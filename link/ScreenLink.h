@@ -37,8 +37,13 @@ public:
     virtual WindowHandle TargetWindow() const = 0;
     virtual void SetTargetWindow(WindowHandle window) = 0;
 
-    // The last value read from `address` (0 before any read), sign-extended.
+    // The drive's last value of `address`, sign-extended: read, or written and
+    // confirmed. 0 while it is not known (see RegisterKnown).
     virtual int32_t RegisterImage(int address) const = 0;
+    // The drive sent this register's value since the port opened (a read
+    // answer or a confirmed write); false again after a lost link, a
+    // Disconnect or another port.
+    virtual bool RegisterKnown(int address) const = 0;
     // Drops a partly received answer (the gathered count becomes 0).
     virtual void DiscardPartialAnswer() = 0;
 };
@@ -64,6 +69,7 @@ public:
     WindowHandle TargetWindow() const override;
     void SetTargetWindow(WindowHandle window) override;
     int32_t RegisterImage(int address) const override;
+    bool RegisterKnown(int address) const override;
     void DiscardPartialAnswer() override;
 
 private:

@@ -49,7 +49,17 @@ public:
     {
         return IsRegisterAddress(address) ? image[static_cast<size_t>(address)] : 0;
     }
+    bool RegisterKnown(int address) const override
+    {
+        return IsRegisterAddress(address) && known[static_cast<size_t>(address)];
+    }
     void DiscardPartialAnswer() override { ++discards; }
+    // The image as the drive sent it: the value, and known.
+    void SetImage(int address, int16_t value)
+    {
+        image[static_cast<size_t>(address)] = value;
+        known[static_cast<size_t>(address)] = true;
+    }
 
     std::vector<int> Reads() const
     {
@@ -76,6 +86,7 @@ public:
     bool busFree = true;
     WindowHandle target = 0;
     std::array<int16_t, kRegisterCount> image{};
+    std::array<bool, kRegisterCount> known{};
     int discards = 0;
     int groups = 0;  // group queueings
 };

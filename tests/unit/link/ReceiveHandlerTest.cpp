@@ -1,5 +1,6 @@
 #include "LinkFixture.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -75,15 +76,115 @@ INSTANTIATE_TEST_SUITE_P(Cases, SignExtension,
                                            SignCase{64, 0x7FFF, 32767}, SignCase{0, 0x0000, 0},
                                            SignCase{164, 0x1170, 4464}));
 
-TEST_F(Receive, WriteEchoFreesTheBusAndDeliversNothing)
+TEST_F(Receive, WriteEchoFreesTheBusDeliversNothingAndTheImageHoldsTheValueWritten)
 {
     InFlight(64, kFuncWriteSingle, 1000);
     handler.OnBytes(ReadAnswer(9).data(), 0);  // nothing yet
     Deliver({0x01, 0x06, 0x00, 0x40, 0x03, 0xE8, 0x88, 0xA0});
     EXPECT_EQ(sink.Count(), 0u);
-    EXPECT_EQ(handler.RegisterImage(64), 0);
+    EXPECT_EQ(handler.RegisterImage(64), 1000);
+    EXPECT_TRUE(handler.RegisterKnown(64));
     EXPECT_EQ(hookCalls, 0);
     ExpectIdleAfterAnswer();
+}
+
+// What the image knows: a register is known once the drive sent its value
+// (a read answer, or the answer to a write repeating the value written), and
+// forgotten with the link.
+enum class Exchange { Read, ConfirmedWrite, WriteAnsweredWithAnotherValue, RefusedRead, RefusedWrite,
+                      ReadThenLostLink, LostLinkThenReadAgain };
+
+struct KnowledgeCase {
+    const char* name;
+    Exchange exchange;  // of register 70
+    bool known;
+    int16_t image;
+};
+
+class ImageKnowledge : public Receive, public ::testing::WithParamInterface<KnowledgeCase> {
+protected:
+    void Run(Exchange e)
+    {
+        switch (e) {
+        case Exchange::Read:
+            InFlight(70);
+            Deliver(ReadAnswer(0xFFF6));
+            break;
+        case Exchange::ConfirmedWrite:
+            InFlight(70, kFuncWriteSingle, 0x0123);
+            Deliver(WithCrc({0x01, 0x06, 0x00, 70, 0x01, 0x23}));
+            break;
+        case Exchange::WriteAnsweredWithAnotherValue:
+            InFlight(70, kFuncWriteSingle, 0x0123);
+            Deliver(WithCrc({0x01, 0x06, 0x00, 70, 0x01, 0x24}));
+            break;
+        case Exchange::RefusedRead:
+            InFlight(70);
+            Deliver(WithCrc({0x01, 0x83, 0x02}));
+            break;
+        case Exchange::RefusedWrite:
+            InFlight(70, kFuncWriteSingle, 5);
+            Deliver(WithCrc({0x01, 0x86, 0x02}));
+            break;
+        case Exchange::ReadThenLostLink:
+            InFlight(70);
+            Deliver(ReadAnswer(9));
+            state.ForgetDriveValues();  // the scheduler's give-up, a Disconnect
+            break;
+        case Exchange::LostLinkThenReadAgain:
+            InFlight(70);
+            Deliver(ReadAnswer(9));
+            state.Reset();  // a new connection
+            InFlight(70);
+            Deliver(ReadAnswer(11));
+            break;
+        }
+    }
+};
+
+TEST_P(ImageKnowledge, KnownOnlyWhatTheDriveSent)
+{
+    EXPECT_FALSE(handler.RegisterKnown(70));
+    Run(GetParam().exchange);
+    EXPECT_EQ(handler.RegisterKnown(70), GetParam().known);
+    EXPECT_EQ(handler.RegisterImage(70), GetParam().image);
+    for (int a = 0; a < kRegisterCount; ++a) {
+        if (a != 70) {
+            EXPECT_FALSE(handler.RegisterKnown(a)) << a;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchanges, ImageKnowledge,
+    ::testing::Values(KnowledgeCase{"Read", Exchange::Read, true, -10},
+                      KnowledgeCase{"ConfirmedWrite", Exchange::ConfirmedWrite, true, 0x0123},
+                      KnowledgeCase{"WriteAnsweredWithAnotherValue", Exchange::WriteAnsweredWithAnotherValue, false, 0},
+                      KnowledgeCase{"RefusedRead", Exchange::RefusedRead, false, 0},
+                      KnowledgeCase{"RefusedWrite", Exchange::RefusedWrite, false, 0},
+                      KnowledgeCase{"ReadThenLostLink", Exchange::ReadThenLostLink, false, 0},
+                      KnowledgeCase{"LostLinkThenReadAgain", Exchange::LostLinkThenReadAgain, true, 11}),
+    [](const ::testing::TestParamInfo<KnowledgeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Receive, GiveUpForgetsWhatWasRead)
+{
+    InFlight(64);
+    Deliver(ReadAnswer(100));
+    ASSERT_TRUE(handler.RegisterKnown(64));
+    // No drive: eleven sends, then the give-up.
+    scheduler.StartAt(65);
+    scheduler.QueueRead(65);
+    while (state.LinkFlag() == 0 && scheduler.Cursor() >= 0 && port.SentCount() < 12) {
+        scheduler.Tick();
+        clock.AdvanceMs(50);
+    }
+    for (int i = 0; i < 5000 && scheduler.Cursor() >= 0; ++i) {
+        scheduler.Tick();
+        clock.AdvanceMs(10);
+    }
+    ASSERT_EQ(scheduler.Cursor(), -1) << "the scheduler gave up";
+    EXPECT_FALSE(handler.RegisterKnown(64));
+    EXPECT_EQ(handler.RegisterImage(64), 0);
 }
 
 TEST_F(Receive, LinkCheckAnswerGoesToTheMainWindowWhileADialogIsTarget)
