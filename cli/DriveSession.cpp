@@ -3,6 +3,7 @@
 #include "params/RegisterMap.h"
 
 #include <algorithm>
+#include <chrono>
 
 CDriveSession::CDriveSession()
     : m_scheduler(m_state, SteadyClock::Instance(), m_sink), m_registry(m_sink), m_worker(m_scheduler),
@@ -18,6 +19,42 @@ CDriveSession::CDriveSession()
     });
     // The receive handling reports on this thread, the pump's.
     m_receive.SetEventHook([this](const LinkEvent& e) { OnEvent(e); });
+    m_scheduler.SetEventHook([this](const LinkEvent& e) {
+        switch (e.kind) {
+        case LinkEventKind::LinkLost:
+        case LinkEventKind::PortGone:
+        case LinkEventKind::DuplicateAnswer:
+        case LinkEventKind::LateAfterWriteOff:
+        case LinkEventKind::TooSlow:
+            m_nGiveUpCount.store(e.count);
+            m_nGiveUpKind.store(static_cast<int>(e.kind));
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+bool CDriveSession::LinkGone(Result r)
+{
+    return r == Result::NoAnswer || r == Result::PortGone || r == Result::Unasked || r == Result::LateAnswer ||
+           r == Result::TooSlow;
+}
+
+CDriveSession::Result CDriveSession::LinkLostResult() const
+{
+    if (PortGone())
+        return Result::PortGone;
+    switch (static_cast<LinkEventKind>(m_nGiveUpKind.load())) {
+    case LinkEventKind::DuplicateAnswer:
+        return Result::Unasked;
+    case LinkEventKind::LateAfterWriteOff:
+        return Result::LateAnswer;
+    case LinkEventKind::TooSlow:
+        return Result::TooSlow;
+    default:
+        return Result::NoAnswer;
+    }
 }
 
 CDriveSession::~CDriveSession()
@@ -94,7 +131,7 @@ CDriveSession::Result CDriveSession::Pump(Done done)
         } else if (m.message == WM_REG_VALUE) {
             if (static_cast<int>(m.wParam) == kRegLinkCheck) {
                 if (!m_state.LinkFlag())
-                    return PortGone() ? Result::PortGone : Result::NoAnswer;  // the scheduler gave up
+                    return LinkLostResult();  // the scheduler gave up
                 m_bLinkNotice = true;
             } else {
                 m_values.emplace_back(static_cast<int>(m.wParam), static_cast<int>(m.lParam));
@@ -211,7 +248,7 @@ CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>
     for (size_t i = 0; i < m_writeOutcomes.size(); ++i) {
         WriteOutcome& o = m_writeOutcomes[i];
         const auto it = std::find(taken.begin(), taken.end(), o.address);
-        if (it != taken.end() && read != Result::NoAnswer && read != Result::PortGone) {
+        if (it != taken.end() && !LinkGone(read)) {
             o.readBack = values[static_cast<size_t>(it - taken.begin())];
             o.kind = static_cast<int16_t>(o.value & 0xFFFF) == o.readBack ? WriteOutcome::Kind::Held
                                                                            : WriteOutcome::Kind::NotHeld;
@@ -220,13 +257,24 @@ CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>
         allHeld = allHeld && o.kind == WriteOutcome::Kind::Held;
         anyRefused = anyRefused || o.kind == WriteOutcome::Kind::Refused;
     }
-    if (read == Result::NoAnswer || read == Result::PortGone)
+    if (LinkGone(read))
         return read;
     if (written == Result::CrcError)
         return Result::CrcError;
     if (anyRefused)
         return Result::Refused;
     return allHeld ? Result::Ok : Result::Mismatch;
+}
+
+CDriveSession::Result CDriveSession::Settle(int ms)
+{
+    if (!m_pPort)
+        return Result::NotOpen;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const Result r = Pump([&] { return std::chrono::steady_clock::now() >= until; });
+    if (r == Result::Ok && (m_nGiveUpKind.load() >= 0 || !m_state.LinkFlag()))
+        return LinkLostResult();
+    return r;
 }
 
 const char* CDriveSession::ResultText(Result r)
@@ -246,6 +294,13 @@ const char* CDriveSession::ResultText(Result r)
         return "the drive refused the request";
     case Result::PortGone:
         return "the port went away (adapter unplugged?)";
+    case Result::Unasked:
+        return "more than one answer to one request: two drives at address 1? (nothing of that exchange was taken)";
+    case Result::LateAnswer:
+        return "an answer came after the link had stopped waiting for it: the drive is slower than the time-out "
+               "(--timeout)";
+    case Result::TooSlow:
+        return "the drive answers later than the link waits for (ten times the time-out): give a longer --timeout";
     }
     return "?";
 }

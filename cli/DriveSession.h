@@ -21,7 +21,7 @@
 
 class CDriveSession {
 public:
-    enum class Result { Ok, NoAnswer, CrcError, Mismatch, NotOpen, Refused, PortGone };
+    enum class Result { Ok, NoAnswer, CrcError, Mismatch, NotOpen, Refused, PortGone, Unasked, LateAnswer, TooSlow };
 
     // What became of one register of a write.
     struct WriteOutcome {
@@ -60,13 +60,22 @@ public:
     // by register.
     Result Write(const std::vector<std::pair<int, int>>& writes, std::vector<int>& readBack);
 
+    // Handles what arrives for `ms` without asking anything: an answer the
+    // drive sends after the last one taken (a second drive, a doubled answer)
+    // ends the session here as it would the next request.
+    Result Settle(int ms);
+
     const std::vector<WriteOutcome>& WriteOutcomes() const { return m_writeOutcomes; }
     const std::vector<Refusal>& Refusals() const { return m_refusals; }
     bool LineEchoes() const { return m_receive.LineEchoes(); }
+    // The link was lost on the way: nothing more can be read or written.
+    static bool LinkGone(Result r);
     // What a result means, in the words ardelctl prints.
     static const char* ResultText(Result r);
     // The port's device went away (the adapter was pulled out).
     bool PortGone() const;
+    // The latency in ms of a drive found too slow (Result::TooSlow).
+    int TooSlowLatencyMs() const { return m_nGiveUpCount.load(); }
 
     int CrcErrors() const { return m_nCrcErrors.load(); }
     LinkState& State() { return m_state; }
@@ -87,6 +96,11 @@ private:
     Result Pump(Done done);
     void Close();
     void OnEvent(const LinkEvent& e);
+
+    // Why the scheduler gave up last (its hook runs on the worker's thread).
+    std::atomic<int> m_nGiveUpKind{-1};
+    std::atomic<int> m_nGiveUpCount{0};
+    Result LinkLostResult() const;
 
     RecordingSink m_sink;
     LinkState m_state;

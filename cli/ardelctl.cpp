@@ -2,6 +2,7 @@
 // keep them in parameter files and sample the monitor signals.
 #include "cli/CommandLine.h"
 #include "cli/DriveSession.h"
+#include "link/LinkEventText.h"
 #include "cli/ParameterCommands.h"
 #include "params/RegisterMap.h"
 
@@ -29,6 +30,8 @@ int Fail(const CDriveSession& session, CDriveSession::Result r)
     if (r == CDriveSession::Result::Refused && !session.Refusals().empty()) {
         for (const CDriveSession::Refusal& f : session.Refusals())
             std::fprintf(stderr, "ardelctl: %s\n", RefusalText(f.address, f.code).c_str());
+    } else if (r == CDriveSession::Result::TooSlow) {
+        std::fprintf(stderr, "ardelctl: %s\n", TooSlowText(session.TooSlowLatencyMs()).c_str());
     } else {
         std::fprintf(stderr, "ardelctl: %s\n", CDriveSession::ResultText(r));
     }
@@ -58,8 +61,7 @@ int ReportWrites(const CDriveSession& session, CDriveSession::Result r)
     }
     if (allHeld)
         return 0;
-    if (r == CDriveSession::Result::NoAnswer || r == CDriveSession::Result::PortGone ||
-        r == CDriveSession::Result::CrcError)
+    if (CDriveSession::LinkGone(r) || r == CDriveSession::Result::CrcError)
         std::fprintf(stderr, "ardelctl: %s\n", CDriveSession::ResultText(r));
     else
         std::fprintf(stderr, "ardelctl: not every register holds the value written\n");

@@ -1,5 +1,6 @@
 #include "link/LinkEventText.h"
 
+#include "link/LinkTexts.h"
 #include "link/ModbusFrames.h"
 
 #include <cstdio>
@@ -37,11 +38,29 @@ std::string DescribeLinkEvent(const LinkEvent& e)
         return "The port went away (adapter unplugged?)";
     case LinkEventKind::EchoLearned:
         return e.count ? "The adapter echoes what it sends: its echo is skipped" : std::string();
+    case LinkEventKind::DuplicateAnswer:
+        return std::string(kDuplicateAnswerText) + " The link was given up: no value of that exchange is taken";
+    case LinkEventKind::LateAfterWriteOff:
+        return std::string(kLateAfterWriteOffText) + ": the link was given up";
+    case LinkEventKind::SlowDrive:
+        return "The drive answers after about " + std::to_string(e.value) +
+               " ms, later than the time-out: waiting up to " + std::to_string(e.count) + " ms for each answer";
+    case LinkEventKind::TooSlow:
+        return TooSlowText(e.count);
+    case LinkEventKind::StaleWrittenOff:
+        return std::to_string(e.count) + " late answer(s) for " + reg + " did not come: no longer waited for";
     case LinkEventKind::FrameReceived:
     case LinkEventKind::WriteAnswered:
         return {};
     }
     return {};
+}
+
+std::string TooSlowText(int latencyMs)
+{
+    const int suggested = (latencyMs * 3 / 2 + 99) / 100 * 100;
+    return "The drive answers after about " + std::to_string(latencyMs) +
+           " ms, later than the link waits for: give a longer time-out (--timeout " + std::to_string(suggested) + ")";
 }
 
 std::string DescribeReceivedFrame(const LinkEvent& e)

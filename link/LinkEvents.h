@@ -15,6 +15,12 @@ enum class LinkEventKind : int {
     LinkLost = 5,       // the scheduler gave up (address)
     PortGone = 6,       // the port's device went away
     EchoLearned = 7,    // the link check found whether the line echoes (count: 1 echo, 0 none)
+    DuplicateAnswer = 8,  // an answer came that no send was waiting for: the link was given up
+    LateAfterWriteOff = 9,  // an answer came after the link had stopped waiting for it: given up
+    SlowDrive = 10,     // the drive answers later than the time-out: the link waits longer
+                        // (value: the latency measured, count: the time-out now, both in ms)
+    TooSlow = 11,       // ... later than the link will wait: given up (value: the latency in ms)
+    StaleWrittenOff = 12,  // late answers that never came were given up after a silence (count)
 };
 
 struct LinkEvent {

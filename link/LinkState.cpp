@@ -3,30 +3,6 @@
 #include "link/LinkTrace.h"
 #include "link/ModbusFrames.h"
 
-namespace {
-
-// serial (24 bits) | sends (8) | function (8) | address (8) | value (16)
-uint64_t Pack(const InFlightRequest& r)
-{
-    const uint64_t sends = static_cast<uint64_t>(r.sends < 0 ? 0 : (r.sends > 255 ? 255 : r.sends));
-    return (static_cast<uint64_t>(r.serial & 0xFFFFFFu) << 40) | (sends << 32) |
-           (static_cast<uint64_t>(r.function & 0xFF) << 24) | (static_cast<uint64_t>(r.address & 0xFF) << 16) |
-           static_cast<uint64_t>(r.value & 0xFFFF);
-}
-
-InFlightRequest Unpack(uint64_t w)
-{
-    InFlightRequest r;
-    r.serial = static_cast<uint32_t>(w >> 40);
-    r.sends = static_cast<int>((w >> 32) & 0xFF);
-    r.function = static_cast<int>((w >> 24) & 0xFF);
-    r.address = static_cast<int>((w >> 16) & 0xFF);
-    r.value = static_cast<int>(w & 0xFFFF);
-    return r;
-}
-
-}  // namespace
-
 void InFlightRequest::Frame(uint8_t out[8]) const
 {
     out[0] = kSlaveAddress;
@@ -42,12 +18,49 @@ void InFlightRequest::Frame(uint8_t out[8]) const
 
 InFlightRequest LinkState::Request() const
 {
-    return Unpack(m_request.load());
+    std::lock_guard<std::mutex> guard(m_requestLock);
+    return m_request;
 }
 
 void LinkState::SetRequest(const InFlightRequest& r)
 {
-    m_request.store(Pack(r));
+    std::lock_guard<std::mutex> guard(m_requestLock);
+    m_request = r;
+}
+
+bool LinkState::TakeStaleAnswer()
+{
+    int32_t n = m_nStale.load();
+    while (n > 0) {
+        if (m_nStale.compare_exchange_weak(n, n - 1)) {
+            if (n == 1)
+                Wake();
+            return true;
+        }
+    }
+    return false;
+}
+
+void LinkState::SetAnswerTimeoutMs(double ms)
+{
+    m_dTimeoutMs.store(ms > 0 ? ms : 100.0);
+    m_dAdaptedMs.store(0.0);
+}
+
+double LinkState::AnswerTimeoutMs() const
+{
+    const double set = m_dTimeoutMs.load();
+    const double adapted = m_dAdaptedMs.load();
+    return adapted > set ? adapted : set;
+}
+
+void LinkState::RequestGiveUp(GiveUpReason why, int value)
+{
+    int32_t none = 0;
+    if (m_nGiveUp.compare_exchange_strong(none, static_cast<int32_t>(why))) {
+        m_nGiveUpValue.store(value);
+        Wake();
+    }
 }
 
 void LinkState::SetStaleAnswers(int32_t v)
@@ -82,6 +95,9 @@ void LinkState::Reset()
     m_nPollRun.store(0);
     m_nGathered.store(0);
     m_nStale.store(0);
+    m_bWroteOff.store(false);
+    m_nGiveUp.store(0);
+    m_dAdaptedMs.store(0.0);
     ForgetDriveValues();
     SetBusFree(1);
 }

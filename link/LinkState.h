@@ -4,6 +4,7 @@
 // Writes that can let the poll worker make progress wake it.
 #include "link/DrivePort.h"
 #include "link/LinkTrace.h"
+#include "platform/core/Clock.h"
 #include "platform/core/WindowMessages.h"
 
 #include <atomic>
@@ -13,18 +14,31 @@
 #include <mutex>
 
 // The request the scheduler has on the line, as the receive handling needs
-// it to recognise the answer: what was asked, how often it went out, and a
-// serial that changes with every send (bytes gathered for an earlier send are
-// dropped when it changes).
+// it to recognise the answer: what was asked, how often it went out, and the
+// serials of its sends. Every send has a serial of its own, one more than the
+// send before; the sends of one request (the first and its repeats) have the
+// serials firstSerial to serial. The port tags received bytes with them.
 struct InFlightRequest {
     int function = 0;  // 3 or 6; 0 = none ever sent
     int address = 0;
     int value = 0;     // the word written (0..65535), 1 for a read
     int sends = 0;     // 1 for the first send, 2 after one repeat, ...
-    uint32_t serial = 0;
+    uint32_t serial = 0;       // of the latest send
+    uint32_t firstSerial = 0;  // of the first send
+    int64_t firstSentAt = 0;   // clock count of the first send
+    int64_t lastSentAt = 0;    // ... and of the latest
 
     // The eight bytes of the request on the wire, CRC included.
     void Frame(uint8_t out[8]) const;
+};
+
+// Why the link must be given up although the drive answers (set by the
+// receive handling, carried out by the scheduler).
+enum class GiveUpReason : int32_t {
+    None = 0,
+    DuplicateAnswer = 1,  // an answer came that no send was waiting for
+    LateAfterWriteOff = 2,  // ... after the link had stopped waiting for a late one
+    TooSlow = 3,          // the drive answers later than the time-out can be stretched
 };
 
 class LinkState {
@@ -46,13 +60,45 @@ public:
     InFlightRequest Request() const;
     void SetRequest(const InFlightRequest& r);
 
-    // Answers still expected for the request answered last: a request that
-    // went out k + 1 times may draw k late answers, which must not be taken
-    // for the next request's. Set by the receive handling when it completes
-    // an answer, counted down as the late ones arrive; the worker keeps the
-    // line quiet while it is above 0 (up to a deadline of its own).
+    // The clock of the scheduler, which the receive handling measures with.
+    void SetClock(IClock* clock) { m_pClock.store(clock); }
+    IClock* Clock() const { return m_pClock.load(); }
+
+    // Answers still expected for sends of the request answered last: a request
+    // that went out k + 1 times may draw k late answers, which must not be
+    // taken for the next request's. Set by the receive handling when it
+    // completes an answer, counted down as the late ones arrive (and set by
+    // the give-up to every send of its request); no new request goes out
+    // while it is above 0, until the line has been silent for StaleWaitMs().
     int32_t StaleAnswers() const { return m_nStale.load(); }
     void SetStaleAnswers(int32_t v);
+    // Counts one late answer off; false when none was expected.
+    bool TakeStaleAnswer();
+    double StaleWaitMs() const { return m_dStaleWaitMs.load(); }
+    void SetStaleWaitMs(double ms) { m_dStaleWaitMs.store(ms); }
+    // The worker stopped waiting for late answers that never came: one that
+    // still comes is no longer counted off.
+    bool WroteOff() const { return m_bWroteOff.load(); }
+    void SetWroteOff(bool v) { m_bWroteOff.store(v); }
+
+    // Clock count of the last delivery of received bytes.
+    int64_t LastReceiveAt() const { return m_nLastRx.load(); }
+    void SetLastReceiveAt(int64_t at) { m_nLastRx.store(at); }
+
+    // How long an answer is awaited before its request is repeated: the time-out
+    // set, or the longer one the receive handling measured a slow drive to need.
+    void SetAnswerTimeoutMs(double ms);
+    double SetTimeoutMs() const { return m_dTimeoutMs.load(); }
+    void SetAdaptedTimeoutMs(double ms) { m_dAdaptedMs.store(ms); }
+    double AnswerTimeoutMs() const;
+
+    // The receive handling asks the scheduler to give the link up (the
+    // first reason asked for stays until the scheduler took it); `value` is
+    // the latency in ms for TooSlow.
+    void RequestGiveUp(GiveUpReason why, int value = 0);
+    GiveUpReason GiveUpRequested() const { return static_cast<GiveUpReason>(m_nGiveUp.load()); }
+    int GiveUpValue() const { return m_nGiveUpValue.load(); }
+    void ClearGiveUpRequest() { m_nGiveUp.store(0); }
 
     // The window that receives value notices (0 = none), and the main window,
     // which alone receives link notices.
@@ -94,8 +140,17 @@ private:
     std::atomic<WindowHandle> m_hTarget{0};
     std::atomic<WindowHandle> m_hMain{0};
     std::atomic<IDrivePort*> m_pCurrentPort{nullptr};
-    std::atomic<uint64_t> m_request{0};  // InFlightRequest, packed
+    mutable std::mutex m_requestLock;
+    InFlightRequest m_request;  // under m_requestLock
+    std::atomic<IClock*> m_pClock{nullptr};
     std::atomic<int32_t> m_nStale{0};
+    std::atomic<double> m_dStaleWaitMs{0.0};
+    std::atomic<bool> m_bWroteOff{false};
+    std::atomic<int64_t> m_nLastRx{0};
+    std::atomic<double> m_dTimeoutMs{100.0};
+    std::atomic<double> m_dAdaptedMs{0.0};
+    std::atomic<int32_t> m_nGiveUp{0};
+    std::atomic<int32_t> m_nGiveUpValue{0};
     std::atomic<uint32_t> m_nDriveEpoch{0};
 
     std::mutex m_wakeLock;

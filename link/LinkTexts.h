@@ -7,6 +7,11 @@ inline constexpr char kCrcErrorText[] = "Data validation errors";
 inline constexpr char kProtocolTimeoutText[] = "RS485ProtocolOne Thread Timeout";
 inline constexpr char kProtocolErrorText[] = "RS485ProtocolOne Thread Unknown Error Occurs";
 
+// The link's own texts, beyond those above.
+inline constexpr char kDuplicateAnswerText[] = "More than one answer to one request: two drives at address 1?";
+inline constexpr char kLateAfterWriteOffText[] =
+    "An answer came after the link had stopped waiting for it (a drive slower than the time-out, --timeout)";
+
 // The serial port's reports: shown nowhere, kept for diagnosis.
 namespace PortReport {
 inline constexpr char kCreateFile[] = "CreateFile()";

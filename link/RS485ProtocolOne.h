@@ -36,6 +36,8 @@ public:
     void SetNotifyWindow(WindowHandle hWnd) { m_hNotifyWnd.store(hWnd); }
     void SendFrame(uint8_t* data, int length) override;
     int TakeReceived(uint8_t* dest) override { return m_port.TakeReceived(dest); }
+    int TakeReceived(uint8_t* dest, uint32_t* tags) override { return m_port.TakeReceived(dest, tags); }
+    void NoteSend(uint32_t serial) override { m_port.NoteSend(serial); }
     void DiscardReceived() override { m_port.DiscardReceived(); }
     bool HungUp() const override { return m_port.HungUp(); }
     // Runs on the port's thread when the device hangs up (to wake the link at once).

@@ -4,6 +4,7 @@
 #include "platform/core/MessageBox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -12,6 +13,9 @@ constexpr int kRequestLength = 8;
 constexpr int kExceptionLength = 5;
 constexpr int kExceptionFlag = 0x80;
 constexpr int kReadAnswerLength = 7;  // one register: byte count 2
+// A drive found slower than the time-out is waited for up to this many times
+// the time-out set; beyond that the link is given up with the latency named.
+constexpr double kMostStretch = 10.0;
 
 }  // namespace
 
@@ -24,6 +28,7 @@ void CReceiveHandler::ClearRegisterImage()
 {
     std::fill(std::begin(m_nRegImage), std::end(m_nRegImage), int16_t{0});
     std::fill(std::begin(m_bKnown), std::end(m_bKnown), false);
+    std::fill(std::begin(m_stamp), std::end(m_stamp), ReadStamp{});
 }
 
 void CReceiveHandler::SyncEpoch() const
@@ -34,6 +39,8 @@ void CReceiveHandler::SyncEpoch() const
     m_nEpoch = epoch;
     std::fill(std::begin(m_nRegImage), std::end(m_nRegImage), int16_t{0});
     std::fill(std::begin(m_bKnown), std::end(m_bKnown), false);
+    std::fill(std::begin(m_stamp), std::end(m_stamp), ReadStamp{});
+    m_bDistrust = false;
 }
 
 int16_t CReceiveHandler::RegisterImage(int address) const
@@ -54,11 +61,21 @@ const int16_t* CReceiveHandler::RegisterImageData() const
     return m_nRegImage;
 }
 
-void CReceiveHandler::Store(int address, int16_t value)
+bool CReceiveHandler::ReadTogether(int first, int second) const
+{
+    if (!RegisterKnown(first) || !RegisterKnown(second))
+        return false;
+    const ReadStamp& a = m_stamp[first];
+    const ReadStamp& b = m_stamp[second];
+    return a.firstSerial == a.lastSerial && b.firstSerial == b.lastSerial && b.firstSerial == a.lastSerial + 1;
+}
+
+void CReceiveHandler::Store(int address, int16_t value, const InFlightRequest& request)
 {
     SyncEpoch();
     m_nRegImage[address] = value;
     m_bKnown[address] = true;
+    m_stamp[address] = {request.firstSerial, request.serial};
 }
 
 bool CReceiveHandler::OnMessage(uint32_t message)
@@ -75,8 +92,14 @@ RxOutcome CReceiveHandler::OnRxData()
     if (!port)
         return RxOutcome::Nothing;
     uint8_t received[kRxBufferSize];
-    const int n = port->TakeReceived(received);
-    return OnBytes(received, std::clamp(n, 0, kRxBufferSize));
+    uint32_t tags[kRxBufferSize];
+    const int n = port->TakeReceived(received, tags);
+    return OnBytes(received, tags, std::clamp(n, 0, kRxBufferSize));
+}
+
+RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, int n)
+{
+    return OnBytes(bytes, nullptr, n);
 }
 
 void CReceiveHandler::Emit(LinkEvent e)
@@ -85,97 +108,152 @@ void CReceiveHandler::Emit(LinkEvent e)
         m_eventHook(e);
 }
 
+double CReceiveHandler::MsSince(int64_t at) const
+{
+    const IClock* clock = m_state.Clock();
+    if (!clock)
+        return 0.0;
+    return static_cast<double>(clock->Now() - at) * 1000.0 / static_cast<double>(clock->Frequency());
+}
+
 void CReceiveHandler::Drop(int count)
 {
     count = std::clamp(count, 0, m_nGathered);
     std::memmove(m_answer, m_answer + count, static_cast<size_t>(m_nGathered - count));
+    std::memmove(m_tag, m_tag + count, static_cast<size_t>(m_nGathered - count) * sizeof(uint32_t));
     m_nGathered -= count;
     m_nCompleteLength = kNoCompleteLength;
 }
 
-int CReceiveHandler::AnswerLength(const InFlightRequest& request) const
+int CReceiveHandler::FrameLengthAt(int at) const
 {
-    if (m_nGathered < 1)
+    const int have = m_nGathered - at;
+    if (have < 1)
         return 0;
-    if (m_answer[0] != kSlaveAddress)
+    if (m_answer[at] != kSlaveAddress)
         return -1;
-    if (m_nGathered < 2)
+    if (have < 2)
         return 0;
-    const int function = m_answer[1];
-    if (function == (request.function | kExceptionFlag))
-        return kExceptionLength;
-    if (function != request.function)
-        return -1;
-    if (function == kFuncWriteSingle)
+    switch (m_answer[at + 1]) {
+    case kFuncReadHolding:
+        if (have < 3)
+            return 0;
+        // One register is all the link ever asks for: any other byte count is no answer.
+        return m_answer[at + 2] == 2 ? kReadAnswerLength : -1;
+    case kFuncWriteSingle:
         return kRequestLength;
-    if (m_nGathered < 3)
-        return 0;
-    // One register was asked for: any other byte count is no answer to it.
-    return m_answer[2] == 2 ? kReadAnswerLength : -1;
+    case kFuncReadHolding | kExceptionFlag:
+    case kFuncWriteSingle | kExceptionFlag:
+        return kExceptionLength;
+    default:
+        return -1;
+    }
 }
 
-bool CReceiveHandler::SkipEcho(const InFlightRequest& request)
+bool CReceiveHandler::Answers(const InFlightRequest& request, int at, int length) const
 {
-    if (m_bEchoDecided)
-        return true;
+    const int function = m_answer[at + 1];
+    if (function == (request.function | kExceptionFlag))
+        return length == kExceptionLength;
+    if (function != request.function)
+        return false;
+    if (function == kFuncWriteSingle) {
+        uint8_t asked[kRequestLength];
+        request.Frame(asked);
+        return std::memcmp(m_answer + at + 2, asked + 2, 4) == 0;
+    }
+    return length == kReadAnswerLength;
+}
+
+bool CReceiveHandler::EchoExpected(const InFlightRequest& request, int echoesSeen) const
+{
     // A read's echo can never be its answer, so it is skipped wherever it
     // comes; a write's echo equals its answer and is skipped only on a line
-    // known to echo.
-    if (request.function != kFuncReadHolding && !m_bLineEchoes) {
-        m_bEchoDecided = true;
-        return true;
-    }
+    // known to echo. Each send gives back one echo at most.
+    if (request.function != kFuncReadHolding && !(request.function == kFuncWriteSingle && m_bLineEchoes))
+        return false;
+    return echoesSeen < request.sends;
+}
+
+int CReceiveHandler::SkipEcho(const InFlightRequest& request)
+{
+    if (!EchoExpected(request, m_nEchoes) || m_tag[0] < request.firstSerial)
+        return -1;
     uint8_t echo[kRequestLength];
     request.Frame(echo);
     const int k = std::min(m_nGathered, kRequestLength);
-    if (std::memcmp(m_answer, echo, static_cast<size_t>(k)) != 0) {
-        m_bEchoDecided = true;  // no echo in front of this answer
-        return true;
-    }
+    if (std::memcmp(m_answer, echo, static_cast<size_t>(k)) != 0)
+        return -1;
     if (k < kRequestLength)
-        return false;  // so far it reads like the echo
+        return 0;  // so far it reads like the echo
     Drop(kRequestLength);
-    m_bEchoDecided = true;
+    ++m_nEchoes;
     m_bSawEcho = true;
-    return true;
+    return 1;
 }
 
-void CReceiveHandler::DrainUnasked(const InFlightRequest& request)
+bool CReceiveHandler::SurplusBehind(const InFlightRequest& request, int length) const
 {
-    while (m_nGathered > 0 && m_state.StaleAnswers() > 0) {
-        const int length = AnswerLength(request);
-        if (length < 0) {
-            Drop(1);
+    uint8_t echo[kRequestLength];
+    request.Frame(echo);
+    int echoes = m_nEchoes;
+    int answers = 0;
+    int at = length;
+    while (at < m_nGathered) {
+        if (EchoExpected(request, echoes) && m_tag[at] >= request.firstSerial) {
+            const int k = std::min(m_nGathered - at, kRequestLength);
+            if (std::memcmp(m_answer + at, echo, static_cast<size_t>(k)) == 0) {
+                if (k < kRequestLength)
+                    break;
+                at += kRequestLength;
+                ++echoes;
+                continue;
+            }
+        }
+        const int n = FrameLengthAt(at);
+        if (n < 0) {
+            ++at;
             continue;
         }
-        if (length == 0 || m_nGathered < length)
-            return;  // keep the start of a late answer for the next delivery
-        const bool late = IsAnswerValid(m_answer, length);
-        Drop(late ? length : 1);
-        if (late)
-            m_state.SetStaleAnswers(m_state.StaleAnswers() - 1);
+        if (n == 0 || at + n > m_nGathered)
+            break;
+        if (IsAnswerValid(m_answer + at, n)) {
+            ++answers;
+            at += n;
+        } else {
+            ++at;
+        }
     }
-    Drop(m_nGathered);
+    return answers > request.sends - 1;
 }
 
-RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, int n)
+RxOutcome CReceiveHandler::Distrust(GiveUpReason why)
+{
+    m_bDistrust = true;
+    Drop(m_nGathered);
+    m_state.RequestGiveUp(why);
+    return RxOutcome::Unasked;
+}
+
+RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, const uint32_t* tags, int n)
 {
     if (n <= 0 || !bytes)
         return RxOutcome::Nothing;
+    SyncEpoch();
+    if (IClock* clock = m_state.Clock())
+        m_state.SetLastReceiveAt(clock->Now());
 
     const InFlightRequest request = m_state.Request();
     const bool inFlight = m_state.BusFree() == 0;
     // The count is also reset elsewhere (give-up, disconnect, monitoring
-    // start, a repeat); a reset count, or a new send, means the bytes gathered
-    // so far belong to no answer that can still come.
+    // start); a reset count means the bytes gathered so far are to be dropped.
     const int outside = std::clamp(m_state.GatheredCount(), 0, kRxBufferSize);
-    const bool resetOutside = outside == 0 && m_nGathered > 0;
-    m_nGathered = std::min(m_nGathered, outside);
-    if (resetOutside || request.serial != m_nSerial) {
-        m_nGathered = 0;
+    if (outside == 0 && m_nGathered > 0)
         m_nCompleteLength = kNoCompleteLength;
-        m_nSerial = request.serial;
-        m_bEchoDecided = false;
+    m_nGathered = std::min(m_nGathered, outside);
+    if (request.firstSerial != m_nEchoRequest) {
+        m_nEchoRequest = request.firstSerial;
+        m_nEchoes = 0;
         m_bSawEcho = false;
     }
 
@@ -183,43 +261,75 @@ RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, int n)
     // can fill the buffer, and a reset of the count makes room again.
     const int taken = std::min(n, kRxBufferSize - m_nGathered);
     std::memcpy(m_answer + m_nGathered, bytes, static_cast<size_t>(taken));
+    for (int i = 0; i < taken; ++i) {
+        const uint32_t tag = tags ? tags[i] : kUntagged;
+        m_tag[m_nGathered + i] = tag == kUntagged ? request.serial : tag;
+    }
     m_nGathered += taken;
+    if (m_bDistrust)
+        Drop(m_nGathered);
 
     RxOutcome outcome = RxOutcome::Nothing;
-    if (!inFlight) {
-        DrainUnasked(request);
-    } else {
-        for (;;) {
-            if (!SkipEcho(request))
-                break;
-            const int length = AnswerLength(request);
-            if (length < 0) {
-                Drop(1);
+    bool answered = false;
+    while (m_nGathered > 0) {
+        const bool awaiting = inFlight && !answered;
+        if (awaiting) {
+            const int echo = SkipEcho(request);
+            if (echo > 0)
                 continue;
-            }
-            if (length > 0)
-                m_nCompleteLength = length;
-            if (length == 0 || m_nGathered < length)
+            if (echo == 0)
                 break;
-            if (!IsAnswerValid(m_answer, length)) {
+        }
+        const int length = FrameLengthAt(0);
+        if (length < 0) {
+            Drop(1);
+            continue;
+        }
+        const bool mayAnswer = awaiting && m_tag[0] >= request.firstSerial;
+        if (mayAnswer && length > 0 && Answers(request, 0, std::min(length, m_nGathered)))
+            m_nCompleteLength = length;
+        if (length == 0 || m_nGathered < length)
+            break;
+
+        if (!IsAnswerValid(m_answer, length)) {
+            // Damaged: reported when it can only be the answer to the latest send
+            // (the request's own frame shape, arriving after that send). Anything
+            // older is a leftover of a send given up on; the bytes after its first
+            // are looked at again.
+            const int function = m_answer[1];
+            if (awaiting && m_tag[0] >= request.serial &&
+                (function == request.function || function == (request.function | kExceptionFlag))) {
+                m_state.SetStaleWaitMs(std::max(m_state.AnswerTimeoutMs() + kRepeatPauseMs,
+                                                2.0 * MsSince(request.firstSentAt)));
                 m_state.SetStaleAnswers(std::max(0, request.sends - 1));
                 ReportCrcError(length);
                 return RxOutcome::CrcError;
             }
-            if (request.function == kFuncWriteSingle && m_answer[1] == kFuncWriteSingle) {
-                uint8_t asked[kRequestLength];
-                request.Frame(asked);
-                if (std::memcmp(m_answer + 2, asked + 2, 4) != 0) {
-                    Drop(length);  // another write's answer: not ours
-                    continue;
-                }
+            Drop(1);
+            continue;
+        }
+
+        if (mayAnswer && Answers(request, 0, length)) {
+            if (SurplusBehind(request, length)) {
+                outcome = Distrust(GiveUpReason::DuplicateAnswer);
+                break;
             }
             outcome = Complete(request, length);
-            break;
+            answered = true;
+            continue;  // what follows: late answers to its repeats
         }
+        // An answer, but not to the request in flight: a late one owed to an
+        // earlier send, or one that nothing was waiting for.
+        if (m_state.TakeStaleAnswer()) {
+            Drop(length);
+            OnLateAnswer();
+            continue;
+        }
+        outcome = Distrust(m_state.WroteOff() ? GiveUpReason::LateAfterWriteOff : GiveUpReason::DuplicateAnswer);
+        break;
     }
     m_state.SetGatheredCount(m_nGathered);
-    if (outcome != RxOutcome::Nothing)
+    if (answered)
         m_state.SetBusFree(1);  // last: the worker may send the next request as soon as it sees this
     return outcome;
 }
@@ -254,7 +364,7 @@ RxOutcome CReceiveHandler::Complete(const InFlightRequest& request, int length)
             m_sink.Post(m_state.MainWindow(), WM_REG_VALUE, kRegLinkCheck, 0);
         } else if (IsRegisterAddress(address)) {
             outcome = RxOutcome::Value;
-            Store(address, static_cast<int16_t>(AnswerValue(m_answer)));
+            Store(address, static_cast<int16_t>(AnswerValue(m_answer)), request);
             if (m_monitorHook)
                 m_monitorHook(address);
             const WindowHandle target = m_state.TargetWindow();
@@ -265,7 +375,7 @@ RxOutcome CReceiveHandler::Complete(const InFlightRequest& request, int length)
     } else {
         // The drive repeated the address and the value: it holds what was written.
         if (IsRegisterAddress(address) && address != kRegLinkCheck)
-            Store(address, static_cast<int16_t>(static_cast<uint16_t>(request.value)));
+            Store(address, static_cast<int16_t>(static_cast<uint16_t>(request.value)), request);
         LinkEvent written;
         written.kind = LinkEventKind::WriteAnswered;
         written.address = address;
@@ -277,10 +387,38 @@ RxOutcome CReceiveHandler::Complete(const InFlightRequest& request, int length)
     Drop(length);
     m_state.SetInFlightAddress(0);
     m_nCompleteLength = kNoCompleteLength;
-    // A request that went out k + 1 times may still draw k late answers.
+    // A request that went out k + 1 times may still draw k late answers; the
+    // next request waits for them, or for a silence twice as long as this
+    // answer took.
+    m_dLatencyMs = MsSince(request.firstSentAt);
+    m_bAnsweredLate = request.sends > 1;
+    m_state.SetStaleWaitMs(std::max(m_state.AnswerTimeoutMs() + kRepeatPauseMs, 2.0 * m_dLatencyMs));
     m_state.SetStaleAnswers(std::max(0, request.sends - 1));
-    DrainUnasked(request);
     return outcome;
+}
+
+void CReceiveHandler::OnLateAnswer()
+{
+    // The first late answer after a repeated request shows a drive that
+    // answers every send, only later than the time-out (a drive that merely
+    // lost a request would not answer the lost one). Decided once per request.
+    if (!m_bAnsweredLate)
+        return;
+    m_bAnsweredLate = false;
+    const double latency = m_dLatencyMs;
+    if (latency <= m_state.AnswerTimeoutMs())
+        return;
+    const double wanted = std::ceil(latency * 1.5 / 10.0) * 10.0;
+    if (wanted > kMostStretch * m_state.SetTimeoutMs()) {
+        m_state.RequestGiveUp(GiveUpReason::TooSlow, static_cast<int>(std::lround(latency)));
+        return;
+    }
+    m_state.SetAdaptedTimeoutMs(wanted);
+    LinkEvent slow;
+    slow.kind = LinkEventKind::SlowDrive;
+    slow.value = static_cast<int>(std::lround(latency));
+    slow.count = static_cast<int>(wanted);
+    Emit(slow);
 }
 
 void CReceiveHandler::ReportCrcError(int length)

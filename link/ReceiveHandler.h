@@ -3,14 +3,20 @@
 // into value notices: the register image, the answer buffer and its complete
 // length live here. Runs on the user-interface thread only.
 //
-// A real line is not clean, so only an answer to the request in flight is
-// assembled: bytes that cannot start one are skipped, the echo of our own
-// request is skipped (always for a read, whose echo cannot be mistaken for
-// its answer; for a write once the link check has found that the line
-// echoes), an exception answer ends the request as refused, and a write's
-// answer must repeat the request's address and value. What arrives while no
-// request is in flight is no answer: late answers to the last request are
-// counted off, everything else is dropped.
+// A read answer names no register, so an answer is taken for the request in
+// flight only when nothing else can have caused it. Every received byte
+// carries the serial of the last send before it arrived (the port tags it):
+// bytes that arrived before a request's first send are never its answer. A
+// request that went out k + 1 times may draw k more answers after the one
+// taken; those are counted off (LinkState::StaleAnswers) and the scheduler
+// sends no new request until they came or the line fell silent. An answer
+// that no send is waiting for (a second drive at the same address, a drive
+// answering twice) makes the link give up, and the values of its exchange are
+// not taken. Beyond that: bytes that cannot start an answer are skipped, the
+// echo of our own request is skipped (always for a read, whose echo cannot be
+// mistaken for its answer; for a write once the link check has found that the
+// line echoes), an exception answer ends the request as refused, and a
+// write's answer must repeat the request's address and value.
 #include "link/DrivePort.h"
 #include "link/LinkEvents.h"
 #include "link/LinkState.h"
@@ -29,6 +35,7 @@ enum class RxOutcome : int {
     WriteEcho = 3,  // a write confirmed
     Refused = 4,    // an exception answer
     CrcError = 5,   // a complete answer failed its CRC
+    Unasked = 6,    // an answer no send was waiting for: the link is given up
 };
 
 class CReceiveHandler {
@@ -39,7 +46,7 @@ public:
     // than the link check, after the image is written and before the notice
     // is posted.
     void SetMonitorHook(std::function<void(int address)> hook) { m_monitorHook = std::move(hook); }
-    // Exceptions, CRC errors, confirmed writes and the frames taken.
+    // Exceptions, CRC errors, confirmed writes, a slow drive and the frames taken.
     void SetEventHook(LinkEventHook hook) { m_eventHook = std::move(hook); }
 
     // The one place where a window's message loop hands the link its
@@ -49,8 +56,10 @@ public:
     // The WM_RX_DATA handler: takes the bytes of state.CurrentPort() and acts on
     // a completed answer. Bytes past the buffer's capacity are dropped.
     RxOutcome OnRxData();
-    // The same with bytes given directly (tests, and hosts without a port).
+    // The same with bytes given directly, as arriving now (tests, and hosts
+    // without a port), or with the port's tags (see kUntagged).
     RxOutcome OnBytes(const uint8_t* bytes, int n);
+    RxOutcome OnBytes(const uint8_t* bytes, const uint32_t* tags, int n);
 
     // The register image: the last value the drive sent for each register
     // since the port opened, from a read answer or from the answer to a write
@@ -61,6 +70,11 @@ public:
     int16_t RegisterImage(int address) const;
     bool RegisterKnown(int address) const;
     const int16_t* RegisterImageData() const;
+    // The two registers' values came from two exchanges one right after the
+    // other, each sent once: nothing (no repeat, no wait) lies between the
+    // two reads, so a pair joined from them is whole.
+    bool ReadTogether(int first, int second) const;
+
     int CompleteLength() const { return m_nCompleteLength; }
     // Learned from each link check: the line gives back what we send.
     bool LineEchoes() const { return m_bLineEchoes; }
@@ -68,37 +82,57 @@ public:
     int CrcErrorsWhileBoxOpen() const { return m_nCrcUnshown; }
 
 private:
-    // Length of the answer to `request` that starts the buffer: > 0 when
-    // known, 0 when more bytes are needed, -1 when the first byte cannot
-    // start one.
-    int AnswerLength(const InFlightRequest& request) const;
-    // Skips the request's echo at the front; false when more bytes are needed to tell.
-    bool SkipEcho(const InFlightRequest& request);
+    // Length of the answer-shaped frame that starts the buffer (any answer
+    // the link can get: a one-register read, a write, an exception): > 0 when
+    // known, 0 when more bytes are needed, -1 when the first byte cannot start one.
+    int FrameLengthAt(int at) const;
+    // The frame at `at` of `length` bytes answers `request` by its shape and content.
+    bool Answers(const InFlightRequest& request, int at, int length) const;
+    // 1: the request's echo was skipped; 0: more bytes needed to tell; -1: no echo in front.
+    int SkipEcho(const InFlightRequest& request);
+    bool EchoExpected(const InFlightRequest& request, int echoesSeen) const;
+    // More complete answers behind the one at the front than sends left to answer.
+    bool SurplusBehind(const InFlightRequest& request, int length) const;
     void Drop(int count);
-    // Counts off late answers to the last request; drops all else.
-    void DrainUnasked(const InFlightRequest& request);
     RxOutcome Complete(const InFlightRequest& request, int length);
+    // A late answer to a repeated request came: the drive answers every send, late.
+    void OnLateAnswer();
+    // An answer nobody waits for: nothing more is taken until the link is given up.
+    RxOutcome Distrust(GiveUpReason why);
     void ReportCrcError(int length);
     void Emit(LinkEvent e);
+    double MsSince(int64_t at) const;
+
+    // Dropped when the state's drive epoch moves on (SyncEpoch).
+    void SyncEpoch() const;
+    void Store(int address, int16_t value, const InFlightRequest& request);
 
     LinkState& m_state;
     IMessageSink& m_sink;
     std::function<void(int address)> m_monitorHook;
     LinkEventHook m_eventHook;
     uint8_t m_answer[kRxBufferSize];
+    uint32_t m_tag[kRxBufferSize];  // each gathered byte's send serial
     int m_nGathered = 0;  // mirrors the process-wide gathered count while we run
     int m_nCompleteLength = kNoCompleteLength;
-    // Dropped when the state's drive epoch moves on (SyncEpoch).
-    void SyncEpoch() const;
-    void Store(int address, int16_t value);
+
+    struct ReadStamp {
+        uint32_t firstSerial = 0;
+        uint32_t lastSerial = 0;
+    };
     mutable int16_t m_nRegImage[kRegisterCount] = {};
     mutable bool m_bKnown[kRegisterCount] = {};
+    mutable ReadStamp m_stamp[kRegisterCount] = {};
     mutable uint32_t m_nEpoch = 0;
+    mutable bool m_bDistrust = false;  // an unasked answer came; until the link is given up
 
-    uint32_t m_nSerial = 0;       // of the send the gathered bytes belong to
-    bool m_bEchoDecided = false;  // the front of this send's bytes was checked for its echo
-    bool m_bSawEcho = false;      // ... and the echo was there
+    uint32_t m_nEchoRequest = 0;  // first serial of the request whose echoes are counted
+    int m_nEchoes = 0;            // ... and how many of them were skipped
+    bool m_bSawEcho = false;
     bool m_bLineEchoes = false;
+    // The answer taken last came after repeats; its first send's latency.
+    bool m_bAnsweredLate = false;
+    double m_dLatencyMs = 0.0;
     bool m_bBoxOpen = false;
     int m_nCrcUnshown = 0;
 };

@@ -19,6 +19,7 @@ constexpr std::chrono::microseconds kIdleWait = std::chrono::hours(1);
 CRegisterScheduler::CRegisterScheduler(LinkState& state, IClock& clock, IMessageSink& sink)
     : m_state(state), m_clock(clock), m_sink(sink), m_timer(clock)
 {
+    m_state.SetClock(&clock);
     std::fill(std::begin(m_nValue), std::end(m_nValue), kEmpty);
     std::fill(std::begin(m_nFunc), std::end(m_nFunc), 0);
 }
@@ -168,36 +169,38 @@ void CRegisterScheduler::Report(LinkEventKind kind, int address, int count)
     e.kind = kind;
     e.address = address;
     e.count = count;
+    e.value = count;
     m_eventHook(e);
 }
 
-int64_t CRegisterScheduler::QuietDeadline(int stale) const
+int64_t CRegisterScheduler::QuietDeadline() const
 {
-    // Each late answer can come up to a time-out and a pause after the
-    // previous one. The period ends as soon as the last of them came, so a
-    // wide margin costs only when some never come: twice that, and one more.
-    const double ms = (2 * stale + 1) * (m_dTimeoutMs + kRepeatPauseMs);
-    return m_clock.Now() + static_cast<int64_t>(ms * static_cast<double>(m_clock.Frequency()) / 1000.0);
+    // Silence counts from the last byte received or the last send, whichever
+    // came later: a drive working off queued requests keeps the line busy.
+    const int64_t since = std::max(m_state.LastReceiveAt(), m_request.lastSentAt);
+    const double ms = m_state.StaleWaitMs();
+    return since + static_cast<int64_t>(ms * static_cast<double>(m_clock.Frequency()) / 1000.0);
 }
 
 bool CRegisterScheduler::QuietPeriodHolds()
 {
     const int32_t stale = m_state.StaleAnswers();
-    if (stale <= 0) {
-        m_nQuietUntil.store(0);
+    if (stale <= 0)
         return false;
-    }
-    int64_t until = m_nQuietUntil.load();
-    if (until == 0) {
-        until = QuietDeadline(stale);
-        m_nQuietUntil.store(until);
-    }
-    if (m_clock.Now() < until)
+    if (m_clock.Now() < QuietDeadline())
         return true;
-    // They did not all come: whatever still comes is dropped as unasked for.
+    // They did not all come: the drive dropped those sends (or is slower than
+    // anything seen). One that still comes is no longer counted off.
     m_state.SetStaleAnswers(0);
-    m_nQuietUntil.store(0);
+    m_state.SetWroteOff(true);
+    Report(LinkEventKind::StaleWrittenOff, m_request.address, stale);
     return false;
+}
+
+void CRegisterScheduler::OweAnswersOf(const InFlightRequest& request, double waitMs)
+{
+    m_state.SetStaleWaitMs(waitMs);
+    m_state.SetStaleAnswers(request.sends);
 }
 
 bool CRegisterScheduler::TakeDeferredStart()
@@ -209,13 +212,43 @@ bool CRegisterScheduler::TakeDeferredStart()
     // request is abandoned (its slot stays pending for its turn), no repeat
     // and no give-up follow, and the new scan starts. Every send of it may
     // still draw a late answer: the line stays quiet for them first.
-    const int stale = m_nRetries.load() + 1;
-    m_state.SetStaleAnswers(stale);
-    m_nQuietUntil.store(QuietDeadline(stale));
+    const double outMs = static_cast<double>(m_clock.Now() - m_request.firstSentAt) * 1000.0 /
+                         static_cast<double>(m_clock.Frequency());
+    OweAnswersOf(m_request, std::max(m_state.AnswerTimeoutMs() + kRepeatPauseMs, 2.0 * outMs));
     m_nCursor.store(start);
     m_nRetries.store(0);
     m_nState.store(static_cast<int32_t>(SchedulerPhase::Send));
     m_state.SetBusFree(1);
+    return true;
+}
+
+bool CRegisterScheduler::TakeGiveUpRequest(int cursor)
+{
+    const GiveUpReason why = m_state.GiveUpRequested();
+    if (why == GiveUpReason::None)
+        return false;
+    const int value = m_state.GiveUpValue();
+    m_state.ClearGiveUpRequest();
+    if (cursor < 0 && m_state.LinkFlag() == 0) {
+        // Nothing to give up: the link is down already. Told all the same.
+        Report(why == GiveUpReason::TooSlow ? LinkEventKind::TooSlow
+               : why == GiveUpReason::LateAfterWriteOff ? LinkEventKind::LateAfterWriteOff
+                                                        : LinkEventKind::DuplicateAnswer,
+               m_request.address, value);
+        return true;
+    }
+    switch (why) {
+    case GiveUpReason::DuplicateAnswer:
+        GiveUp(LinkEventKind::DuplicateAnswer, cursor < 0 ? m_request.address : cursor);
+        break;
+    case GiveUpReason::LateAfterWriteOff:
+        GiveUp(LinkEventKind::LateAfterWriteOff, cursor < 0 ? m_request.address : cursor);
+        break;
+    case GiveUpReason::TooSlow:
+    case GiveUpReason::None:
+        GiveUp(LinkEventKind::TooSlow, cursor < 0 ? m_request.address : cursor, value);
+        break;
+    }
     return true;
 }
 
@@ -231,14 +264,19 @@ void CRegisterScheduler::Tick()
         cursor = m_nCursor.load();
         phase = static_cast<SchedulerPhase>(m_nState.load());
     }
+    if (TakeGiveUpRequest(cursor))
+        return;
 
     if (phase == SchedulerPhase::Send) {
         if (cursor >= 0 && PortGone()) {
             GiveUp(LinkEventKind::PortGone, cursor);
             return;
         }
-        if (cursor >= 0 && QuietPeriodHolds())
-            return;  // nothing goes out while late answers may still arrive
+        // A new request goes out only once every earlier send is accounted
+        // for: a read answer names no register, so a late one would be taken
+        // for whatever request is on the line. A repeat is the same request.
+        if (cursor >= 0 && m_nRetries.load() == 0 && QuietPeriodHolds())
+            return;
         m_nSentQueued = 0;
         int32_t value = kEmpty;
         int32_t func = 0;
@@ -253,20 +291,31 @@ void CRegisterScheduler::Tick()
                 func = m_nFunc[slot];
                 m_nSentQueued = m_nQueued[slot];
                 if (value >= 0) {
+                    // The request is published before the bus is taken: whoever
+                    // sees the bus taken sees this request.
+                    const int64_t now = m_clock.Now();
+                    const bool repeat = m_nRetries.load() > 0;
+                    m_request.function = func;
+                    m_request.address = slot;
+                    m_request.value = value;
+                    m_request.sends = m_nRetries.load() + 1;
+                    m_request.serial = ++m_nSerial;
+                    if (!repeat) {
+                        m_request.firstSerial = m_request.serial;
+                        m_request.firstSentAt = now;
+                    }
+                    m_request.lastSentAt = now;
+                    m_state.SetRequest(m_request);
                     m_state.SetBusFree(0);
                     m_state.SetInFlightAddress(slot);
                 }
             }
         }
         if (value >= 0) {
-            InFlightRequest request;
-            request.function = func;
-            request.address = slot;
-            request.value = value;
-            request.sends = m_nRetries.load() + 1;
-            request.serial = ++m_nSerial;
-            m_state.SetRequest(request);
-            SendRequest(value, slot, func, m_state.CurrentPort());
+            IDrivePort* port = m_state.CurrentPort();
+            if (port)
+                port->NoteSend(m_request.serial);
+            SendRequest(value, slot, func, port);
             m_timer.Start();
         }
         m_nState.store(static_cast<int32_t>(SchedulerPhase::Wait));
@@ -281,14 +330,16 @@ void CRegisterScheduler::Tick()
         GiveUp(LinkEventKind::PortGone, cursor);
         return;
     }
-    if (m_timer.ElapsedMs() < m_dTimeoutMs)
+    if (m_timer.ElapsedMs() < m_state.AnswerTimeoutMs())
         return;
     if (TakeDeferredStart())
         return;
 
     if (m_nRetries.load() < kMaxRetries) {
         // The request stays in flight through the pause: an answer that is
-        // merely late is still taken, and then no repeat goes out.
+        // merely late is still taken, and then no repeat goes out. Bytes that
+        // came for the timed-out send stay: they are tagged with it, and the
+        // receive handling tells them from the repeat's.
         m_clock.SleepMs(kRepeatPauseMs);
         if (m_state.BusFree() != 0) {
             Advance(cursor);
@@ -296,11 +347,6 @@ void CRegisterScheduler::Tick()
         }
         if (TakeDeferredStart())
             return;
-        // Whatever was gathered for the timed-out send, and whatever the port
-        // holds, belongs to no request now; the repeat starts clean.
-        if (IDrivePort* port = m_state.CurrentPort())
-            port->DiscardReceived();
-        m_state.SetGatheredCount(0);
         const int retries = m_nRetries.fetch_add(1) + 1;
         m_nState.store(static_cast<int32_t>(SchedulerPhase::Send));
         m_state.SetBusFree(1);
@@ -311,20 +357,29 @@ void CRegisterScheduler::Tick()
     GiveUp(LinkEventKind::LinkLost, cursor);
 }
 
-void CRegisterScheduler::GiveUp(LinkEventKind why, int address)
+void CRegisterScheduler::GiveUp(LinkEventKind why, int address, int value)
 {
     m_nDeferredStart.store(kNoStart);
     ClearAll();
     m_state.ForgetDriveValues();
     m_nState.store(static_cast<int32_t>(SchedulerPhase::Send));
     m_nCursor.store(-1);
+    if (why == LinkEventKind::LinkLost) {
+        // Every send of the request given up may still be answered, by a drive
+        // slower than all the repeats: the next request waits for them, or for
+        // a silence as long as the repeats took.
+        const double spanMs = (kMaxRetries + 1) * (m_state.AnswerTimeoutMs() + kRepeatPauseMs);
+        OweAnswersOf(m_request, spanMs);
+    } else if (why != LinkEventKind::PortGone) {
+        // Given up over the answers themselves: whatever the drive still sends
+        // is owed to the requests already made.
+        OweAnswersOf(m_request, m_state.AnswerTimeoutMs() + kRepeatPauseMs);
+    }
     m_state.SetBusFree(1);
     m_state.SetLinkFlag(0);
     m_state.SetGatheredCount(0);
-    m_state.SetStaleAnswers(0);
-    m_nQuietUntil.store(0);
     m_nRetries.store(0);
-    Report(why, address);
+    Report(why, address, value);
     m_sink.Post(m_state.MainWindow(), WM_REG_VALUE, kRegLinkCheck, 0);
 }
 
@@ -378,7 +433,7 @@ void CRegisterScheduler::WaitForProgress(uint64_t seen)
     const auto phase = static_cast<SchedulerPhase>(m_nState.load());
     if (cursor >= 0 && phase == SchedulerPhase::Wait && m_state.BusFree() == 0) {
         // An answer is awaited: until the bus is freed, the port goes away or the deadline.
-        const double leftMs = m_dTimeoutMs - m_timer.ElapsedMs();
+        const double leftMs = m_state.AnswerTimeoutMs() - m_timer.ElapsedMs();
         if (leftMs <= 0.0 || PortGone())
             return;
         const auto left = std::chrono::microseconds(static_cast<int64_t>(std::ceil(leftMs * 1000.0)));
@@ -387,13 +442,21 @@ void CRegisterScheduler::WaitForProgress(uint64_t seen)
         return;
     }
 
-    if (cursor >= 0 && phase == SchedulerPhase::Send && m_state.StaleAnswers() > 0) {
-        // The quiet period after a repeated request: until its deadline or its last late answer.
-        const int64_t until = m_nQuietUntil.load();
-        if (until == 0 || m_clock.Now() >= until)
+    if (m_state.GiveUpRequested() != GiveUpReason::None)
+        return;
+    if (cursor >= 0 && phase == SchedulerPhase::Send && m_nRetries.load() == 0 && m_state.StaleAnswers() > 0) {
+        // The quiet period after a repeated request: until its last late
+        // answer, or until the line has been silent long enough (bytes that
+        // arrive meanwhile move the deadline: it is looked at again then).
+        const int64_t until = QuietDeadline();
+        if (m_clock.Now() >= until)
             return;
         m_state.WaitForChange(
-            seen, [&] { return stopped() || m_state.StaleAnswers() <= 0; }, microsecondsUntil(until));
+            seen,
+            [&] {
+                return stopped() || m_state.StaleAnswers() <= 0 || m_state.GiveUpRequested() != GiveUpReason::None;
+            },
+            microsecondsUntil(until));
         return;
     }
 

@@ -50,9 +50,10 @@ public:
     bool AllDone() const { return m_bAllDone.load() != 0; }
 
     // How long an answer is awaited before the request is repeated (slow
-    // drives, radio links). Set before the worker starts.
-    void SetAnswerTimeoutMs(double ms) { m_dTimeoutMs = ms > 0 ? ms : kAnswerTimeoutMs; }
-    double AnswerTimeoutMs() const { return m_dTimeoutMs; }
+    // drives, radio links). Set before the worker starts. The link may wait
+    // longer once it measured a drive to answer later (LinkState).
+    void SetAnswerTimeoutMs(double ms) { m_state.SetAnswerTimeoutMs(ms); }
+    double AnswerTimeoutMs() const { return m_state.AnswerTimeoutMs(); }
 
     // Repeats and the loss of the link, reported on the worker's thread: the
     // hook must be safe to call from there.
@@ -81,15 +82,23 @@ public:
 private:
     void Advance(int cursor);  // the cursor as this tick read it
     void QueueLocked(int address, int32_t value, int32_t func);
-    // Ends the scan: the table emptied, the link flag cleared, the link notice posted.
-    void GiveUp(LinkEventKind why, int address);
+    // Ends the scan: the table emptied, the link flag cleared, the link notice
+    // posted; `value` goes with the event (a latency in ms).
+    void GiveUp(LinkEventKind why, int address, int value = 0);
     // A StartAt held back while the answer was awaited: the timed-out request
     // is abandoned and the cursor placed. False when there was none.
     bool TakeDeferredStart();
     // While late answers to the last request may still come: true when the
-    // send phase must wait (until the deadline or the last of them).
+    // send phase must wait (until the last of them came, or the line has been
+    // silent for the state's stale wait).
     bool QuietPeriodHolds();
-    int64_t QuietDeadline(int stale) const;
+    // Clock count at which the quiet period ends if nothing more arrives.
+    int64_t QuietDeadline() const;
+    // Every send of an abandoned request may still be answered: no new
+    // request until they came or the line was silent for `waitMs`.
+    void OweAnswersOf(const InFlightRequest& request, double waitMs);
+    // A give-up the receive handling asked for; false when there is none.
+    bool TakeGiveUpRequest(int cursor);
     void Report(LinkEventKind kind, int address, int count = 0);
     bool PortGone() const;
     bool SlotInRange(int address) const { return address >= 0 && address < kRegisterCount; }
@@ -118,8 +127,7 @@ private:
     static constexpr int32_t kNoStart = -2;
     std::atomic<int32_t> m_nDeferredStart{kNoStart};
 
-    double m_dTimeoutMs = kAnswerTimeoutMs;
     LinkEventHook m_eventHook;
-    uint32_t m_nSerial = 0;             // of the sends; poll worker only
-    std::atomic<int64_t> m_nQuietUntil{0};  // clock count; 0 = no quiet period running
+    uint32_t m_nSerial = 0;  // of the sends; poll worker only
+    InFlightRequest m_request;  // the last one sent; poll worker only
 };

@@ -7,6 +7,7 @@
 #include "platform/core/NamedEvents.h"
 #include "platform/core/WaitSet.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -230,8 +231,10 @@ bool CSerialPort::ReceiveChars(int fd, short revents)
             const size_t asked = room ? room : sizeof overflow;
             const ssize_t n = ::read(fd, dest, asked);
             if (n > 0) {
-                if (room)
+                if (room) {
+                    std::fill(m_rxTag + m_nRxCount, m_rxTag + m_nRxCount + n, m_nSendSerial);
                     m_nRxCount += static_cast<int>(n);
+                }
                 gotBytes = true;
                 if (static_cast<size_t>(n) < asked)
                     break;
@@ -368,16 +371,24 @@ void CSerialPort::QueueTransmit(const uint8_t* data, int length)
     m_evWrite.Set();
 }
 
-int CSerialPort::TakeReceived(uint8_t* dest)
+int CSerialPort::TakeReceived(uint8_t* dest, uint32_t* tags)
 {
     CriticalSection::Guard guard(m_csRx);
     const int n = m_nRxCount;
-    if (n > 0)
+    if (n > 0) {
         LinkTrace::At(LinkTrace::Point::Taken);
-    if (n > 0)
         std::memcpy(dest, m_rxBuf, static_cast<size_t>(n));
+        if (tags)
+            std::memcpy(tags, m_rxTag, static_cast<size_t>(n) * sizeof(uint32_t));
+    }
     m_nRxCount = 0;
     return n;
+}
+
+void CSerialPort::NoteSend(uint32_t serial)
+{
+    CriticalSection::Guard guard(m_csRx);
+    m_nSendSerial = serial;
 }
 
 void CSerialPort::ReportError(const std::string& text, int error)

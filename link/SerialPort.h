@@ -49,8 +49,11 @@ public:
     // handed to the thread as a copy. False (nothing done) when the port is not
     // monitoring, has hung up or its thread is writing: then QueueTransmit.
     bool TransmitNow(const uint8_t* data, int length);
-    // Moves the received bytes into dest (room for kRxBufferSize); returns how many.
-    int TakeReceived(uint8_t* dest);
+    // Moves the received bytes into dest (room for kRxBufferSize); returns how
+    // many. With `tags`, each byte's send serial (see kUntagged) goes there.
+    int TakeReceived(uint8_t* dest, uint32_t* tags = nullptr);
+    // Bytes that arrive from now on are tagged with `serial`.
+    void NoteSend(uint32_t serial);
     // Drops the input buffer and what the driver holds.
     void DiscardReceived();
 
@@ -89,7 +92,9 @@ private:
     std::atomic<int> m_hComm{-1};
     std::string m_strPortName;
     uint8_t m_rxBuf[kRxBufferSize] = {};
+    uint32_t m_rxTag[kRxBufferSize] = {};
     int m_nRxCount = 0;
+    uint32_t m_nSendSerial = 0;  // under m_csRx
     CriticalSection m_csRx;
     std::mutex m_txLock;
     std::vector<uint8_t> m_txFrame;  // bytes handed to the thread, not yet written

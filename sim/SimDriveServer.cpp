@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "link/ModbusFrames.h"
 #include "sim/RtuRequestFramer.h"
 #include "sim/SerialLineSetup.h"
 
@@ -199,13 +200,41 @@ void SimDriveServer::Respond(ServeState& st, const RtuFrame& frame, int64_t now)
     int64_t due = now;
     if (int baud = m_paceBaud; baud > 0)
         due = std::max(due, frame.startNs + WireNs(onWire, baud));
-    if (int delay = m_faults.delayMs; delay > 0)
-        due = std::max(due, now + delay * int64_t{1'000'000});
+    const int delayAt = m_faults.delayAddress;
+    const bool delayed = delayAt < 0 || (len >= 4 && req[3] == delayAt && req[2] == 0);
+    if (int delay = m_faults.delayMs; delay > 0 && delayed) {
+        // A drive busy with the requests before this one starts on it when
+        // it has answered them.
+        due = std::max(due, std::max(now, st.busyUntilNs) + delay * int64_t{1'000'000});
+    }
     if (m_faults.echo)
         due = std::max(due, now + kEchoTurnaroundNs);  // the echo goes first, on its own
-    if (!st.pending.empty())
-        due = std::max(due, st.pending.back().dueNs);  // answers never overtake
-    st.pending.push_back({std::move(answer), due});
+    due = std::max(due, st.busyUntilNs);  // answers never overtake
+    st.busyUntilNs = due;
+    const std::vector<uint8_t> first = answer;
+    Schedule(st, std::move(answer), due);
+    if (const int again = m_faults.duplicateMs; again >= 0)
+        Schedule(st, first, due + again * int64_t{1'000'000});
+    if (const int second = m_faults.secondDriveMs; second >= 0 && first.size() == 7 && first[1] == 3) {
+        // The other drive holds other values: its word differs in every bit pattern that matters.
+        std::vector<uint8_t> other = first;
+        other[3] ^= 0x5A;
+        other[4] ^= 0xA5;
+        const uint16_t crc = CalcCrc16(other.data(), 5);
+        other[5] = static_cast<uint8_t>(crc & 0xFF);
+        other[6] = static_cast<uint8_t>(crc >> 8);
+        Schedule(st, std::move(other), due + second * int64_t{1'000'000});
+    } else if (second >= 0) {
+        Schedule(st, first, due + second * int64_t{1'000'000});
+    }
+}
+
+void SimDriveServer::Schedule(ServeState& st, std::vector<uint8_t> bytes, int64_t due)
+{
+    // After every answer due at the same time or earlier: equal times keep their order.
+    auto at = std::upper_bound(st.pending.begin(), st.pending.end(), due,
+                               [](int64_t d, const PendingAnswer& p) { return d < p.dueNs; });
+    st.pending.insert(at, {std::move(bytes), due});
 }
 
 bool SimDriveServer::TakeHangUpRequest(ServeState& st)

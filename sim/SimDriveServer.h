@@ -45,7 +45,8 @@ private:
     // What the serving thread keeps between its steps.
     struct ServeState {
         RtuRequestFramer framer;
-        std::deque<PendingAnswer> pending;  // in the order they go out
+        std::deque<PendingAnswer> pending;  // in the order they go out (by due time)
+        int64_t busyUntilNs = 0;            // the drive's own last answer: the next comes after it
         std::vector<uint8_t> outbox;        // bytes due, not yet written
         bool lineUp = false;
     };
@@ -62,6 +63,7 @@ private:
     void Respond(ServeState& st, const RtuFrame& frame, int64_t now);
     void CloseLine();
     int64_t SilenceNs() const;
+    static void Schedule(ServeState& st, std::vector<uint8_t> bytes, int64_t due);
 
     SimDrive& m_drive;
     SimFaults m_faults;

@@ -41,7 +41,12 @@ std::string SimUsage(const std::string& program)
            "  --stray N          send a stray byte before the next N answers\n"
            "  --stray-after N    send a stray byte after the next N answers\n"
            "  --stray-byte B     the stray byte, 0 to 255 (default 0; 0xFF is the other usual one)\n"
-           "  --delay MS         hold every answer MS milliseconds\n"
+           "  --delay MS         work MS milliseconds on each request before answering;\n"
+           "                     requests that come meanwhile are queued and answered in turn\n"
+           "  --delay-at ADDR    only requests for register ADDR take the --delay\n"
+           "  --duplicate MS     send every answer a second time, MS milliseconds later\n"
+           "  --second-drive MS  a second drive at address 1 answers too, MS milliseconds\n"
+           "                     later, with other register values\n"
            "  --echo             send the request bytes back before the answer\n"
            "  --motor-off        start with the motor disabled (run bit of register 129 clear)\n"
            "  --hangup-after MS  hang the line up after MS milliseconds\n"
@@ -119,6 +124,15 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
                 return false;
         } else if (opt == "--delay") {
             if (!count(out.delayMs, 3'600'000))
+                return false;
+        } else if (opt == "--delay-at") {
+            if (!count(out.delayAddress, kRegLast))
+                return false;
+        } else if (opt == "--duplicate") {
+            if (!count(out.duplicateMs, 60'000))
+                return false;
+        } else if (opt == "--second-drive") {
+            if (!count(out.secondDriveMs, 60'000))
                 return false;
         } else if (opt == "--hangup-after") {
             if (!count(out.hangUpAfterMs, INT_MAX))

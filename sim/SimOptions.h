@@ -18,6 +18,9 @@ struct SimOptions {
     int strayAfter = 0;
     int strayByte = 0;
     int delayMs = 0;
+    int delayAddress = -1;   // >= 0: only this register's requests are delayed
+    int duplicateMs = -1;    // >= 0: every answer again, this much later
+    int secondDriveMs = -1;  // >= 0: a second drive answers too, with other values
     bool echo = false;
     bool motorOff = false;   // run bit of register 129 clear, motor model standing
     int hangUpAfterMs = -1;  // < 0: never

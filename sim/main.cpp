@@ -94,6 +94,9 @@ int main(int argc, char** argv)
     faults.strayAfterNext = options.strayAfter;
     faults.strayByte = options.strayByte;
     faults.delayMs = options.delayMs;
+    faults.delayAddress = options.delayAddress;
+    faults.duplicateMs = options.duplicateMs;
+    faults.secondDriveMs = options.secondDriveMs;
     faults.echo = options.echo;
 
     server.Start();

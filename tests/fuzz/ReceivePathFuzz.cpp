@@ -79,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             request.address = script.Byte() % kRegisterCount;
             request.value = request.function == kFuncReadHolding ? 1 : (script.Byte() << 8 | script.Byte());
             request.sends = 1 + script.Byte() % 3;
-            request.serial = ++serial;
+            request.firstSerial = serial + 1;
+            serial += static_cast<uint32_t>(request.sends);
+            request.serial = serial;
             state.SetRequest(request);
             state.SetInFlightAddress(request.address);
             state.SetBusFree(0);

@@ -6,13 +6,26 @@
 #include <modbus.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
 class LibmodbusSlave {
 public:
-    explicit LibmodbusSlave(int fd)
-        : m_ctx(modbus_new_rtu("pty", 57600, 'N', 8, 1)), m_map(modbus_mapping_new(0, 0, kRegisterCount, 0))
+    // How the slave misbehaves: it works `delayMs` on each request before it
+    // answers (requests that come meanwhile wait in the line's buffer, served
+    // in turn), answers again `duplicateMs` later, and a second slave with
+    // other values answers `secondMs` later (each < 0: not at all).
+    struct Behaviour {
+        int delayMs = 0;
+        int duplicateMs = -1;
+        int secondMs = -1;
+    };
+
+    explicit LibmodbusSlave(int fd) : LibmodbusSlave(fd, Behaviour{}) {}
+    LibmodbusSlave(int fd, Behaviour behaviour)
+        : m_ctx(modbus_new_rtu("pty", 57600, 'N', 8, 1)), m_map(modbus_mapping_new(0, 0, kRegisterCount, 0)),
+          m_other(modbus_mapping_new(0, 0, kRegisterCount, 0)), m_behaviour(behaviour)
     {
         modbus_set_slave(m_ctx, 1);
         // The pseudo-terminal's master side needs no line settings: hand the descriptor over.
@@ -27,6 +40,7 @@ public:
         modbus_set_socket(m_ctx, -1);  // the fd belongs to the pty
         modbus_free(m_ctx);
         modbus_mapping_free(m_map);
+        modbus_mapping_free(m_other);
     }
     uint16_t* Registers() { return m_map->tab_registers; }
     // Requests answered so far.
@@ -39,14 +53,47 @@ private:
         while (!m_stop) {
             int n = modbus_receive(m_ctx, query);
             if (n > 0) {
+                Pause(m_behaviour.delayMs);
                 modbus_reply(m_ctx, query, n, m_map);
                 ++m_served;
+                // The later answers, in the order they are due.
+                const int dup = m_behaviour.duplicateMs;
+                const int second = m_behaviour.secondMs;
+                if (dup >= 0 && (second < 0 || dup <= second)) {
+                    Pause(dup);
+                    modbus_reply(m_ctx, query, n, m_map);
+                    if (second >= 0) {
+                        Pause(second - dup);
+                        ReplyAsTheOther(query, n);
+                    }
+                } else if (second >= 0) {
+                    Pause(second);
+                    ReplyAsTheOther(query, n);
+                    if (dup >= 0) {
+                        Pause(dup - second);
+                        modbus_reply(m_ctx, query, n, m_map);
+                    }
+                }
             }
         }
     }
 
+    static void Pause(int ms)
+    {
+        if (ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    void ReplyAsTheOther(const uint8_t* query, int n)
+    {
+        for (int a = 0; a < kRegisterCount; ++a)
+            m_other->tab_registers[a] = static_cast<uint16_t>(m_map->tab_registers[a] ^ 0x5AA5);
+        modbus_reply(m_ctx, query, n, m_other);
+    }
+
     modbus_t* m_ctx;
     modbus_mapping_t* m_map;
+    modbus_mapping_t* m_other;
+    Behaviour m_behaviour;
     std::atomic<bool> m_stop{false};
     std::atomic<uint64_t> m_served{0};
     std::thread m_thread;

@@ -57,17 +57,30 @@ public:
 
     int TakeReceived(uint8_t* dest) override
     {
+        uint32_t tags[kRxBufferSize];
+        return TakeReceived(dest, tags);
+    }
+    int TakeReceived(uint8_t* dest, uint32_t* tags) override
+    {
         std::lock_guard<std::mutex> guard(m_lock);
         const int n = static_cast<int>(std::min<size_t>(m_rx.size(), kRxBufferSize));
         std::memcpy(dest, m_rx.data(), static_cast<size_t>(n));
+        std::copy(m_rxTags.begin(), m_rxTags.begin() + n, tags);
         m_rx.erase(m_rx.begin(), m_rx.begin() + n);
+        m_rxTags.erase(m_rxTags.begin(), m_rxTags.begin() + n);
         return n;
+    }
+    void NoteSend(uint32_t serial) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_nSendSerial = serial;
     }
 
     void DiscardReceived() override
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_rx.clear();
+        m_rxTags.clear();
         ++m_nDiscards;
     }
     bool HungUp() const override { return m_bHungUp.load(); }
@@ -78,10 +91,12 @@ public:
         return m_nDiscards;
     }
 
+    // Bytes arriving now: tagged with the last send the port was told of.
     void Receive(const std::vector<uint8_t>& bytes)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_rx.insert(m_rx.end(), bytes.begin(), bytes.end());
+        m_rxTags.insert(m_rxTags.end(), bytes.size(), m_nSendSerial);
     }
 
     // Runs on the sending thread after each request is recorded.
@@ -106,6 +121,8 @@ private:
     mutable std::mutex m_lock;
     std::vector<SentRequest> m_sent;
     std::vector<uint8_t> m_rx;
+    std::vector<uint32_t> m_rxTags;
+    uint32_t m_nSendSerial = kUntagged;  // until the scheduler tells of a send
     std::function<void(const SentRequest&)> m_onSend;
     int m_nDiscards = 0;
     std::atomic<bool> m_bHungUp{false};

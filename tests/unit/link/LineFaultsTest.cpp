@@ -88,8 +88,89 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"stray 01 before", Cat({{0x01}, ReadAnswer(100)})},
                       ReadCase{"stray bytes after", Cat({ReadAnswer(100), {0x00, 0xFF}})},
                       ReadCase{"echo of the request first", Cat({kReadRequest64, ReadAnswer(100)})},
-                      ReadCase{"noise, echo and a stray byte", Cat({{0xFF, 0x00}, kReadRequest64, {0x00}, ReadAnswer(100)})},
-                      ReadCase{"another write's answer first", Cat({kWriteRequest64, ReadAnswer(100)})}));
+                      ReadCase{"noise, echo and a stray byte", Cat({{0xFF, 0x00}, kReadRequest64, {0x00}, ReadAnswer(100)})}));
+
+// An answer that no send is waiting for means another talker on the line (a
+// second drive at the same address) or a drive answering twice: nothing of
+// that exchange is taken, and the link asks to be given up.
+struct UnaskedCase {
+    const char* what;
+    int function;  // of the request in flight
+    int value;
+    std::vector<uint8_t> bytes;
+    // The bytes begin with the request's own answer: delivered byte by byte,
+    // it is taken before the second one shows (and forgotten with the give-up).
+    bool beginsWithTheAnswer;
+};
+
+class UnaskedAnswer : public LineFaults, public ::testing::WithParamInterface<UnaskedCase> {};
+
+TEST_P(UnaskedAnswer, NothingIsTakenAndTheLinkIsGivenUp)
+{
+    const UnaskedCase& c = GetParam();
+    for (size_t chunk : {size_t{0}, size_t{1}}) {
+        SCOPED_TRACE(std::string(c.what) + ", chunk " + std::to_string(chunk));
+        state.Reset();
+        sink.Clear();
+        events.clear();
+        Request(64, c.function, c.value);
+        EXPECT_EQ(DeliverIn(c.bytes, chunk), RxOutcome::Unasked);
+        if (chunk == 0 || !c.beginsWithTheAnswer) {
+            EXPECT_EQ(sink.Count(), 0u);
+            EXPECT_FALSE(handler.RegisterKnown(64));
+        }
+        EXPECT_EQ(state.GiveUpRequested(), GiveUpReason::DuplicateAnswer);
+        // Until the link is given up, nothing more is taken.
+        const size_t notices = sink.Count();
+        Request(65, c.function, c.value);
+        EXPECT_EQ(DeliverIn(c.function == kFuncReadHolding ? ReadAnswer(5) : kWriteRequest64, 0), RxOutcome::Nothing);
+        EXPECT_EQ(sink.Count(), notices);
+        EXPECT_FALSE(handler.RegisterKnown(65));
+        // The give-up forgets what the drive sent.
+        state.ForgetDriveValues();
+        EXPECT_FALSE(handler.RegisterKnown(64));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnaskedAnswer,
+    ::testing::Values(UnaskedCase{"another write's answer before a read's", kFuncReadHolding, 1,
+                                  Cat({kWriteRequest64, ReadAnswer(100)}), false},
+                      UnaskedCase{"a read answered twice at once", kFuncReadHolding, 1,
+                                  Cat({ReadAnswer(100), ReadAnswer(100)}), true},
+                      UnaskedCase{"a second, different read answer", kFuncReadHolding, 1,
+                                  Cat({ReadAnswer(100), ReadAnswer(0x5A3E)}), true},
+                      UnaskedCase{"the answer to a write of another register", kFuncWriteSingle, 1000,
+                                  WithCrc({0x01, 0x06, 0x00, 0x41, 0x03, 0xE8}), false},
+                      UnaskedCase{"the answer to a write of another value", kFuncWriteSingle, 1000,
+                                  WithCrc({0x01, 0x06, 0x00, 0x40, 0x03, 0xE9}), false},
+                      UnaskedCase{"a write answered twice", kFuncWriteSingle, 1000,
+                                  Cat({kWriteRequest64, kWriteRequest64}), true}),
+    [](const ::testing::TestParamInfo<UnaskedCase>& info) { return "Case" + std::to_string(info.index); });
+
+// Bytes that came before a request was sent are never its answer, even when
+// the handler takes them only after the send.
+TEST_F(LineFaults, BytesFromBeforeTheSendAreNoAnswerToIt)
+{
+    scheduler.QueueRead(64);
+    scheduler.QueueRead(65);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    Deliver(ReadAnswer(64));
+    EXPECT_EQ(sink.Messages().back(), (PostedMessage{kMain, WM_REG_VALUE, 64, 64}));
+    scheduler.Tick();  // advance to 65
+    port.Receive(ReadAnswer(0x6464));  // a second answer to 64, not taken yet
+    ASSERT_TRUE(TickUntilSent());
+    EXPECT_EQ(port.Sent().back().address, 65);
+    Deliver(ReadAnswer(65));
+    EXPECT_FALSE(handler.RegisterKnown(65)) << "the early bytes are no answer to 65, and nothing of the exchange is taken";
+    EXPECT_EQ(sink.Count(), 1u);
+    EXPECT_EQ(state.GiveUpRequested(), GiveUpReason::DuplicateAnswer);
+    scheduler.Tick();  // the give-up
+    EXPECT_EQ(scheduler.Cursor(), -1);
+    EXPECT_EQ(state.LinkFlag(), 0);
+    EXPECT_FALSE(handler.RegisterKnown(64));
+}
 
 TEST_F(LineFaults, ExceptionAnswerEndsTheRequestAsRefused)
 {
@@ -115,9 +196,10 @@ TEST_F(LineFaults, ExceptionAnswerEndsTheRequestAsRefused)
 TEST_F(LineFaults, WriteAnswerMustRepeatTheAddressAndValue)
 {
     Request(64, kFuncWriteSingle, 1000);
-    // The answer to a write of another register or value is not this one's.
-    EXPECT_EQ(DeliverIn(WithCrc({0x01, 0x06, 0x00, 0x41, 0x03, 0xE8}), 0), RxOutcome::Nothing);
-    EXPECT_EQ(DeliverIn(WithCrc({0x01, 0x06, 0x00, 0x40, 0x03, 0xE9}), 0), RxOutcome::Nothing);
+    // Part of the answer to a write of another register is not this one's beginning.
+    EXPECT_EQ(DeliverIn({0x01, 0x06, 0x00, 0x41}, 0), RxOutcome::Nothing);
+    EXPECT_EQ(handler.CompleteLength(), kNoCompleteLength);
+    state.SetGatheredCount(0);
     EXPECT_EQ(state.BusFree(), 0);
     EXPECT_EQ(DeliverIn(kWriteRequest64, 0), RxOutcome::WriteEcho);
     ASSERT_EQ(Kinds(), (std::vector<LinkEventKind>{LinkEventKind::WriteAnswered, LinkEventKind::FrameReceived}));

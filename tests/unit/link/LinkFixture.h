@@ -53,7 +53,10 @@ protected:
         r.address = address;
         r.value = value;
         r.sends = sends;
-        r.serial = ++m_nSerial;
+        // One serial for each send; the bytes the test delivers come after the last.
+        r.firstSerial = m_nSerial + 1;
+        m_nSerial += static_cast<uint32_t>(sends > 0 ? sends : 1);
+        r.serial = m_nSerial;
         state.SetRequest(r);
     }
 

@@ -274,9 +274,14 @@ TEST_F(Scheduler, SilentDriveGivesUpAfterElevenSends)
     EXPECT_EQ(scheduler.State(), 0);
     EXPECT_FALSE(TickUntilSent(1000));
 
-    // The give-up discarded the partial answer: the next one assembles from its first byte.
+    // The give-up discarded the partial answer: the next one assembles from its
+    // first byte. Each of the eleven sends may still be answered by a drive
+    // slower than the repeats: the next request waits for a silence as long.
     scheduler.QueueRead(64);
     scheduler.StartAt(64);
+    EXPECT_EQ(state.StaleAnswers(), kMaxRetries + 1);
+    EXPECT_FALSE(TickUntilSent(20));
+    clock.AdvanceMs((kMaxRetries + 1) * (kAnswerTimeoutMs + kRepeatPauseMs));
     ASSERT_TRUE(TickUntilSent());
     state.SetTargetWindow(kPage);
     Deliver(ReadAnswer(42));
@@ -299,13 +304,12 @@ TEST_F(Scheduler, RetriesBelongToTheRequestInFlight)
     EXPECT_EQ(scheduler.Retries(), 5);
     Deliver(ReadAnswer(1));
     // Each of the six sends may still draw an answer: five are owed, and the
-    // line stays quiet until they came.
+    // line stays quiet until they came or it was silent long enough. This
+    // drive lost the five (it answers every request it gets at once).
     EXPECT_EQ(state.StaleAnswers(), 5);
     EXPECT_FALSE(TickUntilSent(50));
-    for (int k = 0; k < 5; ++k)
-        Deliver(ReadAnswer(static_cast<uint16_t>(2 + k)));
-    EXPECT_EQ(state.StaleAnswers(), 0);
-    EXPECT_EQ(handler.RegisterImage(64), 1) << "a late answer is no new value";
+    clock.AdvanceMs(state.StaleWaitMs());
+    EXPECT_EQ(handler.RegisterImage(64), 1);
     // 65 is never answered: it still gets all of its ten repetitions.
     auto linkNotice = [this] {
         for (const PostedMessage& m : sink.Messages())
@@ -373,9 +377,10 @@ TEST_F(Scheduler, AnswerDuringThePauseIsDeliveredAndNoRepetitionGoesOut)
     EXPECT_EQ(port.SentCount(), 2u);
 }
 
-// After the pause the repeat starts clean: bytes gathered for the timed-out
-// send and what the port held are gone, so the repeat's answer completes.
-TEST_F(Scheduler, RepeatDiscardsWhatWasGatheredAndWhatThePortHolds)
+// What the timed-out send left (a broken-off answer, a stray byte) is no
+// part of the repeat's answer: its bytes are tagged with the earlier send,
+// and the repeat's answer completes without a CRC error.
+TEST_F(Scheduler, RepeatsAnswerCompletesWhateverTheTimedOutSendLeft)
 {
     state.SetTargetWindow(kPage);
     scheduler.QueueRead(64);
@@ -386,10 +391,10 @@ TEST_F(Scheduler, RepeatDiscardsWhatWasGatheredAndWhatThePortHolds)
     clock.AdvanceMs(100);
     scheduler.Tick();
     EXPECT_EQ(scheduler.Retries(), 1);
-    EXPECT_EQ(state.GatheredCount(), 0);
     ASSERT_TRUE(TickUntilSent(1));
     Deliver(ReadAnswer(77));
     EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kPage, WM_REG_VALUE, 64, 77}}));
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(Scheduler, AnswerFailingTheCrcDropsTheSlot)
@@ -487,26 +492,32 @@ TEST_F(Scheduler, RepeatsAndTheGiveUpAreReportedAndTheTimeOutCanBeLonger)
     EXPECT_EQ(events.back().kind, LinkEventKind::LinkLost);
 }
 
-// Late answers that never come hold the line quiet only up to a deadline.
-TEST_F(Scheduler, QuietPeriodEndsAtItsDeadline)
+// Late answers that never come hold the line quiet until it has been silent
+// for twice as long as the answer took that came; a byte meanwhile moves the end.
+TEST_F(Scheduler, QuietPeriodEndsAfterASilenceTwiceTheAnswersLatency)
 {
     scheduler.QueueRead(64);
     scheduler.QueueRead(65);
     scheduler.StartAt(64);
     ASSERT_TRUE(TickUntilSent());
     clock.AdvanceMs(100);
-    scheduler.Tick();  // one repeat
+    scheduler.Tick();  // one repeat, after the pause
     ASSERT_TRUE(TickUntilSent());
-    Deliver(ReadAnswer(1));
+    clock.AdvanceMs(50);
+    Deliver(ReadAnswer(1));  // 250 ms after the first send
     EXPECT_EQ(state.StaleAnswers(), 1);
+    EXPECT_DOUBLE_EQ(state.StaleWaitMs(), 500.0);
     scheduler.Tick();  // advance to 65
     EXPECT_FALSE(TickUntilSent(20));
-    clock.AdvanceMs(3 * (kAnswerTimeoutMs + kRepeatPauseMs) - 1);
+    clock.AdvanceMs(300);
+    Deliver({0x00});  // noise: the line is not silent
+    clock.AdvanceMs(499);
     EXPECT_FALSE(TickUntilSent(20));
     clock.AdvanceMs(1);
     ASSERT_TRUE(TickUntilSent());
     EXPECT_EQ(port.Sent().back().address, 65);
     EXPECT_EQ(state.StaleAnswers(), 0);
+    EXPECT_TRUE(state.WroteOff());
 }
 
 // WaitForProgress must return at once whenever a tick can make progress.
