@@ -24,6 +24,9 @@ namespace ctl {
 
 namespace {
 
+// The faults of a refused file printed before a count stands for the rest.
+constexpr size_t kShownFileFaults = 20;
+
 // The drive, as these commands reach it: the only calls into the session.
 struct DriveAnswer {
     bool ok = false;
@@ -300,7 +303,7 @@ int PrepareCommand(const CommandLine& cmd, PreparedCommand& prepared, std::ostre
     } else if (cmd.verb == Verb::Diff || cmd.verb == Verb::Restore) {
         std::vector<std::string> errors;
         if (!LoadParameterFile(cmd.file, prepared.file, errors)) {
-            for (const std::string& e : errors)
+            for (const std::string& e : FirstFaults(errors, kShownFileFaults))
                 err << "ardelctl: " << e << "\n";
             err << "ardelctl: " << cmd.file << " not used: nothing was sent to the drive\n";
             return kExitUsage;

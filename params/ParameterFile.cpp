@@ -1,6 +1,7 @@
 #include "params/ParameterFile.h"
 
 #include "link/DriveRegisters.h"
+#include "params/ParameterFileScan.h"
 #include "params/RegisterMap.h"
 
 #include <nlohmann/json.hpp>
@@ -10,14 +11,14 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Written with the keys in a fixed order; read into std::map objects, whose
+// look-up stays logarithmic however many keys a hostile object has.
 using Json = nlohmann::ordered_json;
+using ReadJson = nlohmann::json;
 
 namespace {
 
@@ -38,44 +39,23 @@ std::vector<int> BuildScreenWritten()
     return all;
 }
 
-// Where in the document the parser stands, for faults found while parsing
-// (duplicate keys, which the document model would silently fold).
-struct PathFrame {
-    bool isArray = false;
-    int index = -1;
-    std::string key;
-    std::set<std::string> keys;
-};
-
-std::string PathOf(const std::vector<PathFrame>& stack)
-{
-    std::string path;
-    for (const PathFrame& f : stack) {
-        if (f.isArray) {
-            if (f.index >= 0)
-                path += "[" + std::to_string(f.index) + "]";
-        } else if (!f.key.empty()) {
-            path += (path.empty() ? "" : ".") + f.key;
-        }
-    }
-    return path;
-}
-
-std::string Shown(const Json& v)
+std::string Shown(const ReadJson& v)
 {
     std::string s = v.dump();
     return s.size() > 40 ? s.substr(0, 37) + "..." : s;
 }
 
-bool AsInt(const Json& v, long long& out)
+// A whole number as the document holds it; an unsigned one above the signed
+// range stays above every range it is checked against (never wraps).
+bool AsInt(const ReadJson& v, long long& out)
 {
-    if (v.is_number_integer()) {
-        out = v.get<long long>();
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<unsigned long long>();
+        out = u > static_cast<unsigned long long>(INT32_MAX) ? INT32_MAX + 1LL : static_cast<long long>(u);
         return true;
     }
-    if (v.is_number_unsigned()) {
-        auto u = v.get<unsigned long long>();
-        out = u > static_cast<unsigned long long>(INT32_MAX) ? INT32_MAX + 1LL : static_cast<long long>(u);
+    if (v.is_number_integer()) {
+        out = v.get<long long>();
         return true;
     }
     return false;
@@ -87,7 +67,7 @@ public:
 
     void Fault(const std::string& where, const std::string& what) { m_errors.push_back(where + ": " + what); }
 
-    void Check(const Json& doc, ParameterFile& out)
+    void Check(const ReadJson& doc, ParameterFile& out)
     {
         if (!doc.is_object()) {
             Fault("document", "is not a JSON object");
@@ -151,7 +131,7 @@ public:
     }
 
 private:
-    std::string OptionalString(const Json& doc, const char* key)
+    std::string OptionalString(const ReadJson& doc, const char* key)
     {
         const auto it = doc.find(key);
         if (it == doc.end())
@@ -163,7 +143,7 @@ private:
         return it->get<std::string>();
     }
 
-    void CheckEntry(const Json& e, int index, ParameterFile& out, std::vector<int>& firstAt)
+    void CheckEntry(const ReadJson& e, int index, ParameterFile& out, std::vector<int>& firstAt)
     {
         std::string where = "registers[" + std::to_string(index) + "]";
         if (!e.is_object()) {
@@ -235,6 +215,61 @@ private:
     std::vector<std::string>& m_errors;
 };
 
+std::string TooLargeText()
+{
+    return "larger than " + std::to_string(kMaxParameterFileBytes / (1024 * 1024)) + " MB (" +
+           std::to_string(kMaxParameterFileBytes) + " bytes), the most a parameter file may be";
+}
+
+// The whole of `path` when it is no larger than a parameter file may be: a
+// regular file by its size before anything is read, anything else by reading
+// at most one byte beyond the limit.
+bool ReadBounded(const std::string& path, std::string& text, std::string& why)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+        why = std::string("cannot be read (") + std::strerror(errno) + ")";
+    } else if (S_ISDIR(st.st_mode)) {
+        why = std::string("cannot be read (") + std::strerror(EISDIR) + ")";
+        ok = false;
+    } else if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kMaxParameterFileBytes) {
+        why = TooLargeText();
+        ok = false;
+    }
+    if (ok) {
+        if (S_ISREG(st.st_mode))
+            text.reserve(static_cast<size_t>(st.st_size));
+        char chunk[64 * 1024];
+        while (text.size() <= kMaxParameterFileBytes) {
+            const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, kMaxParameterFileBytes + 1 - text.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                why = std::string("cannot be read (") + std::strerror(errno) + ")";
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            text.append(chunk, static_cast<size_t>(n));
+        }
+        if (ok && text.size() > kMaxParameterFileBytes) {
+            why = TooLargeText();
+            ok = false;
+        }
+        if (!ok)
+            std::string().swap(text);
+    }
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
 
 const std::vector<int>& ScreenWrittenRegisters()
@@ -297,51 +332,22 @@ bool ParseParameterFile(const std::string& text, ParameterFile& out, std::vector
 {
     out = ParameterFile{};
     const size_t before = errors.size();
-    std::vector<PathFrame> stack;
-    Json::parser_callback_t track = [&](int, Json::parse_event_t event, Json& parsed) {
-        auto elementStarts = [&] {
-            if (!stack.empty() && stack.back().isArray)
-                ++stack.back().index;
-        };
-        switch (event) {
-        case Json::parse_event_t::object_start:
-            elementStarts();
-            stack.push_back({});
-            break;
-        case Json::parse_event_t::array_start:
-            elementStarts();
-            stack.push_back({true, -1, {}, {}});
-            break;
-        case Json::parse_event_t::key: {
-            PathFrame& f = stack.back();
-            f.key = parsed.get<std::string>();
-            if (!f.keys.insert(f.key).second)
-                errors.push_back(PathOf(stack) + ": duplicate key");
-            break;
-        }
-        case Json::parse_event_t::value:
-            elementStarts();
-            break;
-        case Json::parse_event_t::object_end:
-        case Json::parse_event_t::array_end:
-            if (!stack.empty())
-                stack.pop_back();
-            break;
-        }
-        return true;
-    };
-    Json doc;
-    try {
-        doc = Json::parse(text, track);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        // "[json.exception.parse_error.101] parse error at line 3, column 7: ..."
-        if (auto at = what.find("parse error at "); at != std::string::npos)
-            what = what.substr(at + std::strlen("parse error at "));
-        errors.push_back(what);
+    if (text.size() > kMaxParameterFileBytes) {
+        errors.push_back(TooLargeText());
         return false;
     }
-    CChecker(errors).Check(doc, out);
+    try {
+        if (!ScanParameterText(text, errors))
+            return false;
+        const ReadJson doc = ReadJson::parse(text, nullptr, false);
+        if (doc.is_discarded()) {
+            errors.push_back("not a JSON document");
+            return false;
+        }
+        CChecker(errors).Check(doc, out);
+    } catch (const std::exception& e) {
+        errors.push_back(std::string("cannot be read: ") + e.what());
+    }
     if (errors.size() != before) {
         out = ParameterFile{};
         return false;
@@ -351,18 +357,28 @@ bool ParseParameterFile(const std::string& text, ParameterFile& out, std::vector
 
 bool LoadParameterFile(const std::string& path, ParameterFile& out, std::vector<std::string>& errors)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        errors.push_back(path + ": cannot be read (" + std::strerror(errno) + ")");
+    out = ParameterFile{};
+    std::string text;
+    std::string why;
+    if (!ReadBounded(path, text, why)) {
+        errors.push_back(path + ": " + why);
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::string> found;
     if (ParseParameterFile(text, out, found))
         return true;
     for (const std::string& f : found)
         errors.push_back(path + ": " + f);
     return false;
+}
+
+std::vector<std::string> FirstFaults(const std::vector<std::string>& faults, size_t shown)
+{
+    if (faults.size() <= shown)
+        return faults;
+    std::vector<std::string> first(faults.begin(), faults.begin() + static_cast<std::ptrdiff_t>(shown));
+    first.push_back("and " + std::to_string(faults.size() - shown) + " more");
+    return first;
 }
 
 bool CanSaveParameterFile(const std::string& path, bool overwrite, std::string& error)

@@ -253,6 +253,50 @@ TEST_P(ParameterCommands, ABadFileSendsNothingToTheDrive)
         EXPECT_EQ(drive->Get(a), before[static_cast<size_t>(a)]) << a;
 }
 
+// Files as a careless or hostile hand makes them: ardelctl refuses each with
+// exit status 2 and a message, never with a crash, and sends nothing.
+TEST_P(ParameterCommands, AHostileFileIsRefusedWithItsFaultsCounted)
+{
+    ParameterFile good;
+    good.baud = 57600;
+    for (int a : ScreenWrittenRegisters())
+        good.registers.push_back({a, 1111});
+    const std::string text = FormatParameterFile(good);
+    const auto replaced = [&](const std::string& with) {
+        return text.substr(0, text.rfind("1111")) + with + text.substr(text.rfind("1111") + 4);
+    };
+    std::string fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty += std::string(i ? "," : "") + "0";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"2^64 - 1", replaced("18446744073709551615"), {"18446744073709551615 is not an integer from -32768 to 32767"}},
+        {"overflowing value", replaced("1e400"), {"number overflow parsing '1e400'"}},
+        {"overflowing baud",
+         std::string(text).replace(text.find("57600"), 5, "1e999"),
+         {"number overflow parsing '1e999'"}},
+        {"fifty faults",
+         "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"screens\", \"registers\": [" + fifty + "]}",
+         {"registers[0]: is not an object", "registers[19]: is not an object", "ardelctl: and 30 more\n"}},
+    };
+    const std::string path = File("hostile.json");
+    const uint64_t requests = drive->Requests();
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::trunc) << c.text;
+        CommandRun r = RunCommand(Ctl(Port() + "restore " + path));
+        EXPECT_EQ(r.status, ctl::kExitUsage) << c.what << "\n" << r.out;
+        for (const std::string& part : c.shown)
+            EXPECT_NE(r.out.find(part), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find("nothing was sent"), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.out.find("registers[20]"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(drive->Requests(), requests);
+}
+
 TEST_P(ParameterCommands, SaveKeepsAnExistingFileUnlessForced)
 {
     const std::string path = File("kept.json");

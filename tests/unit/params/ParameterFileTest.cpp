@@ -1,7 +1,9 @@
 #include "params/ParameterFile.h"
 
 #include "link/DriveRegisters.h"
+#include "params/ParameterFileScan.h"
 #include "params/RegisterMap.h"
+#include "tests/support/CountingNew.h"
 
 #include <gtest/gtest.h>
 
@@ -135,17 +137,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"format", "{\"format\": \"other\", \"version\": 1, \"set\": \"screens\", \"registers\": []}",
                 "format: unknown format \"other\""},
         BadFile{"no format", "{\"version\": 1, \"set\": \"screens\", \"registers\": []}", "format: missing"},
-        BadFile{"version", "{\"format\": \"ardel-parameters\", \"version\": 2, \"set\": \"screens\", \"registers\": []}",
+        BadFile{"version",
+                "{\"format\": \"ardel-parameters\", \"version\": 2, \"set\": \"screens\", \"registers\": []}",
                 "version: unknown version 2"},
         BadFile{"version as text",
                 "{\"format\": \"ardel-parameters\", \"version\": \"1\", \"set\": \"screens\", \"registers\": []}",
                 "version: unknown version \"1\""},
         BadFile{"set", "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"some\", \"registers\": []}",
                 "set: unknown set"},
-        BadFile{"registers not a list", "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"screens\", \"registers\": 3}",
+        BadFile{"registers not a list",
+                "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"screens\", \"registers\": 3}",
                 "registers: is not a list"},
         BadFile{"unknown key", Document(kPp, " \"comment\": 1,"), "comment: unknown key"},
-        BadFile{"address high", Document(kPp + "," + Entry("165", "\"Pp\"", "1")), "registers[1].address: 165 is outside 0 to 164"},
+        BadFile{"address high", Document(kPp + "," + Entry("165", "\"Pp\"", "1")),
+                "registers[1].address: 165 is outside 0 to 164"},
         BadFile{"address negative", Document(Entry("-1", "null", "1")), "registers[0].address: -1 is outside"},
         BadFile{"address huge", Document(Entry("99999999999", "null", "1")), "registers[0].address"},
         BadFile{"address fraction", Document(Entry("64.5", "\"Pp\"", "1")), "registers[0].address: 64.5"},
@@ -167,7 +172,53 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"duplicate key", Document("{\"address\": 64, \"name\": \"Pp\", \"value\": 1, \"value\": 2}"),
                 "registers[0].value: duplicate key"},
         BadFile{"unknown entry key", Document("{\"address\": 64, \"name\": \"Pp\", \"value\": 1, \"unit\": 2}"),
-                "registers[0].unit: unknown key"}));
+                "registers[0].unit: unknown key"},
+        // Numbers are judged as the document holds them: nothing wraps, rounds or throws.
+        BadFile{"value of 2^64 - 1", Document(Entry("64", "\"Pp\"", "18446744073709551615")),
+                "(address 64).value: 18446744073709551615 is not an integer from -32768 to 32767"},
+        BadFile{"value beyond 64 bits", Document(Entry("64", "\"Pp\"", "18446744073709551616")),
+                "(address 64).value: 1.8446744073709552e+19 is not an integer"},
+        BadFile{"value 65535", Document(Entry("64", "\"Pp\"", "65535")), "value: 65535 is not an integer"},
+        BadFile{"whole float", Document(Entry("64", "\"Pp\"", "1e2")), "value: 100.0 is not an integer"},
+        BadFile{"value overflows", Document(Entry("64", "\"Pp\"", "1e400")),
+                "line 2, column 58: number overflow parsing '1e400'"},
+        BadFile{"value overflows below", Document(Entry("64", "\"Pp\"", "-1e400")), "number overflow parsing '-1e400'"},
+        BadFile{"baud overflows", Document(kPp, " \"baud\": 1e999,"), "number overflow parsing '1e999'"},
+        BadFile{"baud of 2^64 - 1", Document(kPp, " \"baud\": 18446744073709551615,"),
+                "baud: not a baud rate: 18446744073709551615"},
+        BadFile{"address of 2^64 - 1", Document(Entry("18446744073709551615", "null", "1")),
+                "registers[0].address: 18446744073709551615 is outside 0 to 164"},
+        BadFile{"version of 2^64 + 1",
+                "{\"format\": \"ardel-parameters\", \"version\": 18446744073709551617, \"set\": \"screens\", "
+                "\"registers\": []}",
+                "version: unknown version 1.8446744073709552e+19"},
+        // Nesting is bounded while the text is read, and the place is named.
+        BadFile{"value nested deep", Document(Entry("64", "\"Pp\"", "[[[[[[[[[[1]]]]]]]]]]")),
+                "registers[0].value[0][0][0][0][0]: nested deeper than 8 levels"},
+        BadFile{"brackets only", std::string(100000, '['),
+                "document[0][0][0][0][0][0][0][0]: nested deeper than 8 levels"},
+        BadFile{"one byte over the limit",
+                Document(kPp) + std::string(kMaxParameterFileBytes + 1 - Document(kPp).size(), ' '),
+                "larger than 1 MB (1048576 bytes), the most a parameter file may be"}));
+
+TEST(ParameterFile, AFileAtTheSizeLimitIsRead)
+{
+    const std::string text = Document(kPp) + std::string(kMaxParameterFileBytes - Document(kPp).size(), '\n');
+    ASSERT_EQ(text.size(), kMaxParameterFileBytes);
+    ParameterFile out;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(ParseParameterFile(text, out, errors)) << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(out.registers, (std::vector<ParameterEntry>{{64, 1}}));
+}
+
+TEST(ParameterFile, TheFaultListIsCutAfterTheFirstOnesWithACount)
+{
+    const std::vector<std::string> three = {"a", "b", "c"};
+    EXPECT_EQ(FirstFaults(three, 3), three);
+    EXPECT_EQ(FirstFaults(three, 20), three);
+    EXPECT_EQ(FirstFaults(three, 2), (std::vector<std::string>{"a", "b", "and 1 more"}));
+    EXPECT_EQ(FirstFaults(three, 0), (std::vector<std::string>{"and 3 more"}));
+}
 
 TEST(ParameterFile, EveryFaultOfAFileIsReportedAtOnce)
 {
@@ -181,6 +232,21 @@ TEST(ParameterFile, EveryFaultOfAFileIsReportedAtOnce)
     EXPECT_NE(errors[1].find("registers[1].address"), std::string::npos) << errors[1];
     EXPECT_NE(errors[2].find("registers[3] (address 65): duplicate"), std::string::npos) << errors[2];
     EXPECT_TRUE(out.registers.empty());
+}
+
+// Files of many register entries and of nothing but brackets, written in
+// pieces so that the test itself does not hold them.
+void WriteRepeated(const std::string& path, const std::string& head, const std::string& piece, size_t bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(head.c_str(), f);
+    std::string block;
+    while (block.size() < 64 * 1024)
+        block += piece;
+    for (size_t written = head.size(); written < bytes; written += block.size())
+        ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), f), block.size());
+    ASSERT_EQ(std::fclose(f), 0);
 }
 
 class ParameterFileOnDisk : public ::testing::Test {
@@ -245,6 +311,61 @@ TEST_F(ParameterFileOnDisk, LoadNamesThePathOfABadFile)
 
     std::string error;
     EXPECT_FALSE(CanSaveParameterFile(m_dir + "/missing/dir.json", false, error));
+}
+
+TEST_F(ParameterFileOnDisk, AHugeFileIsRefusedByItsSizeBeforeItIsRead)
+{
+    struct Huge {
+        const char* what;
+        std::string head;
+        std::string piece;
+        size_t bytes;
+    };
+    const Huge files[] = {
+        {"1.8 M register entries", Document(kPp).substr(0, Document(kPp).size() - 2), "," + kPp, 75u << 20},
+        {"20 MB of [", "", "[", 20u << 20},
+    };
+    for (const Huge& h : files) {
+        WriteRepeated(path, h.head, h.piece, h.bytes);
+        ParameterFile back;
+        std::vector<std::string> errors;
+        const long long before = g_allocatedBytes.load();
+        EXPECT_FALSE(LoadParameterFile(path, back, errors)) << h.what;
+        // Nothing of the file's contents was taken into memory.
+        EXPECT_LT(g_allocatedBytes.load() - before, 64 * 1024) << h.what;
+        ASSERT_EQ(errors.size(), 1u) << h.what;
+        EXPECT_EQ(errors[0], path + ": larger than 1 MB (1048576 bytes), the most a parameter file may be") << h.what;
+        EXPECT_TRUE(back.registers.empty());
+    }
+}
+
+TEST(ParameterFileDevice, AnEndlessFileIsReadOnlyOneByteBeyondTheLimit)
+{
+    ParameterFile back;
+    std::vector<std::string> errors;
+    const long long before = g_allocatedBytes.load();
+    EXPECT_FALSE(LoadParameterFile("/dev/zero", back, errors));
+    // The text grows by doubling up to the limit: a few times the limit in all, never the device's "size".
+    EXPECT_LT(g_allocatedBytes.load() - before, static_cast<long long>(4 * kMaxParameterFileBytes));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("/dev/zero: larger than 1 MB"), std::string::npos) << errors[0];
+}
+
+TEST(ParameterFileScan, FindsSyntaxAndNestingWithoutBuildingTheDocument)
+{
+    // Bounded nesting: a depth at the bound is fine, one beyond it is not.
+    std::vector<std::string> errors;
+    const std::string deepest = std::string(kMaxParameterFileNesting, '[') + std::string(kMaxParameterFileNesting, ']');
+    EXPECT_TRUE(ScanParameterText(deepest, errors));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(ScanParameterText("[" + deepest + "]", errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "document[0][0][0][0][0][0][0][0]: nested deeper than 8 levels");
+    // Trailing text after the document is a syntax error, with its place.
+    errors.clear();
+    EXPECT_FALSE(ScanParameterText("{}\n {}", errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("line 2, column 2: ", 0), 0u) << errors[0];
 }
 
 }  // namespace
