@@ -51,11 +51,12 @@ int main()
             ParseParameterFile(text, out, errors);
             faults = errors.size();
         });
-        const double bare = BestMs([&] { (void)nlohmann::json::parse(text); });
+        size_t kept = 0;  // the documents are used: no parse is left out
+        const double bare = BestMs([&] { kept += nlohmann::json::parse(text).size(); });
         const double callback = BestMs([&] {
             nlohmann::ordered_json::parser_callback_t keep = [](int, nlohmann::ordered_json::parse_event_t,
                                                                 nlohmann::ordered_json&) { return true; };
-            (void)nlohmann::ordered_json::parse(text, keep);
+            kept += nlohmann::ordered_json::parse(text, keep).size();
         });
         std::printf("%8d %9zu %14.3f %14.3f %14.3f   (%zu faults)\n", count, text.size(), 1000 * ours / count,
                     1000 * bare / count, 1000 * callback / count, faults);
