@@ -103,6 +103,9 @@ bool WaitForStopSignal(int ms)
 
 int main(int argc, char** argv)
 {
+    // A file size limit then fails the write (EFBIG) instead of killing the
+    // process with a half-written file beside the one it was to replace.
+    std::signal(SIGXFSZ, SIG_IGN);
     CommandLine cmd;
     std::string error;
     if (!ParseCommandLine(argc, argv, cmd, error)) {

@@ -7,13 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // Written with the keys in a fixed order; read into std::map objects, whose
 // look-up stays logarithmic however many keys a hostile object has.
@@ -215,61 +211,6 @@ private:
     std::vector<std::string>& m_errors;
 };
 
-std::string TooLargeText()
-{
-    return "larger than " + std::to_string(kMaxParameterFileBytes / (1024 * 1024)) + " MB (" +
-           std::to_string(kMaxParameterFileBytes) + " bytes), the most a parameter file may be";
-}
-
-// The whole of `path` when it is no larger than a parameter file may be: a
-// regular file by its size before anything is read, anything else by reading
-// at most one byte beyond the limit.
-bool ReadBounded(const std::string& path, std::string& text, std::string& why)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::string("cannot be read (") + std::strerror(errno) + ")";
-        return false;
-    }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok) {
-        why = std::string("cannot be read (") + std::strerror(errno) + ")";
-    } else if (S_ISDIR(st.st_mode)) {
-        why = std::string("cannot be read (") + std::strerror(EISDIR) + ")";
-        ok = false;
-    } else if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kMaxParameterFileBytes) {
-        why = TooLargeText();
-        ok = false;
-    }
-    if (ok) {
-        if (S_ISREG(st.st_mode))
-            text.reserve(static_cast<size_t>(st.st_size));
-        char chunk[64 * 1024];
-        while (text.size() <= kMaxParameterFileBytes) {
-            const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, kMaxParameterFileBytes + 1 - text.size()));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                why = std::string("cannot be read (") + std::strerror(errno) + ")";
-                ok = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            text.append(chunk, static_cast<size_t>(n));
-        }
-        if (ok && text.size() > kMaxParameterFileBytes) {
-            why = TooLargeText();
-            ok = false;
-        }
-        if (!ok)
-            std::string().swap(text);
-    }
-    ::close(fd);
-    return ok;
-}
-
 }  // namespace
 
 const std::vector<int>& ScreenWrittenRegisters()
@@ -333,7 +274,7 @@ bool ParseParameterFile(const std::string& text, ParameterFile& out, std::vector
     out = ParameterFile{};
     const size_t before = errors.size();
     if (text.size() > kMaxParameterFileBytes) {
-        errors.push_back(TooLargeText());
+        errors.push_back(ParameterFileTooLargeText());
         return false;
     }
     try {
@@ -355,23 +296,6 @@ bool ParseParameterFile(const std::string& text, ParameterFile& out, std::vector
     return true;
 }
 
-bool LoadParameterFile(const std::string& path, ParameterFile& out, std::vector<std::string>& errors)
-{
-    out = ParameterFile{};
-    std::string text;
-    std::string why;
-    if (!ReadBounded(path, text, why)) {
-        errors.push_back(path + ": " + why);
-        return false;
-    }
-    std::vector<std::string> found;
-    if (ParseParameterFile(text, out, found))
-        return true;
-    for (const std::string& f : found)
-        errors.push_back(path + ": " + f);
-    return false;
-}
-
 std::vector<std::string> FirstFaults(const std::vector<std::string>& faults, size_t shown)
 {
     if (faults.size() <= shown)
@@ -379,77 +303,6 @@ std::vector<std::string> FirstFaults(const std::vector<std::string>& faults, siz
     std::vector<std::string> first(faults.begin(), faults.begin() + static_cast<std::ptrdiff_t>(shown));
     first.push_back("and " + std::to_string(faults.size() - shown) + " more");
     return first;
-}
-
-bool CanSaveParameterFile(const std::string& path, bool overwrite, std::string& error)
-{
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!overwrite) {
-            error = path + ": exists already";
-            return false;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            error = path + ": not a regular file";
-            return false;
-        }
-        return true;
-    }
-    if (errno != ENOENT) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    if (::access(dir.c_str(), W_OK) != 0) {
-        error = path + ": cannot be created in " + dir + " (" + std::strerror(errno) + ")";
-        return false;
-    }
-    return true;
-}
-
-bool SaveParameterFile(const std::string& path, const ParameterFile& file, bool overwrite, std::string& error)
-{
-    if (!CanSaveParameterFile(path, overwrite, error))
-        return false;
-    const std::string text = FormatParameterFile(file);
-    // Written beside the target and moved into place whole.
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = path + ": cannot be written (" + std::strerror(errno) + ")";
-        return false;
-    }
-    ::fchmod(fd, 0644);
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    ::close(fd);
-    if (!ok) {
-        ::unlink(temp.c_str());
-        error = path + ": cannot be written (" + std::strerror(writeErrno) + ")";
-        return false;
-    }
-    // link() refuses an existing target: no file appears under the name in between.
-    const int placed = overwrite ? ::rename(temp.c_str(), path.c_str()) : ::link(temp.c_str(), path.c_str());
-    const int placeErrno = errno;
-    if (!overwrite || placed != 0)
-        ::unlink(temp.c_str());
-    if (placed != 0) {
-        error = path + (placeErrno == EEXIST ? std::string(": exists already")
-                                             : ": cannot be written (" + std::string(std::strerror(placeErrno)) + ")");
-        return false;
-    }
-    return true;
 }
 
 std::string ParameterFileDate()

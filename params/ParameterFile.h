@@ -61,7 +61,8 @@ bool LoadParameterFile(const std::string& path, ParameterFile& out, std::vector<
 std::vector<std::string> FirstFaults(const std::vector<std::string>& faults, std::size_t shown);
 
 // Writes `file` to `path`. Without `overwrite` an existing file is left alone
-// (an error); with it the file is replaced whole, never half-written.
+// (an error); with it the file is replaced whole, never half-written. Where
+// `path` is a symbolic link, the file it leads to is written and the link stays.
 bool SaveParameterFile(const std::string& path, const ParameterFile& file, bool overwrite, std::string& error);
 
 // Whether SaveParameterFile could create `path` (it does not exist yet, or

@@ -1,5 +1,7 @@
 #include "params/ParameterFileScan.h"
 
+#include "params/ParameterFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -133,4 +135,10 @@ bool ScanParameterText(const std::string& text, std::vector<std::string>& errors
         return false;
     }
     return readable;
+}
+
+std::string ParameterFileTooLargeText()
+{
+    return "larger than " + std::to_string(kMaxParameterFileBytes / (1024 * 1024)) + " MB (" +
+           std::to_string(kMaxParameterFileBytes) + " bytes), the most a parameter file may be";
 }

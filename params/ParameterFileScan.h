@@ -16,3 +16,6 @@ inline constexpr int kMaxParameterFileNesting = 8;
 // document the checker may look at (syntax, an overflowing number, nesting);
 // duplicate keys are faults but leave the document readable.
 bool ScanParameterText(const std::string& text, std::vector<std::string>& errors);
+
+// The fault of a file beyond kMaxParameterFileBytes, by its text or its size.
+std::string ParameterFileTooLargeText();

@@ -19,12 +19,15 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -320,6 +323,38 @@ TEST_P(ParameterCommands, SaveKeepsAnExistingFileUnlessForced)
     // The record part of a full file is never compared: diff looks at the written registers.
     r = RunCommand(Ctl(Port() + "diff " + path));
     EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// save --force as a user runs it: through a symbolic link the link stays and
+// its target is replaced; under a file size limit it fails with a message
+// and exit status 2, and the file it was to replace stays whole.
+TEST_P(ParameterCommands, SaveWritesThroughLinksAndFailsWholeUnderAFileSizeLimit)
+{
+    const std::string target = File("real.json");
+    const std::string link = File("drive.json");
+    std::ofstream(target) << "precious";
+    ASSERT_EQ(::symlink("real.json", link.c_str()), 0);
+
+    // sh counts ulimit -f in blocks of 512 bytes (dash) or 1024 (bash); a file of 30 registers is larger.
+    CommandRun limited = RunCommand("ulimit -f 1; exec " + Ctl(Port() + "save " + link + " --force"));
+    EXPECT_EQ(limited.status, ctl::kExitUsage) << limited.out;
+    EXPECT_NE(limited.out.find(link + ": cannot be written (" + std::strerror(EFBIG) + ")"), std::string::npos)
+        << limited.out;
+    EXPECT_EQ(ReadFile(target), "precious");
+    CommandRun names = RunCommand("ls -A " + m_dir);
+    EXPECT_EQ(names.out, "drive.json\nreal.json\n");
+
+    CommandRun saved = RunCommand(Ctl(Port() + "save " + link + " --force"));
+    ASSERT_EQ(saved.status, 0) << saved.out;
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+    ParameterFile file;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LoadParameterFile(target, file, errors)) << errors[0];
+    EXPECT_EQ(file.registers.size(), ScreenWrittenRegisters().size());
+    names = RunCommand("ls -A " + m_dir);
+    EXPECT_EQ(names.out, "drive.json\nreal.json\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, ParameterCommands, ::testing::Values("sim", "libmodbus"));

@@ -7,10 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -258,10 +265,19 @@ protected:
         m_dir = dir;
         path = m_dir + "/drive.json";
     }
-    void TearDown() override
+    void TearDown() override { ASSERT_EQ(std::system(("rm -rf " + m_dir).c_str()), 0); }
+    // The names in `dir`, sorted: a temporary file left behind shows here.
+    static std::vector<std::string> Names(const std::string& dir)
     {
-        std::remove(path.c_str());
-        ::rmdir(m_dir.c_str());
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (const dirent* e = ::readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    names.push_back(e->d_name);
+            ::closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
     static std::string Contents(const std::string& p)
     {
@@ -337,6 +353,79 @@ TEST_F(ParameterFileOnDisk, AHugeFileIsRefusedByItsSizeBeforeItIsRead)
         EXPECT_EQ(errors[0], path + ": larger than 1 MB (1048576 bytes), the most a parameter file may be") << h.what;
         EXPECT_TRUE(back.registers.empty());
     }
+}
+
+TEST_F(ParameterFileOnDisk, SavingThroughASymbolicLinkWritesItsTargetAndKeepsTheLink)
+{
+    ASSERT_EQ(::mkdir((m_dir + "/elsewhere").c_str(), 0755), 0);
+    struct Link {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it points to
+        std::string target;
+    };
+    const Link cases[] = {
+        {"relative, same folder", {{"drive.json", "real.json"}}, m_dir + "/real.json"},
+        {"absolute, other folder", {{"drive.json", m_dir + "/elsewhere/real.json"}}, m_dir + "/elsewhere/real.json"},
+        {"relative into a folder", {{"drive.json", "elsewhere/real.json"}}, m_dir + "/elsewhere/real.json"},
+        {"a chain", {{"drive.json", "hop.json"}, {"hop.json", "elsewhere/real.json"}}, m_dir + "/elsewhere/real.json"},
+    };
+    const ParameterFile f = ScreensFile();
+    for (const Link& c : cases) {
+        ASSERT_EQ(std::system(("rm -rf " + m_dir + "/*.json " + m_dir + "/elsewhere/*").c_str()), 0);
+        std::ofstream(c.target) << "old";
+        for (const auto& [link, to] : c.links)
+            ASSERT_EQ(::symlink(to.c_str(), (m_dir + "/" + link).c_str()), 0) << c.what;
+        const std::vector<std::string> before = Names(m_dir), beforeElsewhere = Names(m_dir + "/elsewhere");
+
+        std::string error;
+        EXPECT_FALSE(SaveParameterFile(path, f, false, error)) << c.what;
+        EXPECT_NE(error.find("exists already"), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(Contents(c.target), "old") << c.what;
+
+        ASSERT_TRUE(SaveParameterFile(path, f, true, error)) << c.what << ": " << error;
+        EXPECT_EQ(Contents(c.target), FormatParameterFile(f)) << c.what;
+        for (const auto& [link, to] : c.links) {
+            struct stat st {};
+            ASSERT_EQ(::lstat((m_dir + "/" + link).c_str(), &st), 0) << c.what;
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what << ": " << link << " is no longer a link";
+            char buf[512] = {};
+            ASSERT_GT(::readlink((m_dir + "/" + link).c_str(), buf, sizeof buf - 1), 0);
+            EXPECT_EQ(std::string(buf), to) << c.what;
+        }
+        EXPECT_EQ(Names(m_dir), before) << c.what;
+        EXPECT_EQ(Names(m_dir + "/elsewhere"), beforeElsewhere) << c.what;
+    }
+
+    // A link whose target does not exist yet: the target is created.
+    ASSERT_EQ(std::system(("rm -rf " + m_dir + "/*.json " + m_dir + "/elsewhere/*").c_str()), 0);
+    ASSERT_EQ(::symlink("elsewhere/new.json", path.c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(SaveParameterFile(path, f, false, error)) << error;
+    EXPECT_EQ(Contents(m_dir + "/elsewhere/new.json"), FormatParameterFile(f));
+    EXPECT_EQ(Names(m_dir + "/elsewhere"), std::vector<std::string>{"new.json"});
+}
+
+// The programs ignore SIGXFSZ: a file size limit is then an error like a full
+// disk, and the file that was to be replaced stays as it was.
+TEST_F(ParameterFileOnDisk, AFileSizeLimitFailsTheSaveAndLeavesNoTemporaryFile)
+{
+    std::ofstream(path) << "precious";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string error;
+        const bool saved = SaveParameterFile(path, ScreensFile(), true, error);
+        ::_exit(!saved && error == path + ": cannot be written (" + std::strerror(EFBIG) + ")" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the save was killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with EFBIG";
+    EXPECT_EQ(Contents(path), "precious");
+    EXPECT_EQ(Names(m_dir), std::vector<std::string>{"drive.json"});
 }
 
 TEST(ParameterFileDevice, AnEndlessFileIsReadOnlyOneByteBeyondTheLimit)
