@@ -8,6 +8,7 @@
 #include "params/RegisterMap.h"
 #include "platform/core/FileDialog.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/TextBox.h"
 
 #include <QString>
 
@@ -26,6 +27,9 @@ void Show(const QString& text)
 {
     ShowMessageBox(text.toStdString(), {}, MB_OK | MB_ICONINFORMATION);
 }
+
+// The most faults of a refused file the box lists; a count stands for the rest.
+constexpr size_t kShownFileFaults = 1000;
 
 QString NameOf(int address)
 {
@@ -123,10 +127,11 @@ void CParameterFileActions::CompareAndOffer(const char* caption, bool startCheck
     ParameterFile file;
     std::vector<std::string> errors;
     if (!LoadParameterFile(path, file, errors)) {
-        QString text = Text(kBadFileText).arg(QString::fromStdString(path));
-        for (const std::string& e : errors)
-            text += "\n" + QString::fromStdString(e);
-        Show(text);
+        // In a box that scrolls: a hostile file can have faults by the hundred thousand.
+        std::string text = Text(kBadFileText).arg(QString::fromStdString(path)).toStdString();
+        for (const std::string& e : FirstFaults(errors, kShownFileFaults))
+            text += "\n" + e;
+        ShowTextBox(text, caption);
         return;
     }
     const std::vector<ParameterEntry> entries = WritableEntries(file);

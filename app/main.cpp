@@ -10,6 +10,7 @@
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@
 
 int main(int argc, char** argv)
 {
+    // A file size limit then fails a save (EFBIG) like a full disk, instead of
+    // killing the window with a half-written file beside the one it replaces.
+    std::signal(SIGXFSZ, SIG_IGN);
     servo::CommandLine options;
     std::string error;
     if (!servo::ParseCommandLine(argc, argv, options, error)) {

@@ -2,6 +2,7 @@
 
 #include "link/DriveRegisters.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +40,16 @@ std::string Usage()
     "  --verbose             say what the link found (an echoing adapter, repeats)\n"
     "  --json                read, sweep, diff: print one JSON document\n"
     "  --help                this text\n"
+    "Numbers are decimal (leading zeros too) or 0x hex. A register is written once per command.\n"
     "A parameter file is checked whole before anything is sent; a bad one writes nothing.\n"
-    "exit status: 0 success, 1 drive error, 2 bad command line or file, 3 port cannot be opened,\n"
-    "             4 diff found differences\n";
+    "exit status:\n"
+    "  0  success\n"
+    "  1  the drive did not answer or not as asked: a register refused, not held, or written\n"
+    "     but not read back; monitor took no sample at all\n"
+    "  2  bad command line or parameter file (a restore file without registers too): nothing was sent;\n"
+    "     save could not write its file\n"
+    "  3  the port cannot be opened\n"
+    "  4  diff found differences\n";
 }
 
 MonitorSignal SignalByName(const std::string& name)
@@ -62,14 +70,30 @@ MonitorSignal SignalByName(const std::string& name)
 
 namespace {
 
+// A number as a user writes it: decimal (leading zeros are still decimal) or
+// 0x hex, with an optional sign; never octal, no blanks, nothing after it.
 bool ParseInt(const char* text, long lo, long hi, int& out)
 {
-    if (!text || !*text)
+    if (!text)
         return false;
+    const char* digits = text + (*text == '-' || *text == '+' ? 1 : 0);
+    int base = 10;
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        base = 16;
+        digits += 2;
+    }
+    if (!*digits)
+        return false;
+    for (const char* c = digits; *c; ++c)
+        if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(*c)) : std::isdigit(static_cast<unsigned char>(*c))))
+            return false;
     errno = 0;
     char* end = nullptr;
-    long v = std::strtol(text, &end, 0);
-    if (errno || *end || v < lo || v > hi)
+    const long magnitude = std::strtol(digits, &end, base);
+    if (errno || *end || magnitude < 0)
+        return false;
+    const long v = *text == '-' ? -magnitude : magnitude;
+    if (v < lo || v > hi)
         return false;
     out = static_cast<int>(v);
     return true;
@@ -230,6 +254,13 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
                 error = "bad value in '" + arg + "' (-32768 to 65535)";
                 return false;
             }
+            for (const auto& [earlier, value] : out.writes)
+                if (earlier == a) {
+                    // Which of the two the drive would keep is no answer to give: send neither.
+                    error = "register " + std::to_string(a) + " is given twice ('" + std::to_string(earlier) + "=" +
+                            std::to_string(value) + "' and '" + arg + "')";
+                    return false;
+                }
             out.writes.emplace_back(a, v);
         }
         if (out.writes.empty()) {

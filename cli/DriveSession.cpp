@@ -234,8 +234,10 @@ CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>
                 o.code = f.code;
             }
         if (o.kind == WriteOutcome::Kind::NoAnswer &&
-            std::find(m_writesAnswered.begin(), m_writesAnswered.end(), o.address) != m_writesAnswered.end())
+            std::find(m_writesAnswered.begin(), m_writesAnswered.end(), o.address) != m_writesAnswered.end()) {
+            o.kind = WriteOutcome::Kind::Written;  // until its read-back says more
             taken.push_back(o.address);
+        }
     }
     if (written != Result::Ok && written != Result::CrcError)
         return written;  // the link is gone: what was taken cannot be read back
@@ -248,7 +250,11 @@ CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>
     for (size_t i = 0; i < m_writeOutcomes.size(); ++i) {
         WriteOutcome& o = m_writeOutcomes[i];
         const auto it = std::find(taken.begin(), taken.end(), o.address);
-        if (it != taken.end() && !LinkGone(read)) {
+        // Only a read that ran to its end read the register: after a failure the
+        // image still holds what the confirmed write put there.
+        const bool readRefused = std::any_of(m_refusals.begin(), m_refusals.end(),
+                                             [&](const Refusal& f) { return f.address == o.address; });
+        if (it != taken.end() && (read == Result::Ok || read == Result::Refused) && !readRefused) {
             o.readBack = values[static_cast<size_t>(it - taken.begin())];
             o.kind = static_cast<int16_t>(o.value & 0xFFFF) == o.readBack ? WriteOutcome::Kind::Held
                                                                            : WriteOutcome::Kind::NotHeld;
@@ -259,7 +265,7 @@ CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>
     }
     if (LinkGone(read))
         return read;
-    if (written == Result::CrcError)
+    if (written == Result::CrcError || read == Result::CrcError)
         return Result::CrcError;
     if (anyRefused)
         return Result::Refused;

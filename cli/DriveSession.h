@@ -23,9 +23,10 @@ class CDriveSession {
 public:
     enum class Result { Ok, NoAnswer, CrcError, Mismatch, NotOpen, Refused, PortGone, Unasked, LateAnswer, TooSlow };
 
-    // What became of one register of a write.
+    // What became of one register of a write. Written: the drive answered the
+    // write, but its value could not be read back (the link failed after it).
     struct WriteOutcome {
-        enum class Kind { Held, NotHeld, Refused, NoAnswer } kind = Kind::NoAnswer;
+        enum class Kind { Held, NotHeld, Refused, Written, NoAnswer } kind = Kind::NoAnswer;
         int address = 0;
         int value = 0;     // as asked
         int readBack = 0;  // the value read back (Held, NotHeld)

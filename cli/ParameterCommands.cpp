@@ -24,6 +24,9 @@ namespace ctl {
 
 namespace {
 
+// The faults of a refused file printed before a count stands for the rest.
+constexpr size_t kShownFileFaults = 20;
+
 // The drive, as these commands reach it: the only calls into the session.
 struct DriveAnswer {
     bool ok = false;
@@ -32,7 +35,7 @@ struct DriveAnswer {
 
 // What became of one register of a restore.
 struct WriteResult {
-    enum class Kind { Held, NotHeld, Refused, NoAnswer } kind = Kind::NoAnswer;
+    enum class Kind { Held, NotHeld, Refused, Written, NoAnswer } kind = Kind::NoAnswer;
     int readBack = 0;
     int code = 0;  // exception code when refused
 };
@@ -69,6 +72,7 @@ DriveAnswer WriteRegisters(CDriveSession& session, const std::vector<std::pair<i
         w.kind = o.kind == Kind::Held      ? WriteResult::Kind::Held
                  : o.kind == Kind::NotHeld ? WriteResult::Kind::NotHeld
                  : o.kind == Kind::Refused ? WriteResult::Kind::Refused
+                 : o.kind == Kind::Written ? WriteResult::Kind::Written
                                            : WriteResult::Kind::NoAnswer;
     }
     const bool ran = r == CDriveSession::Result::Ok || r == CDriveSession::Result::Mismatch ||
@@ -195,7 +199,7 @@ int Restore(CDriveSession& session, const CommandLine& cmd, const ParameterFile&
         writes.emplace_back(d.address, d.fileValue);
     std::vector<WriteResult> results;
     const DriveAnswer a = WriteRegisters(session, writes, results);
-    size_t held = 0;
+    size_t held = 0, written = 0, notTaken = 0;
     for (size_t i = 0; i < writes.size(); ++i) {
         const WriteResult& w = results[i];
         out << writes[i].first << " " << NameOf(writes[i].first) << ": " << diffs[i].driveValue << " -> "
@@ -211,12 +215,20 @@ int Restore(CDriveSession& session, const CommandLine& cmd, const ParameterFile&
         case WriteResult::Kind::Refused:
             out << " refused: " << ExceptionName(w.code) << " (exception " << w.code << ")\n";
             break;
+        case WriteResult::Kind::Written:
+            ++written;
+            out << " written, not read back\n";
+            break;
         case WriteResult::Kind::NoAnswer:
+            ++notTaken;
             out << " not taken: no answer\n";
             break;
         }
     }
-    out << "restored " << held << " of " << writes.size() << " registers from " << cmd.file << "\n";
+    out << "restored " << held << " of " << writes.size() << " registers from " << cmd.file;
+    if (written + notTaken > 0)
+        out << " (" << written << " written but not read back, " << notTaken << " not taken)";
+    out << "\n";
     if (!a.ok)
         return DriveFailed(a, err);
     return held == writes.size() ? 0 : kExitDrive;
@@ -243,13 +255,23 @@ int Monitor(CDriveSession& session, const CommandLine& cmd, std::ostream& out, s
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const auto period = std::chrono::milliseconds(cmd.periodMs);
+    const auto duration = std::chrono::milliseconds(cmd.durationMs);
     auto next = start;
     std::array<int16_t, kRegisterCount> image{};
     std::vector<int> values;
+    long long samples = 0, lost = 0;
+    // Said at the end however the run ends (duration, Ctrl-C, the reader gone, the drive).
+    auto account = [&] {
+        if (lost > 0)
+            err << "ardelctl: lost " << lost << " of " << samples + lost
+                << " ticks (the registers were still being read; a longer --period loses none)\n";
+    };
     for (;;) {
         const DriveAnswer a = ReadRegisters(session, addresses, values);
-        if (!a.ok)
+        if (!a.ok) {
+            account();
             return DriveFailed(a, err);
+        }
         const auto at = Clock::now();
         const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(at - start).count();
         if (cmd.durationMs > 0 && ms >= cmd.durationMs)
@@ -260,13 +282,18 @@ int Monitor(CDriveSession& session, const CommandLine& cmd, std::ostream& out, s
         for (MonitorSignal s : cmd.signals)
             out << "," << SampleOf(s, image);
         out << "\n" << std::flush;
+        ++samples;
         if (!out)
             break;  // the reader went away
-        // The next tick on the period's grid; ticks missed while reading are lost.
+        // The next tick on the period's grid; ticks missed while reading are lost
+        // (those of the run's time only).
         next += period;
         const auto now = Clock::now();
-        while (next <= now)
+        while (next <= now) {
+            if (cmd.durationMs == 0 || next - start < duration)
+                ++lost;
             next += period;
+        }
         auto waitFor = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
         if (cmd.durationMs > 0) {
             const long long left = cmd.durationMs - std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
@@ -276,8 +303,15 @@ int Monitor(CDriveSession& session, const CommandLine& cmd, std::ostream& out, s
         }
         if (wait ? wait(static_cast<int>(waitFor)) : (std::this_thread::sleep_for(std::chrono::milliseconds(waitFor)), false))
             break;
-        if (cmd.durationMs > 0 && Clock::now() - start >= std::chrono::milliseconds(cmd.durationMs))
+        if (cmd.durationMs > 0 && Clock::now() - start >= duration)
             break;
+    }
+    account();
+    if (samples == 0) {
+        err << "ardelctl: no sample in " << cmd.durationMs << " ms: one reading of the registers took "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()
+            << " ms, longer than the whole run\n";
+        return kExitDrive;
     }
     return 0;
 }
@@ -300,8 +334,13 @@ int PrepareCommand(const CommandLine& cmd, PreparedCommand& prepared, std::ostre
     } else if (cmd.verb == Verb::Diff || cmd.verb == Verb::Restore) {
         std::vector<std::string> errors;
         if (!LoadParameterFile(cmd.file, prepared.file, errors)) {
-            for (const std::string& e : errors)
+            for (const std::string& e : FirstFaults(errors, kShownFileFaults))
                 err << "ardelctl: " << e << "\n";
+            err << "ardelctl: " << cmd.file << " not used: nothing was sent to the drive\n";
+            return kExitUsage;
+        }
+        if (cmd.verb == Verb::Restore && WritableEntries(prepared.file).empty()) {
+            err << "ardelctl: " << cmd.file << ": holds no register the screens write, so nothing to restore from\n";
             err << "ardelctl: " << cmd.file << " not used: nothing was sent to the drive\n";
             return kExitUsage;
         }

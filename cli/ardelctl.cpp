@@ -41,10 +41,11 @@ int Fail(const CDriveSession& session, CDriveSession::Result r)
 int ReportWrites(const CDriveSession& session, CDriveSession::Result r)
 {
     using Kind = CDriveSession::WriteOutcome::Kind;
-    bool allHeld = true;
+    size_t held = 0, written = 0, notTaken = 0;
     for (const CDriveSession::WriteOutcome& o : session.WriteOutcomes()) {
         switch (o.kind) {
         case Kind::Held:
+            ++held;
             std::printf("%d %d held (reads %d)\n", o.address, o.value, o.readBack);
             break;
         case Kind::NotHeld:
@@ -53,18 +54,25 @@ int ReportWrites(const CDriveSession& session, CDriveSession::Result r)
         case Kind::Refused:
             std::printf("%d %d refused: %s (exception %d)\n", o.address, o.value, ExceptionName(o.code), o.code);
             break;
+        case Kind::Written:
+            ++written;
+            std::printf("%d %d written, not read back\n", o.address, o.value);
+            break;
         case Kind::NoAnswer:
+            ++notTaken;
             std::printf("%d %d not taken: no answer\n", o.address, o.value);
             break;
         }
-        allHeld = allHeld && o.kind == Kind::Held;
     }
-    if (allHeld)
+    const size_t total = session.WriteOutcomes().size();
+    if (held == total)
         return 0;
     if (CDriveSession::LinkGone(r) || r == CDriveSession::Result::CrcError)
         std::fprintf(stderr, "ardelctl: %s\n", CDriveSession::ResultText(r));
     else
         std::fprintf(stderr, "ardelctl: not every register holds the value written\n");
+    std::fprintf(stderr, "ardelctl: %zu of %zu held, %zu written but not read back, %zu not taken\n", held, total,
+                 written, notTaken);
     return kExitDrive;
 }
 
@@ -97,6 +105,9 @@ bool WaitForStopSignal(int ms)
 
 int main(int argc, char** argv)
 {
+    // A file size limit then fails the write (EFBIG) instead of killing the
+    // process with a half-written file beside the one it was to replace.
+    std::signal(SIGXFSZ, SIG_IGN);
     CommandLine cmd;
     std::string error;
     if (!ParseCommandLine(argc, argv, cmd, error)) {

@@ -1,23 +1,20 @@
 #include "params/ParameterFile.h"
 
 #include "link/DriveRegisters.h"
+#include "params/ParameterFileScan.h"
 #include "params/RegisterMap.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
+// Written with the keys in a fixed order; read into std::map objects, whose
+// look-up stays logarithmic however many keys a hostile object has.
 using Json = nlohmann::ordered_json;
+using ReadJson = nlohmann::json;
 
 namespace {
 
@@ -38,44 +35,23 @@ std::vector<int> BuildScreenWritten()
     return all;
 }
 
-// Where in the document the parser stands, for faults found while parsing
-// (duplicate keys, which the document model would silently fold).
-struct PathFrame {
-    bool isArray = false;
-    int index = -1;
-    std::string key;
-    std::set<std::string> keys;
-};
-
-std::string PathOf(const std::vector<PathFrame>& stack)
-{
-    std::string path;
-    for (const PathFrame& f : stack) {
-        if (f.isArray) {
-            if (f.index >= 0)
-                path += "[" + std::to_string(f.index) + "]";
-        } else if (!f.key.empty()) {
-            path += (path.empty() ? "" : ".") + f.key;
-        }
-    }
-    return path;
-}
-
-std::string Shown(const Json& v)
+std::string Shown(const ReadJson& v)
 {
     std::string s = v.dump();
     return s.size() > 40 ? s.substr(0, 37) + "..." : s;
 }
 
-bool AsInt(const Json& v, long long& out)
+// A whole number as the document holds it; an unsigned one above the signed
+// range stays above every range it is checked against (never wraps).
+bool AsInt(const ReadJson& v, long long& out)
 {
-    if (v.is_number_integer()) {
-        out = v.get<long long>();
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<unsigned long long>();
+        out = u > static_cast<unsigned long long>(INT32_MAX) ? INT32_MAX + 1LL : static_cast<long long>(u);
         return true;
     }
-    if (v.is_number_unsigned()) {
-        auto u = v.get<unsigned long long>();
-        out = u > static_cast<unsigned long long>(INT32_MAX) ? INT32_MAX + 1LL : static_cast<long long>(u);
+    if (v.is_number_integer()) {
+        out = v.get<long long>();
         return true;
     }
     return false;
@@ -87,7 +63,7 @@ public:
 
     void Fault(const std::string& where, const std::string& what) { m_errors.push_back(where + ": " + what); }
 
-    void Check(const Json& doc, ParameterFile& out)
+    void Check(const ReadJson& doc, ParameterFile& out)
     {
         if (!doc.is_object()) {
             Fault("document", "is not a JSON object");
@@ -151,7 +127,7 @@ public:
     }
 
 private:
-    std::string OptionalString(const Json& doc, const char* key)
+    std::string OptionalString(const ReadJson& doc, const char* key)
     {
         const auto it = doc.find(key);
         if (it == doc.end())
@@ -163,7 +139,7 @@ private:
         return it->get<std::string>();
     }
 
-    void CheckEntry(const Json& e, int index, ParameterFile& out, std::vector<int>& firstAt)
+    void CheckEntry(const ReadJson& e, int index, ParameterFile& out, std::vector<int>& firstAt)
     {
         std::string where = "registers[" + std::to_string(index) + "]";
         if (!e.is_object()) {
@@ -297,51 +273,22 @@ bool ParseParameterFile(const std::string& text, ParameterFile& out, std::vector
 {
     out = ParameterFile{};
     const size_t before = errors.size();
-    std::vector<PathFrame> stack;
-    Json::parser_callback_t track = [&](int, Json::parse_event_t event, Json& parsed) {
-        auto elementStarts = [&] {
-            if (!stack.empty() && stack.back().isArray)
-                ++stack.back().index;
-        };
-        switch (event) {
-        case Json::parse_event_t::object_start:
-            elementStarts();
-            stack.push_back({});
-            break;
-        case Json::parse_event_t::array_start:
-            elementStarts();
-            stack.push_back({true, -1, {}, {}});
-            break;
-        case Json::parse_event_t::key: {
-            PathFrame& f = stack.back();
-            f.key = parsed.get<std::string>();
-            if (!f.keys.insert(f.key).second)
-                errors.push_back(PathOf(stack) + ": duplicate key");
-            break;
-        }
-        case Json::parse_event_t::value:
-            elementStarts();
-            break;
-        case Json::parse_event_t::object_end:
-        case Json::parse_event_t::array_end:
-            if (!stack.empty())
-                stack.pop_back();
-            break;
-        }
-        return true;
-    };
-    Json doc;
-    try {
-        doc = Json::parse(text, track);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        // "[json.exception.parse_error.101] parse error at line 3, column 7: ..."
-        if (auto at = what.find("parse error at "); at != std::string::npos)
-            what = what.substr(at + std::strlen("parse error at "));
-        errors.push_back(what);
+    if (text.size() > kMaxParameterFileBytes) {
+        errors.push_back(ParameterFileTooLargeText());
         return false;
     }
-    CChecker(errors).Check(doc, out);
+    try {
+        if (!ScanParameterText(text, errors))
+            return false;
+        const ReadJson doc = ReadJson::parse(text, nullptr, false);
+        if (doc.is_discarded()) {
+            errors.push_back("not a JSON document");
+            return false;
+        }
+        CChecker(errors).Check(doc, out);
+    } catch (const std::exception& e) {
+        errors.push_back(std::string("cannot be read: ") + e.what());
+    }
     if (errors.size() != before) {
         out = ParameterFile{};
         return false;
@@ -349,91 +296,13 @@ bool ParseParameterFile(const std::string& text, ParameterFile& out, std::vector
     return true;
 }
 
-bool LoadParameterFile(const std::string& path, ParameterFile& out, std::vector<std::string>& errors)
+std::vector<std::string> FirstFaults(const std::vector<std::string>& faults, size_t shown)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        errors.push_back(path + ": cannot be read (" + std::strerror(errno) + ")");
-        return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> found;
-    if (ParseParameterFile(text, out, found))
-        return true;
-    for (const std::string& f : found)
-        errors.push_back(path + ": " + f);
-    return false;
-}
-
-bool CanSaveParameterFile(const std::string& path, bool overwrite, std::string& error)
-{
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!overwrite) {
-            error = path + ": exists already";
-            return false;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            error = path + ": not a regular file";
-            return false;
-        }
-        return true;
-    }
-    if (errno != ENOENT) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    if (::access(dir.c_str(), W_OK) != 0) {
-        error = path + ": cannot be created in " + dir + " (" + std::strerror(errno) + ")";
-        return false;
-    }
-    return true;
-}
-
-bool SaveParameterFile(const std::string& path, const ParameterFile& file, bool overwrite, std::string& error)
-{
-    if (!CanSaveParameterFile(path, overwrite, error))
-        return false;
-    const std::string text = FormatParameterFile(file);
-    // Written beside the target and moved into place whole.
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = path + ": cannot be written (" + std::strerror(errno) + ")";
-        return false;
-    }
-    ::fchmod(fd, 0644);
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    ::close(fd);
-    if (!ok) {
-        ::unlink(temp.c_str());
-        error = path + ": cannot be written (" + std::strerror(writeErrno) + ")";
-        return false;
-    }
-    // link() refuses an existing target: no file appears under the name in between.
-    const int placed = overwrite ? ::rename(temp.c_str(), path.c_str()) : ::link(temp.c_str(), path.c_str());
-    const int placeErrno = errno;
-    if (!overwrite || placed != 0)
-        ::unlink(temp.c_str());
-    if (placed != 0) {
-        error = path + (placeErrno == EEXIST ? std::string(": exists already")
-                                             : ": cannot be written (" + std::string(std::strerror(placeErrno)) + ")");
-        return false;
-    }
-    return true;
+    if (faults.size() <= shown)
+        return faults;
+    std::vector<std::string> first(faults.begin(), faults.begin() + static_cast<std::ptrdiff_t>(shown));
+    first.push_back("and " + std::to_string(faults.size() - shown) + " more");
+    return first;
 }
 
 std::string ParameterFileDate()

@@ -2,11 +2,15 @@
 // A drive's parameters in a file: JSON, read and written with nlohmann-json.
 // Reading checks the whole document and gathers every fault before it gives
 // anything back, so that a bad file never reaches a drive. Qt-free.
+#include <cstddef>
 #include <string>
 #include <vector>
 
 inline constexpr const char* kParameterFormat = "ardel-parameters";
 inline constexpr int kParameterFormatVersion = 1;
+// A file of every register is under 20 kB; anything beyond this is refused
+// unread, so that a wrong or hostile file cannot take the memory or the time.
+inline constexpr std::size_t kMaxParameterFileBytes = 1024 * 1024;
 
 // Which registers a file holds: those the screens write, or every address.
 enum class ParameterSet { Screens, All };
@@ -44,14 +48,21 @@ std::string FormatParameterFile(const ParameterFile& file);
 
 // Parses and checks `text`. On any fault returns false with one line per fault
 // in `errors` ("line 3, column 7: ..." for syntax, "registers[4].value: ..."
-// for content) and leaves `out` empty.
+// for content) and leaves `out` empty. Never throws; the time taken grows
+// with the length of `text`, which is refused beyond kMaxParameterFileBytes.
 bool ParseParameterFile(const std::string& text, ParameterFile& out, std::vector<std::string>& errors);
 
-// The file at `path`, read and checked; errors name the path.
+// The file at `path`, read and checked; errors name the path. A file larger
+// than kMaxParameterFileBytes is refused by its size, or after reading one
+// byte more than that where it has no size (a pipe, a device).
 bool LoadParameterFile(const std::string& path, ParameterFile& out, std::vector<std::string>& errors);
 
+// The first `shown` of `faults`, then a line "and N more" for the rest.
+std::vector<std::string> FirstFaults(const std::vector<std::string>& faults, std::size_t shown);
+
 // Writes `file` to `path`. Without `overwrite` an existing file is left alone
-// (an error); with it the file is replaced whole, never half-written.
+// (an error); with it the file is replaced whole, never half-written. Where
+// `path` is a symbolic link, the file it leads to is written and the link stays.
 bool SaveParameterFile(const std::string& path, const ParameterFile& file, bool overwrite, std::string& error);
 
 // Whether SaveParameterFile could create `path` (it does not exist yet, or

@@ -12,8 +12,8 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DARDEL_FUZZ=ON -DARDEL_WITH_QT=OFF -DARDEL_TESTS=OFF -DARDEL_BENCH=OFF >/dev/null
-cmake --build build/fuzz -j "$(nproc)" --target libfuzzer_ReceivePath libfuzzer_RequestFramer
-for target in ReceivePath RequestFramer; do
+cmake --build build/fuzz -j "$(nproc)" --target libfuzzer_ReceivePath libfuzzer_RequestFramer libfuzzer_ParameterFile
+for target in ReceivePath RequestFramer ParameterFile; do
   corpus=build/fuzz/corpus-$target
   mkdir -p "$corpus"
   echo "fuzz: $target for ${seconds}s"

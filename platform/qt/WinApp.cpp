@@ -4,6 +4,7 @@
 #include "platform/qt/QtFileDialog.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtMessageSink.h"
+#include "platform/qt/QtTextBox.h"
 
 CWinApp* CWinApp::s_pCurrent = nullptr;
 
@@ -26,6 +27,7 @@ int CWinApp::Run(int& argc, char** argv)
     InstallQtMessageBox();
     InstallQtColorDialog();
     InstallQtFileDialog();
+    InstallQtTextBox();
     InitInstance();
     return ExitInstance();
 }

@@ -9,6 +9,7 @@
 #include "params/ParameterFile.h"
 #include "params/RegisterMap.h"
 #include "platform/core/FileDialog.h"
+#include "platform/core/TextBox.h"
 #include "platform/qt/QtMessageSink.h"
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
@@ -55,11 +56,15 @@ protected:
             }
         });
         m_watchdog.start(50);
+        m_previousTextBox = SetTextBoxHandler([this](const std::string& text, const std::string& caption) {
+            m_textBoxes.push_back({text, caption});
+        });
     }
 
     void TearDown() override
     {
         SetFileDialogHandler(m_previousFiles);
+        SetTextBoxHandler(m_previousTextBox);
         if (m_dlg)
             m_dlg->DestroyWindow();
         m_dlg.reset();
@@ -135,6 +140,12 @@ protected:
     };
     std::vector<Asked> m_dialogs;
     FileDialogHandler m_previousFiles;
+    struct Shown {
+        std::string text;
+        std::string caption;
+    };
+    std::vector<Shown> m_textBoxes;
+    TextBoxHandler m_previousTextBox;
     MessageBoxRecorder m_boxes;
     SimDrive m_drive;
     std::unique_ptr<SimDriveServer> m_server;
@@ -263,8 +274,11 @@ TEST_F(ParameterFileActionsTest, ABadFileIsRefusedBeforeAnythingIsSent)
     Item("Load parameters...")->trigger();
     EXPECT_EQ(FindVisibleWindow<CCompareDlg>(), nullptr);
     EXPECT_EQ(m_drive.RequestCount(), requests);
-    ASSERT_EQ(m_boxes.Texts().size(), 1u);
-    const std::string text = m_boxes.Texts()[0];
+    // The faults go to the box that scrolls, not to a message box.
+    EXPECT_TRUE(m_boxes.Texts().empty());
+    ASSERT_EQ(m_textBoxes.size(), 1u);
+    EXPECT_EQ(m_textBoxes[0].caption, "Load parameters");
+    const std::string text = m_textBoxes[0].text;
     EXPECT_EQ(text.rfind(path + " cannot be used; nothing was written to the drive:", 0), 0u) << text;
     EXPECT_NE(text.find("registers[0] (address 64).value: 99999"), std::string::npos) << text;
     EXPECT_NE(text.find("register 129 is not one the screens write"), std::string::npos) << text;
@@ -272,8 +286,32 @@ TEST_F(ParameterFileActionsTest, ABadFileIsRefusedBeforeAnythingIsSent)
     // A cancelled file dialog does nothing at all.
     m_strChosen.clear();
     Item("Compare with file...")->trigger();
-    EXPECT_EQ(m_boxes.Texts().size(), 1u);
+    EXPECT_EQ(m_textBoxes.size(), 1u);
+    EXPECT_TRUE(m_boxes.Texts().empty());
     EXPECT_EQ(m_drive.RequestCount(), requests);
+}
+
+TEST_F(ParameterFileActionsTest, TheFaultsOfAHostileFileAreListedUpToABound)
+{
+    Connect();
+    // 1500 entries that are not registers: one fault each.
+    std::string entries;
+    for (int i = 0; i < 1500; ++i)
+        entries += std::string(i ? "," : "") + "0";
+    const std::string path = m_dir + "/hostile.json";
+    std::ofstream(path) << "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"screens\", \"registers\": ["
+                        << entries << "]}";
+    m_strChosen = path;
+    const uint64_t requests = m_drive.RequestCount();
+    Item("Compare with file...")->trigger();
+    EXPECT_EQ(m_drive.RequestCount(), requests);
+    ASSERT_EQ(m_textBoxes.size(), 1u);
+    const QStringList lines = QString::fromStdString(m_textBoxes[0].text).split('\n');
+    ASSERT_EQ(lines.size(), 1 + 1000 + 1);
+    EXPECT_TRUE(lines[1].endsWith("registers[0]: is not an object with address, name and value"))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1000].endsWith("registers[999]: is not an object with address, name and value"));
+    EXPECT_EQ(lines.back(), "and 500 more");
 }
 
 }  // namespace

@@ -17,12 +17,19 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -253,6 +260,50 @@ TEST_P(ParameterCommands, ABadFileSendsNothingToTheDrive)
         EXPECT_EQ(drive->Get(a), before[static_cast<size_t>(a)]) << a;
 }
 
+// Files as a careless or hostile hand makes them: ardelctl refuses each with
+// exit status 2 and a message, never with a crash, and sends nothing.
+TEST_P(ParameterCommands, AHostileFileIsRefusedWithItsFaultsCounted)
+{
+    ParameterFile good;
+    good.baud = 57600;
+    for (int a : ScreenWrittenRegisters())
+        good.registers.push_back({a, 1111});
+    const std::string text = FormatParameterFile(good);
+    const auto replaced = [&](const std::string& with) {
+        return text.substr(0, text.rfind("1111")) + with + text.substr(text.rfind("1111") + 4);
+    };
+    std::string fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty += std::string(i ? "," : "") + "0";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"2^64 - 1", replaced("18446744073709551615"), {"18446744073709551615 is not an integer from -32768 to 32767"}},
+        {"overflowing value", replaced("1e400"), {"number overflow parsing '1e400'"}},
+        {"overflowing baud",
+         std::string(text).replace(text.find("57600"), 5, "1e999"),
+         {"number overflow parsing '1e999'"}},
+        {"fifty faults",
+         "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"screens\", \"registers\": [" + fifty + "]}",
+         {"registers[0]: is not an object", "registers[19]: is not an object", "ardelctl: and 30 more\n"}},
+    };
+    const std::string path = File("hostile.json");
+    const uint64_t requests = drive->Requests();
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::trunc) << c.text;
+        CommandRun r = RunCommand(Ctl(Port() + "restore " + path));
+        EXPECT_EQ(r.status, ctl::kExitUsage) << c.what << "\n" << r.out;
+        for (const std::string& part : c.shown)
+            EXPECT_NE(r.out.find(part), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find("nothing was sent"), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.out.find("registers[20]"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(drive->Requests(), requests);
+}
+
 TEST_P(ParameterCommands, SaveKeepsAnExistingFileUnlessForced)
 {
     const std::string path = File("kept.json");
@@ -272,6 +323,38 @@ TEST_P(ParameterCommands, SaveKeepsAnExistingFileUnlessForced)
     // The record part of a full file is never compared: diff looks at the written registers.
     r = RunCommand(Ctl(Port() + "diff " + path));
     EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// save --force as a user runs it: through a symbolic link the link stays and
+// its target is replaced; under a file size limit it fails with a message
+// and exit status 2, and the file it was to replace stays whole.
+TEST_P(ParameterCommands, SaveWritesThroughLinksAndFailsWholeUnderAFileSizeLimit)
+{
+    const std::string target = File("real.json");
+    const std::string link = File("drive.json");
+    std::ofstream(target) << "precious";
+    ASSERT_EQ(::symlink("real.json", link.c_str()), 0);
+
+    // sh counts ulimit -f in blocks of 512 bytes (dash) or 1024 (bash); a file of 30 registers is larger.
+    CommandRun limited = RunCommand("ulimit -f 1; exec " + Ctl(Port() + "save " + link + " --force"));
+    EXPECT_EQ(limited.status, ctl::kExitUsage) << limited.out;
+    EXPECT_NE(limited.out.find(link + ": cannot be written (" + std::strerror(EFBIG) + ")"), std::string::npos)
+        << limited.out;
+    EXPECT_EQ(ReadFile(target), "precious");
+    CommandRun names = RunCommand("ls -A " + m_dir);
+    EXPECT_EQ(names.out, "drive.json\nreal.json\n");
+
+    CommandRun saved = RunCommand(Ctl(Port() + "save " + link + " --force"));
+    ASSERT_EQ(saved.status, 0) << saved.out;
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+    ParameterFile file;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LoadParameterFile(target, file, errors)) << errors[0];
+    EXPECT_EQ(file.registers.size(), ScreenWrittenRegisters().size());
+    names = RunCommand("ls -A " + m_dir);
+    EXPECT_EQ(names.out, "drive.json\nreal.json\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, ParameterCommands, ::testing::Values("sim", "libmodbus"));
@@ -374,6 +457,161 @@ TEST(ArdelctlJson, ReadAndSweepPrintOneDocument)
             EXPECT_TRUE(doc["registers"][a]["name"].is_null());
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A drive that leaves chosen requests unanswered, for reports of writes whose
+// answers were lost. Its registers start at values no test file holds.
+class ScriptedDrive {
+public:
+    explicit ScriptedDrive(LibmodbusSlave::AnswerFilter answer) : m_slave(m_pty.MasterFd(), std::move(answer))
+    {
+        for (int a = 0; a < kRegisterCount; ++a)
+            m_slave.Registers()[a] = static_cast<uint16_t>(a + 1000);
+    }
+    std::string Port() const { return "--port " + m_pty.SlavePath() + " "; }
+    int16_t Get(int address) { return static_cast<int16_t>(m_slave.Registers()[address]); }
+
+private:
+    PtyPair m_pty;
+    LibmodbusSlave m_slave;
+};
+
+std::vector<std::string> LinesWith(const std::string& out, const std::string& part)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(part) != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+constexpr int kFunctionWrite = 6;
+
+// Register 65's write is never answered: 64, answered before, is reported
+// written; 65 and 66 (never sent: the link gave up first) are not taken.
+TEST(WriteReports, EachRegisterKeepsItsOwnOutcome)
+{
+    ScriptedDrive drive([](int function, int address) { return !(function == kFunctionWrite && address == 65); });
+    CommandRun r = RunCommand(Ctl(drive.Port() + "write 64=100 65=200 66=300"));
+    EXPECT_EQ(r.status, ctl::kExitDrive) << r.out;
+    EXPECT_NE(r.out.find("64 100 written, not read back\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("65 200 not taken: no answer\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("66 300 not taken: no answer\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("0 of 3 held, 1 written but not read back, 2 not taken"), std::string::npos) << r.out;
+    EXPECT_EQ(drive.Get(64), 100);
+    EXPECT_EQ(drive.Get(65), 1065);
+    EXPECT_EQ(drive.Get(66), 1066);
+}
+
+// The drive takes 14 writes of a restore and then answers nothing more, as
+// when the line is cut: the report and its counts say what it took.
+TEST(RestoreReports, WritesTheDriveTookBeforeTheLineFailedAreReportedWritten)
+{
+    std::atomic<int> writesAnswered{0};
+    ScriptedDrive drive([&](int function, int) {
+        if (writesAnswered.load() >= 14)
+            return false;
+        if (function == kFunctionWrite)
+            ++writesAnswered;
+        return true;
+    });
+    ParameterFile file;
+    int v = -30000;
+    for (int a : ScreenWrittenRegisters()) {
+        file.registers.push_back({a, v});
+        v += 1999;
+    }
+    char dir[] = "/tmp/ardel-restore-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/wanted.json";
+    std::string error;
+    ASSERT_TRUE(SaveParameterFile(path, file, false, error)) << error;
+
+    CommandRun r = RunCommand(Ctl(drive.Port() + "restore " + path));
+    EXPECT_EQ(r.status, ctl::kExitDrive) << r.out;
+    EXPECT_EQ(LinesWith(r.out, " written, not read back").size(), 14u) << r.out;
+    EXPECT_EQ(LinesWith(r.out, " not taken: no answer").size(), 16u) << r.out;
+    EXPECT_NE(r.out.find("restored 0 of 30 registers from " + path + " (14 written but not read back, 16 not taken)"),
+              std::string::npos)
+        << r.out;
+    // Each register's line says what the drive holds.
+    for (const ParameterEntry& e : file.registers) {
+        const std::string head = std::to_string(e.address) + " ";
+        bool reportedWritten = false;
+        for (const std::string& line : LinesWith(r.out, " -> " + std::to_string(e.value) + " "))
+            reportedWritten = reportedWritten || (line.rfind(head, 0) == 0 && line.find("written") != std::string::npos);
+        EXPECT_EQ(drive.Get(e.address) == e.value, reportedWritten) << e.address;
+    }
+    std::remove(path.c_str());
+    ::rmdir(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The simulated drive hangs the line up in the middle of a restore: every
+// register reported written holds its new value, and at most the one write
+// in flight when the line went took effect without being reported.
+TEST(RestoreReports, AHangUpMidRestoreReportsWhatTheDriveTook)
+{
+    SimDrive drive;
+    SimDriveServer server{drive};
+    const std::string port = server.OpenPty();
+    ASSERT_FALSE(port.empty());
+    server.Start();
+
+    ctl::PreparedCommand prepared;
+    int v = -30000;
+    for (int a : ScreenWrittenRegisters()) {
+        prepared.file.registers.push_back({a, v});
+        v += 1999;
+    }
+    ctl::CommandLine cmd;
+    cmd.verb = ctl::Verb::Restore;
+    cmd.file = "wanted.json";
+    CDriveSession session;
+    std::string why;
+    ASSERT_TRUE(session.Open(port, kDefaultBaud, 2, why)) << why;
+    ASSERT_EQ(session.CheckLink(), CDriveSession::Result::Ok);
+
+    // The link check, 30 reads of the comparison, then 14 writes.
+    const uint64_t hangUpAt = drive.RequestCount() + 30 + 14;
+    std::atomic<bool> done{false};
+    std::thread cutter([&] {
+        while (!done && drive.RequestCount() < hangUpAt)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        server.HangUp();
+    });
+    std::ostringstream out, err;
+    const int status = ctl::RunParameterCommand(session, cmd, prepared, out, err);
+    done = true;
+    cutter.join();
+
+    EXPECT_EQ(status, ctl::kExitDrive) << out.str() << err.str();
+    const std::vector<std::string> written = LinesWith(out.str(), " written, not read back");
+    EXPECT_GE(written.size(), 13u) << out.str();
+    EXPECT_LT(written.size(), 30u) << out.str();
+    size_t taking = 0;
+    for (const ParameterEntry& e : prepared.file.registers) {
+        bool reported = false;
+        for (const std::string& line : written)
+            reported = reported || line.rfind(std::to_string(e.address) + " ", 0) == 0;
+        if (reported) {
+            EXPECT_EQ(drive.Register(e.address), e.value) << e.address;
+        }
+        taking += drive.Register(e.address) == e.value;
+    }
+    EXPECT_LE(taking, written.size() + 1) << out.str();
+    EXPECT_NE(out.str().find("restored 0 of 30 registers from wanted.json (" + std::to_string(written.size()) +
+                             " written but not read back, " + std::to_string(30 - written.size()) + " not taken)"),
+              std::string::npos)
+        << out.str();
 }
 
 }  // namespace

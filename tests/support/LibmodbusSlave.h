@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 class LibmodbusSlave {
@@ -21,11 +22,16 @@ public:
         int duplicateMs = -1;
         int secondMs = -1;
     };
+    // Asked on the slave's thread for each request (function code, first
+    // register): false leaves it unanswered and the registers untouched.
+    using AnswerFilter = std::function<bool(int function, int address)>;
 
     explicit LibmodbusSlave(int fd) : LibmodbusSlave(fd, Behaviour{}) {}
-    LibmodbusSlave(int fd, Behaviour behaviour)
+    LibmodbusSlave(int fd, AnswerFilter answer) : LibmodbusSlave(fd, Behaviour{}, std::move(answer)) {}
+    LibmodbusSlave(int fd, Behaviour behaviour, AnswerFilter answer = {})
         : m_ctx(modbus_new_rtu("pty", 57600, 'N', 8, 1)), m_map(modbus_mapping_new(0, 0, kRegisterCount, 0)),
-          m_other(modbus_mapping_new(0, 0, kRegisterCount, 0)), m_behaviour(behaviour)
+          m_other(modbus_mapping_new(0, 0, kRegisterCount, 0)), m_behaviour(behaviour),
+          m_answer(std::move(answer))
     {
         modbus_set_slave(m_ctx, 1);
         // The pseudo-terminal's master side needs no line settings: hand the descriptor over.
@@ -52,7 +58,7 @@ private:
         uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
         while (!m_stop) {
             int n = modbus_receive(m_ctx, query);
-            if (n > 0) {
+            if (n > 0 && (!m_answer || m_answer(query[1], query[2] << 8 | query[3]))) {
                 Pause(m_behaviour.delayMs);
                 modbus_reply(m_ctx, query, n, m_map);
                 ++m_served;
@@ -94,6 +100,7 @@ private:
     modbus_mapping_t* m_map;
     modbus_mapping_t* m_other;
     Behaviour m_behaviour;
+    AnswerFilter m_answer;
     std::atomic<bool> m_stop{false};
     std::atomic<uint64_t> m_served{0};
     std::thread m_thread;

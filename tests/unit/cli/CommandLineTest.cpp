@@ -65,7 +65,60 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--port", "/dev/x", "monitor", "Real Vel", "--period"}, "bad period ''"},
                       BadLine{{"--port", "/dev/x", "monitor", "Real Vel", "--duration", "-1"}, "bad duration"},
                       BadLine{{"--port", "/dev/x", "monitor", "Real Vel", "--duration", "2s"}, "bad duration"},
-                      BadLine{{"--port", "/dev/x", "monitor", "Real Vel", "--duration", "nan"}, "bad duration"}));
+                      BadLine{{"--port", "/dev/x", "monitor", "Real Vel", "--duration", "nan"}, "bad duration"},
+                      // Numbers: decimal or 0x hex, nothing else, nothing around them.
+                      BadLine{{"--port", "/dev/x", "read", "0x"}, "bad address '0x'"},
+                      BadLine{{"--port", "/dev/x", "read", "0x0x10"}, "bad address"},
+                      BadLine{{"--port", "/dev/x", "read", " 64"}, "bad address"},
+                      BadLine{{"--port", "/dev/x", "read", "64 "}, "bad address"},
+                      BadLine{{"--port", "/dev/x", "read", "0b101"}, "bad address"},
+                      BadLine{{"--port", "/dev/x", "read", "0xA5"}, "bad address '0xA5'"},
+                      BadLine{{"--port", "/dev/x", "read", "0165"}, "bad address '0165'"},
+                      BadLine{{"--port", "/dev/x", "write", "64=1e3"}, "bad value"},
+                      BadLine{{"--port", "/dev/x", "write", "64=0x10000"}, "bad value"},
+                      BadLine{{"--port", "/dev/x", "write", "64=--5"}, "bad value"},
+                      BadLine{{"--port", "/dev/x", "monitor", "Real Vel", "--period", "0x"}, "bad period"},
+                      // A register twice in one write: neither is sent.
+                      BadLine{{"--port", "/dev/x", "write", "64=1", "64=2"}, "register 64 is given twice ('64=1' and '64=2')"},
+                      BadLine{{"--port", "/dev/x", "write", "64=1", "0x40=2"}, "register 64 is given twice"},
+                      BadLine{{"--port", "/dev/x", "write", "010=1", "10=2"}, "register 10 is given twice"}));
+
+struct NumberCase {
+    const char* text;
+    int value;
+};
+
+class DecimalOrHex : public ::testing::TestWithParam<NumberCase> {};
+
+// A leading zero is decimal, as a user reading a register table means it.
+TEST_P(DecimalOrHex, InAddressesValuesAndOptions)
+{
+    const std::string text = GetParam().text;
+    CommandLine w;
+    std::string error;
+    ASSERT_TRUE(Parse({"--port", "p", "write", "64=" + text}, w, error)) << error;
+    EXPECT_EQ(w.writes, (std::vector<std::pair<int, int>>{{64, GetParam().value}}));
+    if (GetParam().value >= 0 && GetParam().value <= kRegLast) {
+        CommandLine r;
+        ASSERT_TRUE(Parse({"--port", "p", "read", text}, r, error)) << error;
+        EXPECT_EQ(r.addresses, std::vector<int>{GetParam().value});
+        CommandLine a;
+        ASSERT_TRUE(Parse({"--port", "p", "write", text + "=1"}, a, error)) << error;
+        EXPECT_EQ(a.writes[0].first, GetParam().value);
+    }
+    if (GetParam().value >= 1 && GetParam().value <= kMaxMonitorPeriodMs) {
+        CommandLine m;
+        ASSERT_TRUE(Parse({"--port", "p", "monitor", "Real Vel", "--period", text}, m, error)) << error;
+        EXPECT_EQ(m.periodMs, GetParam().value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, DecimalOrHex,
+                         ::testing::Values(NumberCase{"010", 10}, NumberCase{"0300", 300}, NumberCase{"08", 8},
+                                           NumberCase{"0", 0}, NumberCase{"000", 0}, NumberCase{"0x40", 64},
+                                           NumberCase{"0X4a", 74}, NumberCase{"0xFFFF", 65535},
+                                           NumberCase{"-010", -10}, NumberCase{"-0x10", -16},
+                                           NumberCase{"+7", 7}, NumberCase{"-32768", -32768}));
 
 TEST(CommandLine, ReadsWritesAndOptions)
 {

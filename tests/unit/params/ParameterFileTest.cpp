@@ -1,14 +1,23 @@
 #include "params/ParameterFile.h"
 
 #include "link/DriveRegisters.h"
+#include "params/ParameterFileScan.h"
 #include "params/RegisterMap.h"
+#include "tests/support/CountingNew.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -135,17 +144,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"format", "{\"format\": \"other\", \"version\": 1, \"set\": \"screens\", \"registers\": []}",
                 "format: unknown format \"other\""},
         BadFile{"no format", "{\"version\": 1, \"set\": \"screens\", \"registers\": []}", "format: missing"},
-        BadFile{"version", "{\"format\": \"ardel-parameters\", \"version\": 2, \"set\": \"screens\", \"registers\": []}",
+        BadFile{"version",
+                "{\"format\": \"ardel-parameters\", \"version\": 2, \"set\": \"screens\", \"registers\": []}",
                 "version: unknown version 2"},
         BadFile{"version as text",
                 "{\"format\": \"ardel-parameters\", \"version\": \"1\", \"set\": \"screens\", \"registers\": []}",
                 "version: unknown version \"1\""},
         BadFile{"set", "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"some\", \"registers\": []}",
                 "set: unknown set"},
-        BadFile{"registers not a list", "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"screens\", \"registers\": 3}",
+        BadFile{"registers not a list",
+                "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"screens\", \"registers\": 3}",
                 "registers: is not a list"},
         BadFile{"unknown key", Document(kPp, " \"comment\": 1,"), "comment: unknown key"},
-        BadFile{"address high", Document(kPp + "," + Entry("165", "\"Pp\"", "1")), "registers[1].address: 165 is outside 0 to 164"},
+        BadFile{"address high", Document(kPp + "," + Entry("165", "\"Pp\"", "1")),
+                "registers[1].address: 165 is outside 0 to 164"},
         BadFile{"address negative", Document(Entry("-1", "null", "1")), "registers[0].address: -1 is outside"},
         BadFile{"address huge", Document(Entry("99999999999", "null", "1")), "registers[0].address"},
         BadFile{"address fraction", Document(Entry("64.5", "\"Pp\"", "1")), "registers[0].address: 64.5"},
@@ -167,7 +179,53 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"duplicate key", Document("{\"address\": 64, \"name\": \"Pp\", \"value\": 1, \"value\": 2}"),
                 "registers[0].value: duplicate key"},
         BadFile{"unknown entry key", Document("{\"address\": 64, \"name\": \"Pp\", \"value\": 1, \"unit\": 2}"),
-                "registers[0].unit: unknown key"}));
+                "registers[0].unit: unknown key"},
+        // Numbers are judged as the document holds them: nothing wraps, rounds or throws.
+        BadFile{"value of 2^64 - 1", Document(Entry("64", "\"Pp\"", "18446744073709551615")),
+                "(address 64).value: 18446744073709551615 is not an integer from -32768 to 32767"},
+        BadFile{"value beyond 64 bits", Document(Entry("64", "\"Pp\"", "18446744073709551616")),
+                "(address 64).value: 1.8446744073709552e+19 is not an integer"},
+        BadFile{"value 65535", Document(Entry("64", "\"Pp\"", "65535")), "value: 65535 is not an integer"},
+        BadFile{"whole float", Document(Entry("64", "\"Pp\"", "1e2")), "value: 100.0 is not an integer"},
+        BadFile{"value overflows", Document(Entry("64", "\"Pp\"", "1e400")),
+                "line 2, column 58: number overflow parsing '1e400'"},
+        BadFile{"value overflows below", Document(Entry("64", "\"Pp\"", "-1e400")), "number overflow parsing '-1e400'"},
+        BadFile{"baud overflows", Document(kPp, " \"baud\": 1e999,"), "number overflow parsing '1e999'"},
+        BadFile{"baud of 2^64 - 1", Document(kPp, " \"baud\": 18446744073709551615,"),
+                "baud: not a baud rate: 18446744073709551615"},
+        BadFile{"address of 2^64 - 1", Document(Entry("18446744073709551615", "null", "1")),
+                "registers[0].address: 18446744073709551615 is outside 0 to 164"},
+        BadFile{"version of 2^64 + 1",
+                "{\"format\": \"ardel-parameters\", \"version\": 18446744073709551617, \"set\": \"screens\", "
+                "\"registers\": []}",
+                "version: unknown version 1.8446744073709552e+19"},
+        // Nesting is bounded while the text is read, and the place is named.
+        BadFile{"value nested deep", Document(Entry("64", "\"Pp\"", "[[[[[[[[[[1]]]]]]]]]]")),
+                "registers[0].value[0][0][0][0][0]: nested deeper than 8 levels"},
+        BadFile{"brackets only", std::string(100000, '['),
+                "document[0][0][0][0][0][0][0][0]: nested deeper than 8 levels"},
+        BadFile{"one byte over the limit",
+                Document(kPp) + std::string(kMaxParameterFileBytes + 1 - Document(kPp).size(), ' '),
+                "larger than 1 MB (1048576 bytes), the most a parameter file may be"}));
+
+TEST(ParameterFile, AFileAtTheSizeLimitIsRead)
+{
+    const std::string text = Document(kPp) + std::string(kMaxParameterFileBytes - Document(kPp).size(), '\n');
+    ASSERT_EQ(text.size(), kMaxParameterFileBytes);
+    ParameterFile out;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(ParseParameterFile(text, out, errors)) << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(out.registers, (std::vector<ParameterEntry>{{64, 1}}));
+}
+
+TEST(ParameterFile, TheFaultListIsCutAfterTheFirstOnesWithACount)
+{
+    const std::vector<std::string> three = {"a", "b", "c"};
+    EXPECT_EQ(FirstFaults(three, 3), three);
+    EXPECT_EQ(FirstFaults(three, 20), three);
+    EXPECT_EQ(FirstFaults(three, 2), (std::vector<std::string>{"a", "b", "and 1 more"}));
+    EXPECT_EQ(FirstFaults(three, 0), (std::vector<std::string>{"and 3 more"}));
+}
 
 TEST(ParameterFile, EveryFaultOfAFileIsReportedAtOnce)
 {
@@ -183,6 +241,21 @@ TEST(ParameterFile, EveryFaultOfAFileIsReportedAtOnce)
     EXPECT_TRUE(out.registers.empty());
 }
 
+// Files of many register entries and of nothing but brackets, written in
+// pieces so that the test itself does not hold them.
+void WriteRepeated(const std::string& path, const std::string& head, const std::string& piece, size_t bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(head.c_str(), f);
+    std::string block;
+    while (block.size() < 64 * 1024)
+        block += piece;
+    for (size_t written = head.size(); written < bytes; written += block.size())
+        ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), f), block.size());
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
 class ParameterFileOnDisk : public ::testing::Test {
 protected:
     void SetUp() override
@@ -192,10 +265,19 @@ protected:
         m_dir = dir;
         path = m_dir + "/drive.json";
     }
-    void TearDown() override
+    void TearDown() override { ASSERT_EQ(std::system(("rm -rf " + m_dir).c_str()), 0); }
+    // The names in `dir`, sorted: a temporary file left behind shows here.
+    static std::vector<std::string> Names(const std::string& dir)
     {
-        std::remove(path.c_str());
-        ::rmdir(m_dir.c_str());
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (const dirent* e = ::readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    names.push_back(e->d_name);
+            ::closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
     static std::string Contents(const std::string& p)
     {
@@ -245,6 +327,134 @@ TEST_F(ParameterFileOnDisk, LoadNamesThePathOfABadFile)
 
     std::string error;
     EXPECT_FALSE(CanSaveParameterFile(m_dir + "/missing/dir.json", false, error));
+}
+
+TEST_F(ParameterFileOnDisk, AHugeFileIsRefusedByItsSizeBeforeItIsRead)
+{
+    struct Huge {
+        const char* what;
+        std::string head;
+        std::string piece;
+        size_t bytes;
+    };
+    const Huge files[] = {
+        {"1.8 M register entries", Document(kPp).substr(0, Document(kPp).size() - 2), "," + kPp, 75u << 20},
+        {"20 MB of [", "", "[", 20u << 20},
+    };
+    for (const Huge& h : files) {
+        WriteRepeated(path, h.head, h.piece, h.bytes);
+        ParameterFile back;
+        std::vector<std::string> errors;
+        const long long before = g_allocatedBytes.load();
+        EXPECT_FALSE(LoadParameterFile(path, back, errors)) << h.what;
+        // Nothing of the file's contents was taken into memory.
+        EXPECT_LT(g_allocatedBytes.load() - before, 64 * 1024) << h.what;
+        ASSERT_EQ(errors.size(), 1u) << h.what;
+        EXPECT_EQ(errors[0], path + ": larger than 1 MB (1048576 bytes), the most a parameter file may be") << h.what;
+        EXPECT_TRUE(back.registers.empty());
+    }
+}
+
+TEST_F(ParameterFileOnDisk, SavingThroughASymbolicLinkWritesItsTargetAndKeepsTheLink)
+{
+    ASSERT_EQ(::mkdir((m_dir + "/elsewhere").c_str(), 0755), 0);
+    struct Link {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it points to
+        std::string target;
+    };
+    const Link cases[] = {
+        {"relative, same folder", {{"drive.json", "real.json"}}, m_dir + "/real.json"},
+        {"absolute, other folder", {{"drive.json", m_dir + "/elsewhere/real.json"}}, m_dir + "/elsewhere/real.json"},
+        {"relative into a folder", {{"drive.json", "elsewhere/real.json"}}, m_dir + "/elsewhere/real.json"},
+        {"a chain", {{"drive.json", "hop.json"}, {"hop.json", "elsewhere/real.json"}}, m_dir + "/elsewhere/real.json"},
+    };
+    const ParameterFile f = ScreensFile();
+    for (const Link& c : cases) {
+        ASSERT_EQ(std::system(("rm -rf " + m_dir + "/*.json " + m_dir + "/elsewhere/*").c_str()), 0);
+        std::ofstream(c.target) << "old";
+        for (const auto& [link, to] : c.links)
+            ASSERT_EQ(::symlink(to.c_str(), (m_dir + "/" + link).c_str()), 0) << c.what;
+        const std::vector<std::string> before = Names(m_dir), beforeElsewhere = Names(m_dir + "/elsewhere");
+
+        std::string error;
+        EXPECT_FALSE(SaveParameterFile(path, f, false, error)) << c.what;
+        EXPECT_NE(error.find("exists already"), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(Contents(c.target), "old") << c.what;
+
+        ASSERT_TRUE(SaveParameterFile(path, f, true, error)) << c.what << ": " << error;
+        EXPECT_EQ(Contents(c.target), FormatParameterFile(f)) << c.what;
+        for (const auto& [link, to] : c.links) {
+            struct stat st {};
+            ASSERT_EQ(::lstat((m_dir + "/" + link).c_str(), &st), 0) << c.what;
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what << ": " << link << " is no longer a link";
+            char buf[512] = {};
+            ASSERT_GT(::readlink((m_dir + "/" + link).c_str(), buf, sizeof buf - 1), 0);
+            EXPECT_EQ(std::string(buf), to) << c.what;
+        }
+        EXPECT_EQ(Names(m_dir), before) << c.what;
+        EXPECT_EQ(Names(m_dir + "/elsewhere"), beforeElsewhere) << c.what;
+    }
+
+    // A link whose target does not exist yet: the target is created.
+    ASSERT_EQ(std::system(("rm -rf " + m_dir + "/*.json " + m_dir + "/elsewhere/*").c_str()), 0);
+    ASSERT_EQ(::symlink("elsewhere/new.json", path.c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(SaveParameterFile(path, f, false, error)) << error;
+    EXPECT_EQ(Contents(m_dir + "/elsewhere/new.json"), FormatParameterFile(f));
+    EXPECT_EQ(Names(m_dir + "/elsewhere"), std::vector<std::string>{"new.json"});
+}
+
+// The programs ignore SIGXFSZ: a file size limit is then an error like a full
+// disk, and the file that was to be replaced stays as it was.
+TEST_F(ParameterFileOnDisk, AFileSizeLimitFailsTheSaveAndLeavesNoTemporaryFile)
+{
+    std::ofstream(path) << "precious";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string error;
+        const bool saved = SaveParameterFile(path, ScreensFile(), true, error);
+        ::_exit(!saved && error == path + ": cannot be written (" + std::strerror(EFBIG) + ")" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the save was killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with EFBIG";
+    EXPECT_EQ(Contents(path), "precious");
+    EXPECT_EQ(Names(m_dir), std::vector<std::string>{"drive.json"});
+}
+
+TEST(ParameterFileDevice, AnEndlessFileIsReadOnlyOneByteBeyondTheLimit)
+{
+    ParameterFile back;
+    std::vector<std::string> errors;
+    const long long before = g_allocatedBytes.load();
+    EXPECT_FALSE(LoadParameterFile("/dev/zero", back, errors));
+    // The text grows by doubling up to the limit: a few times the limit in all, never the device's "size".
+    EXPECT_LT(g_allocatedBytes.load() - before, static_cast<long long>(4 * kMaxParameterFileBytes));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("/dev/zero: larger than 1 MB"), std::string::npos) << errors[0];
+}
+
+TEST(ParameterFileScan, FindsSyntaxAndNestingWithoutBuildingTheDocument)
+{
+    // Bounded nesting: a depth at the bound is fine, one beyond it is not.
+    std::vector<std::string> errors;
+    const std::string deepest = std::string(kMaxParameterFileNesting, '[') + std::string(kMaxParameterFileNesting, ']');
+    EXPECT_TRUE(ScanParameterText(deepest, errors));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(ScanParameterText("[" + deepest + "]", errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "document[0][0][0][0][0][0][0][0]: nested deeper than 8 levels");
+    // Trailing text after the document is a syntax error, with its place.
+    errors.clear();
+    EXPECT_FALSE(ScanParameterText("{}\n {}", errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("line 2, column 2: ", 0), 0u) << errors[0];
 }
 
 }  // namespace

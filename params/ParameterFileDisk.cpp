@@ -1,0 +1,193 @@
+// Parameter files on disk: read within a size limit, saved whole through
+// symbolic links.
+#include "params/ParameterFile.h"
+#include "params/ParameterFileScan.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The whole of `path` when it is no larger than a parameter file may be: a
+// regular file by its size before anything is read, anything else by reading
+// at most one byte beyond the limit.
+bool ReadBounded(const std::string& path, std::string& text, std::string& why)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+        why = std::string("cannot be read (") + std::strerror(errno) + ")";
+    } else if (S_ISDIR(st.st_mode)) {
+        why = std::string("cannot be read (") + std::strerror(EISDIR) + ")";
+        ok = false;
+    } else if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kMaxParameterFileBytes) {
+        why = ParameterFileTooLargeText();
+        ok = false;
+    }
+    if (ok) {
+        if (S_ISREG(st.st_mode))
+            text.reserve(static_cast<size_t>(st.st_size));
+        char chunk[64 * 1024];
+        while (text.size() <= kMaxParameterFileBytes) {
+            const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, kMaxParameterFileBytes + 1 - text.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                why = std::string("cannot be read (") + std::strerror(errno) + ")";
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            text.append(chunk, static_cast<size_t>(n));
+        }
+        if (ok && text.size() > kMaxParameterFileBytes) {
+            why = ParameterFileTooLargeText();
+            ok = false;
+        }
+        if (!ok)
+            std::string().swap(text);
+    }
+    ::close(fd);
+    return ok;
+}
+
+
+std::string DirectoryOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// The file `path` names once its symbolic links are followed (the last one
+// may not exist yet). Saving writes there, so that a link stays a link and
+// its target gets the new contents.
+bool FollowLinks(const std::string& path, std::string& target, std::string& error)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = current;
+            return true;
+        }
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), buf, sizeof buf);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof buf) {
+            error = path + ": " + std::strerror(n < 0 ? errno : ENAMETOOLONG);
+            return false;
+        }
+        const std::string next(buf, static_cast<size_t>(n));
+        current = next[0] == '/' ? next : DirectoryOf(current) + "/" + next;
+    }
+    error = path + ": " + std::strerror(ELOOP);
+    return false;
+}
+
+bool CanSaveTo(const std::string& path, const std::string& target, bool overwrite, std::string& error)
+{
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!overwrite) {
+            error = path + ": exists already";
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            error = path + ": not a regular file";
+            return false;
+        }
+        return true;
+    }
+    if (errno != ENOENT) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::string dir = DirectoryOf(target);
+    if (::access(dir.c_str(), W_OK) != 0) {
+        error = path + ": cannot be created in " + dir + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadParameterFile(const std::string& path, ParameterFile& out, std::vector<std::string>& errors)
+{
+    out = ParameterFile{};
+    std::string text;
+    std::string why;
+    if (!ReadBounded(path, text, why)) {
+        errors.push_back(path + ": " + why);
+        return false;
+    }
+    std::vector<std::string> found;
+    if (ParseParameterFile(text, out, found))
+        return true;
+    for (const std::string& f : found)
+        errors.push_back(path + ": " + f);
+    return false;
+}
+
+bool CanSaveParameterFile(const std::string& path, bool overwrite, std::string& error)
+{
+    std::string target;
+    return FollowLinks(path, target, error) && CanSaveTo(path, target, overwrite, error);
+}
+
+bool SaveParameterFile(const std::string& path, const ParameterFile& file, bool overwrite, std::string& error)
+{
+    std::string target;
+    if (!FollowLinks(path, target, error) || !CanSaveTo(path, target, overwrite, error))
+        return false;
+    const std::string text = FormatParameterFile(file);
+    // Written beside the target and moved into place whole. A file size limit
+    // (with SIGXFSZ ignored, as the programs do) is then an error like a full disk.
+    std::string temp = target + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = path + ": cannot be written (" + std::strerror(errno) + ")";
+        return false;
+    }
+    ::fchmod(fd, 0644);
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    ::close(fd);
+    if (!ok) {
+        ::unlink(temp.c_str());
+        error = path + ": cannot be written (" + std::strerror(writeErrno) + ")";
+        return false;
+    }
+    // link() refuses an existing target: no file appears under the name in between.
+    const int placed = overwrite ? ::rename(temp.c_str(), target.c_str()) : ::link(temp.c_str(), target.c_str());
+    const int placeErrno = errno;
+    if (!overwrite || placed != 0)
+        ::unlink(temp.c_str());
+    if (placed != 0) {
+        error = path + (placeErrno == EEXIST ? std::string(": exists already")
+                                             : ": cannot be written (" + std::string(std::strerror(placeErrno)) + ")");
+        return false;
+    }
+    return true;
+}
+
