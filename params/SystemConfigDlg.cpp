@@ -80,7 +80,6 @@ void CSystemConfigDlg::ShowItem(int id, bool shown)
 
 bool CSystemConfigDlg::OnInitDialog()
 {
-    FieldsToBoxes();
     if (m_cbMotor)
         m_cbMotor->setCurrentIndex(0);
 
@@ -93,13 +92,31 @@ bool CSystemConfigDlg::OnInitDialog()
     SetState(s);
     Check(kExternalControl, false);
     Check(kInternalControl, false);
-    SetDlgItemText(kInputOffset, QString());
-    SetDlgItemText(kSimCoefficient, QString());
 
     SetInputLabels(ControlMode::Pos);
     SetSignalSet(SignalSet::Pulse);
     SetDlgItemText(kSignal3, Text(kSignalDipulseShort));
+    BoxesFromImage();
     return true;
+}
+
+void CSystemConfigDlg::BoxesFromImage()
+{
+    const struct {
+        int address;
+        int32_t* field;
+        bool* held;
+    } bound[] = {{kRegLine, &m_nLine, &m_bLineHeld},
+                 {kRegGearNumerator, &m_nGearNum, &m_bGearNumHeld},
+                 {kRegGearDenominator, &m_nGearDen, &m_bGearDenHeld}};
+    for (const auto& b : bound) {
+        *b.held = m_link.RegisterKnown(b.address);
+        if (*b.held)
+            *b.field = m_link.RegisterImage(b.address);
+    }
+    FieldsToBoxes();
+    for (auto [address, boxId] : {std::pair{kRegInputOffset, kInputOffset}, std::pair{kRegSimCoefficient, kSimCoefficient}})
+        SetDlgItemText(boxId, m_link.RegisterKnown(address) ? QString::number(m_link.RegisterImage(address)) : QString());
 }
 
 void CSystemConfigDlg::OnDestroy()
@@ -109,9 +126,10 @@ void CSystemConfigDlg::OnDestroy()
 
 void CSystemConfigDlg::FieldsToBoxes()
 {
-    SetDlgItemText(kLine, QString::number(m_nLine));
-    SetDlgItemText(kGearDenominator, QString::number(m_nGearDen));
-    SetDlgItemText(kGearNumerator, QString::number(m_nGearNum));
+    auto shown = [](bool held, int32_t value) { return held ? QString::number(value) : QString(); };
+    SetDlgItemText(kLine, shown(m_bLineHeld, m_nLine));
+    SetDlgItemText(kGearDenominator, shown(m_bGearDenHeld, m_nGearDen));
+    SetDlgItemText(kGearNumerator, shown(m_bGearNumHeld, m_nGearNum));
 }
 
 SystemConfigState CSystemConfigDlg::State() const
@@ -228,6 +246,7 @@ void CSystemConfigDlg::OnDownload()
     m_nLine = value(kLine);
     m_nGearDen = value(kGearDenominator);
     m_nGearNum = value(kGearNumerator);
+    m_bLineHeld = m_bGearDenHeld = m_bGearNumHeld = true;
     const int32_t registerValues[] = {m_nLine,     m_nGearNum,        m_nGearDen,          *controlMode,
                                       *signalMode, PackServoFlags(s), value(kInputOffset), value(kSimCoefficient)};
     static_assert(std::size(registerValues) == kGroupSystemConfig.size());
@@ -249,12 +268,15 @@ LRESULT CSystemConfigDlg::OnRegValue(int address, int32_t value)
     switch (address) {
     case kRegLine:
         m_nLine = value;
+        m_bLineHeld = true;
         break;
     case kRegGearNumerator:
         m_nGearNum = value;
+        m_bGearNumHeld = true;
         break;
     case kRegGearDenominator:
         m_nGearDen = value;
+        m_bGearDenHeld = true;
         break;
     case kRegControlMode:
         if (const auto meaning = UnpackControlMode(value)) {

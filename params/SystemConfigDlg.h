@@ -42,6 +42,11 @@ public:
     int32_t m_nLine = 0;
     int32_t m_nGearDen = 0;
     int32_t m_nGearNum = 0;
+    // Each of the three holds a value from the drive or from a download;
+    // until then its box stays empty.
+    bool m_bLineHeld = false;
+    bool m_bGearDenHeld = false;
+    bool m_bGearNumHeld = false;
 
 protected:
     bool OnInitDialog() override;
@@ -49,6 +54,8 @@ protected:
 
 private:
     void FieldsToBoxes();
+    // The boxes of the registers the image knows, as the drive sent them.
+    void BoxesFromImage();
     void Check(int id, bool checked);
     bool IsChecked(int id) const;
     void ShowItem(int id, bool shown);

@@ -88,11 +88,14 @@ protected:
     {
         return QTest::qWaitFor([&] { return m_dlg->GetDlgItemText(kLinkState) == "Connected"; }, 5000);
     }
-    // Waits until the scheduler has nothing left to send.
+    // Waits until the scheduler has nothing left to send and the notice of
+    // the last answer (posted before the bus was freed) has been handled.
     bool WaitIdle()
     {
-        return QTest::qWaitFor([&] { return m_link->scheduler.PendingCount() == 0 && m_link->state.BusFree() == 1; },
-                               10000);
+        const bool idle = QTest::qWaitFor(
+            [&] { return m_link->scheduler.PendingCount() == 0 && m_link->state.BusFree() == 1; }, 10000);
+        QTest::qWait(30);
+        return idle;
     }
     void Click(CDialog& dlg, int id)
     {
@@ -291,6 +294,10 @@ TEST_F(DriveParametersTest, ParamConfigReadsAndWritesEachPageOnTheDrive)
         EXPECT_TRUE(WaitIdle());
         for (int tab = 0; tab < 4; ++tab) {
             dlg.m_tab->setCurrentIndex(tab);
+            if (tab != 1) {
+                Click(dlg, ParamConfigIds::kUpload);
+                EXPECT_TRUE(WaitIdle());
+            }
             CLoopPage* page = dlg.Page(tab);
             const CLoopPage::Field& first = page->Fields()[0];
             SetBox(dlg, first.boxId, QString::number(-100 - tab));
@@ -303,6 +310,7 @@ TEST_F(DriveParametersTest, ParamConfigReadsAndWritesEachPageOnTheDrive)
     EXPECT_EQ(m_drive.WriteCount(),
               kGroupPosLoop.size() + kGroupVelLoop.size() + kGroupCurrentLoop.size() + kGroupThreshold.size());
     EXPECT_EQ(m_drive.Register(kRegVelLimit), 2900) << "the whole group, as it was read";
+    EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts()[0];
     EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
 }
 
@@ -336,6 +344,7 @@ TEST_F(DriveParametersTest, SystemConfigReadsAndWritesThePackedWords)
     EXPECT_EQ(m_drive.Register(kRegServoFlags), kServoFlagExternalControl | kServoFlagPosFilter);
     EXPECT_EQ(m_drive.Register(kRegInputOffset), -12);
     EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts()[0];
 }
 
 TEST_F(DriveParametersTest, RunStatusFollowsTheMotor)

@@ -71,6 +71,14 @@ protected:
         Type(kInputOffset, "-5");
         Type(kSimCoefficient, "100");
     }
+    // All five boxes, as a person who never pressed UpLoad has to.
+    void FillBoxes()
+    {
+        Type(kLine, "4000");
+        Type(kGearNumerator, "1");
+        Type(kGearDenominator, "2");
+        FillAnalogBoxes();
+    }
 
     guitest::MessageBoxRecorder m_boxes;
     FakeScreenLink m_link;
@@ -90,7 +98,8 @@ TEST_F(SystemConfigDlgTest, OpensInPosControlWithTheTemplatesState)
                                      "dipulse+CW Dir"}));
     EXPECT_EQ(Text(kInputOffset), "");
     EXPECT_EQ(Text(kSimCoefficient), "");
-    EXPECT_EQ(Text(kLine), "0");
+    for (int id : {kLine, kGearNumerator, kGearDenominator})
+        EXPECT_EQ(Text(id), "") << "the drive never sent it: " << id;
     ASSERT_NE(m_dlg.m_cbMotor, nullptr);
     EXPECT_FALSE(m_dlg.m_cbMotor->isEnabled());
     EXPECT_EQ(m_dlg.m_cbMotor->currentText(), "DC Motor");
@@ -128,7 +137,7 @@ TEST_F(SystemConfigDlgTest, TorqueWithRampEnableCheckedMovesTheCheckToInput1)
     EXPECT_TRUE(Checked(kInput1));
     EXPECT_FALSE(Checked(kInput3));
     EXPECT_EQ(Labels()[3], "Analog+CW");
-    FillAnalogBoxes();
+    FillBoxes();
     EXPECT_EQ(WrittenTo(Download(), kRegControlMode), ControlModeCode::kTorqueAnalog);
 }
 
@@ -165,7 +174,7 @@ TEST_F(SystemConfigDlgTest, VelRampWithPwmInversionPacks132And16)
     Click(kInput2);
     Click(kSignal2);  // "PWM inversion"
     Click(kInput3);   // hides the signals, keeps the check
-    FillAnalogBoxes();
+    FillBoxes();
     const auto writes = Download();
     EXPECT_EQ(WrittenTo(writes, kRegControlMode), 132);
     EXPECT_EQ(WrittenTo(writes, kRegSignalMode), 16);
@@ -213,7 +222,7 @@ TEST_F(SystemConfigDlgTest, ReadBackUnpacksIntoTheControls)
     m_dlg.OnRegValue(kRegGearNumerator, 4);
     Type(kLine, "9999");
     m_dlg.OnRegValue(kRegPp, 1);
-    EXPECT_EQ(Text(kLine), "0");
+    EXPECT_EQ(Text(kLine), "") << "the drive never sent it";
     EXPECT_EQ(Text(kGearNumerator), "4");
 }
 
@@ -244,6 +253,7 @@ TEST_F(SystemConfigDlgTest, RefusesBadBoxesAndCombinationsWithoutACode)
     EXPECT_EQ(m_dlg.m_nGearDen, 0);
 
     Type(kGearDenominator, "1");
+    Type(kGearNumerator, "1");
     Type(kLine, "1000");
     // No input radio checked: there is no code for that.
     for (int id : {kInput1, kInput2, kInput3}) {
