@@ -282,6 +282,56 @@ TEST_F(DriveParametersTest, NothingTheUserDidNotAskForReachesTheDrive)
     EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
 }
 
+// Right after connecting the register image knows nothing: no DownLoad may
+// send what the boxes and radios show before the drive sent it.
+TEST_F(DriveParametersTest, RightAfterConnectingNoDownLoadWritesWhatTheDriveNeverSent)
+{
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<std::vector<std::string>> pageLabels = {
+        {"Pp:", "Pos Filtter:", "Pf:", "Pos Error:", "Pd:"},
+        {"Acc:", "Vd:", "Aff:", "Dec:", "Vel Filtter:", "Vi:", "Vel Limit:", "Vp:", "Continuous Vel:"},
+        {"Continuous Current:", "Ci:", "Limit Current:", "Cp:"},
+        {"I2T Limit:", "Temp. Limit:", "Over  Voltage Limit:", "Under Voltage Limit:"}};
+    auto expectNamed = [&](const std::vector<std::string>& names) {
+        ASSERT_FALSE(m_boxes.Texts().empty());
+        const std::string message = m_boxes.Texts().back();
+        for (const std::string& name : names)
+            EXPECT_NE(message.find("\n" + name), std::string::npos) << name << " in " << message;
+        EXPECT_NE(message.find("press UpLoad first"), std::string::npos) << message;
+    };
+
+    CParamConfigDlg& param = m_dlg->m_dlgParamConfig;
+    ASSERT_TRUE(InDialog(kParaConfig, param, [&] {
+        for (int tab = 0; tab < 4; ++tab) {
+            SCOPED_TRACE(tab);
+            param.m_tab->setCurrentIndex(tab);
+            for (const CLoopPage::Field& f : param.Page(tab)->Fields())
+                EXPECT_EQ(param.GetDlgItemText(f.boxId), "") << f.label;
+            const size_t before = m_boxes.Texts().size();
+            Click(param, ParamConfigIds::kDownload);
+            EXPECT_EQ(m_boxes.Texts().size(), before + 1);
+            expectNamed(pageLabels[static_cast<size_t>(tab)]);
+        }
+    }));
+
+    CSystemConfigDlg& sys = m_dlg->m_dlgSystemConfig;
+    ASSERT_TRUE(InDialog(kSystemConfig, sys, [&] {
+        for (int id : {SystemConfigIds::kLine, SystemConfigIds::kGearNumerator, SystemConfigIds::kGearDenominator})
+            EXPECT_EQ(sys.GetDlgItemText(id), "") << id;
+        SetBox(sys, SystemConfigIds::kInputOffset, "0");
+        SetBox(sys, SystemConfigIds::kSimCoefficient, "100");
+        const size_t before = m_boxes.Texts().size();
+        Click(sys, SystemConfigIds::kDownload);
+        EXPECT_EQ(m_boxes.Texts().size(), before + 1);
+        expectNamed({"Line:", "Denominator:", "Molecular:", "Control Mode and Input", "Singal",
+                     "Servo Control, Pos Fillter Enable, Vel Filtter Enable"});
+    }));
+
+    QTest::qWait(300);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_drive.WriteLog(), std::vector<SimDrive::LoggedWrite>{});
+}
+
 TEST_F(DriveParametersTest, ParamConfigReadsAndWritesEachPageOnTheDrive)
 {
     ASSERT_TRUE(WaitIdle());
