@@ -50,6 +50,18 @@ bool CGainPanel::Display(int address, int32_t value)
     return false;
 }
 
+bool CGainPanel::FollowWrite(int address, int32_t value)
+{
+    for (size_t i = 0; i < kGains.size(); ++i) {
+        if (kGains[i].address != address)
+            continue;
+        m_window.SetDlgItemText(kGains[i].boxId, QString::number(value));
+        m_bEdited[i] = false;
+        return true;
+    }
+    return false;
+}
+
 CGainPanel::Wait CGainPanel::WaitForBus()
 {
     QElapsedTimer waited;

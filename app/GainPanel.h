@@ -33,6 +33,9 @@ public:
     // A value notice: shows a gain register's value in its box (and marks it
     // edited); false for any other address.
     bool Display(int address, int32_t value);
+    // A write the drive confirmed, from any screen: the box shows what the
+    // drive now holds and has nothing left to write; false for another address.
+    bool FollowWrite(int address, int32_t value);
     // Enter with the link up: writes every edited box. Refuses, with a message
     // and nothing queued, when a box to write holds no register value.
     void WriteEditedGains();

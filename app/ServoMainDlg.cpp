@@ -159,6 +159,12 @@ void CServoMainDlg::InstallLinkEventHooks()
 
 void CServoMainDlg::OnLinkEvent(const LinkEvent& e)
 {
+    if (e.kind == LinkEventKind::WriteAnswered) {
+        // The image holds the value now; every box showing the register follows.
+        const int32_t value = static_cast<int16_t>(static_cast<uint16_t>(e.value));
+        m_gainPanel.FollowWrite(e.address, value);
+        m_dlgParamConfig.FollowWrite(e.address, value);
+    }
     std::string text;
     if (e.kind == LinkEventKind::FrameReceived) {
         if (!m_bViewReceived)

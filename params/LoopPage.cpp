@@ -43,6 +43,19 @@ LRESULT CLoopPage::OnRegValue(int address, int32_t value)
     return 0;
 }
 
+void CLoopPage::FollowWrite(int address, int32_t value)
+{
+    const auto fields = Fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].address != address)
+            continue;
+        *fields[i].value = value;
+        m_bHeld[i] = true;
+        if (IsWindowCreated())
+            SetDlgItemText(fields[i].boxId, QString::number(value));
+    }
+}
+
 void CLoopPage::FieldsToBoxes()
 {
     const auto fields = Fields();

@@ -33,6 +33,9 @@ public:
     virtual std::span<const Field> Fields() const = 0;
 
     LRESULT OnRegValue(int address, int32_t value);
+    // A write of `address` the drive confirmed: its field and box take the
+    // value; the other boxes keep what is typed in them.
+    void FollowWrite(int address, int32_t value);
     LRESULT OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam) override;
 
     // Copies the fields into their boxes.

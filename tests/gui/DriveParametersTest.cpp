@@ -109,8 +109,11 @@ protected:
         ASSERT_NE(box, nullptr) << id;
         box->setText(text);
     }
+    // As a person does: the main window active, the focus in the box.
     void PressEnterIn(int id)
     {
+        m_dlg->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_dlg.get()));
         QWidget* w = m_dlg->GetDlgItem(id);
         w->setFocus();
         QTest::keyClick(w, Qt::Key_Return);
@@ -330,6 +333,53 @@ TEST_F(DriveParametersTest, RightAfterConnectingNoDownLoadWritesWhatTheDriveNeve
     QTest::qWait(300);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_drive.WriteLog(), std::vector<SimDrive::LoggedWrite>{});
+}
+
+// A value written from one screen is never undone from another: every write
+// carries a value typed or the value the drive already holds.
+TEST_F(DriveParametersTest, WritesFromOneScreenAreNotUndoneFromAnother)
+{
+    ASSERT_TRUE(WaitIdle());
+    Click(*m_dlg, kParaUpload);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 20000));
+    ASSERT_NE(m_drive.Register(kRegVp), 800);
+    ASSERT_NE(m_drive.Register(kRegAcc), 1234);
+    ASSERT_NE(m_drive.Register(kRegPp), 333);
+
+    CParamConfigDlg& dlg = m_dlg->m_dlgParamConfig;
+    ASSERT_TRUE(InDialog(kParaConfig, dlg, [&] {
+        dlg.m_tab->setCurrentIndex(1);
+        SetBox(dlg, VelLoopIds::kVp, "800");
+        Click(dlg, ParamConfigIds::kDownload);
+        EXPECT_TRUE(WaitIdle());
+    }));
+    ASSERT_EQ(m_drive.Register(kRegVp), 800);
+    EXPECT_EQ(m_dlg->GetDlgItemText(kVpEdit), "800") << "the gain panel follows the write";
+
+    ASSERT_TRUE(InDialog(kParaConfig, dlg, [&] {
+        dlg.m_tab->setCurrentIndex(1);
+        EXPECT_EQ(dlg.GetDlgItemText(VelLoopIds::kVp), "800") << "the page reopened shows the written value";
+        SetBox(dlg, VelLoopIds::kAcc, "1234");
+        Click(dlg, ParamConfigIds::kDownload);
+        EXPECT_TRUE(WaitIdle());
+    }));
+    ASSERT_EQ(m_drive.Register(kRegAcc), 1234);
+
+    SetBox(*m_dlg, kPpEdit, "333");
+    PressEnterIn(kPpEdit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive.Register(kRegPp) == 333; }, 5000));
+    ASSERT_TRUE(WaitIdle());
+
+    const std::vector<std::pair<int, int16_t>> typed = {{kRegVp, 800}, {kRegAcc, 1234}, {kRegPp, 333}};
+    const auto log = m_drive.WriteLog();
+    EXPECT_FALSE(log.empty());
+    for (const SimDrive::LoggedWrite& w : log) {
+        const bool wasTyped = std::find(typed.begin(), typed.end(), std::pair{w.address, w.value}) != typed.end();
+        EXPECT_TRUE(wasTyped || w.value == w.held)
+            << "register " << w.address << " written " << w.value << " over " << w.held;
+    }
+    EXPECT_EQ(m_drive.Register(kRegVp), 800);
+    EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts()[0];
 }
 
 TEST_F(DriveParametersTest, ParamConfigReadsAndWritesEachPageOnTheDrive)

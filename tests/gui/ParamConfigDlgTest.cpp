@@ -231,4 +231,24 @@ TEST_F(ParamConfigDlgTest, BoxesTheDriveNeverSentStayEmptyAndADownLoadOverThemIs
     EXPECT_EQ(Box(ThresholdIds::kI2tLimit), "") << "written but never confirmed";
 }
 
+// A write the drive confirmed while the dialog is open: the box of that
+// register shows it, the other boxes keep what was typed.
+TEST_F(ParamConfigDlgTest, OpenPagesFollowConfirmedWritesOfTheirRegisters)
+{
+    m_link.SetImage(kRegVp, 500);
+    Open();
+    ShowTab(1);
+    Type(VelLoopIds::kAcc, "77");
+    m_dlg.FollowWrite(kRegVp, 800);
+    m_dlg.FollowWrite(kRegPp, -3);  // a page not shown
+    EXPECT_EQ(Box(VelLoopIds::kVp), "800");
+    EXPECT_EQ(Box(VelLoopIds::kAcc), "77");
+    EXPECT_EQ(Box(PosLoopIds::kPp), "-3");
+    EXPECT_EQ(m_dlg.m_pagePos.m_nPp, -3);
+    EXPECT_TRUE(m_dlg.m_pagePos.Holds(kRegPp));
+    m_dlg.DestroyWindow();
+    m_dlg.FollowWrite(kRegVp, 900);  // closed: the next opening reads the image
+    EXPECT_EQ(m_dlg.m_pageVel.m_nVp, 800);
+}
+
 }  // namespace
