@@ -319,17 +319,23 @@ void CSystemConfigDlg::ShowPackedWord(int address, int32_t value)
             SetState(s);
             SetInputLabels(meaning->mode);
             SetSignalSet(meaning->signalSet);
-        }
-        break;
-    case kRegSignalMode:
-        Origin(PackedWord::SignalMode) = {value, false};
-        if (const auto signal = UnpackSignalMode(value)) {
+        } else {
+            // A code the tables do not know: no mode or input is shown as the drive's.
             SystemConfigState s = State();
-            s.signal = {};
-            s.signal[static_cast<size_t>(*signal)] = true;
+            s.mode = {};
+            s.input = {};
             SetState(s);
         }
         break;
+    case kRegSignalMode: {
+        Origin(PackedWord::SignalMode) = {value, false};
+        SystemConfigState s = State();
+        s.signal = {};
+        if (const auto signal = UnpackSignalMode(value))
+            s.signal[static_cast<size_t>(*signal)] = true;
+        SetState(s);
+        break;
+    }
     case kRegServoFlags: {
         // A clear filter bit leaves its box as it is: a box the person
         // checked stays theirs, so the word stays chosen if it was.

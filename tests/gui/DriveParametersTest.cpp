@@ -447,6 +447,34 @@ TEST_F(DriveParametersTest, SystemConfigReadsAndWritesThePackedWords)
     EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts()[0];
 }
 
+// Words of 6, 7, 8 the dialog's tables do not know survive an UpLoad and a
+// DownLoad with nothing touched.
+TEST_F(DriveParametersTest, SystemConfigLeavesCodesItDoesNotKnowAsTheDriveHasThem)
+{
+    ASSERT_TRUE(WaitIdle());
+    const int16_t words[] = {static_cast<int16_t>(0xBE6F), static_cast<int16_t>(0xDD5E), static_cast<int16_t>(0xFC4D)};
+    m_drive.SetRegister(kRegControlMode, words[0]);
+    m_drive.SetRegister(kRegSignalMode, words[1]);
+    m_drive.SetRegister(kRegServoFlags, words[2]);
+    CSystemConfigDlg& dlg = m_dlg->m_dlgSystemConfig;
+    ASSERT_TRUE(InDialog(kSystemConfig, dlg, [&] {
+        Click(dlg, SystemConfigIds::kUpload);
+        EXPECT_TRUE(WaitIdle());
+        for (int id : {SystemConfigIds::kPosControl, SystemConfigIds::kVelControl, SystemConfigIds::kTorqueControl,
+                       SystemConfigIds::kSignal1})
+            EXPECT_FALSE(qobject_cast<QAbstractButton*>(dlg.GetDlgItem(id))->isChecked()) << id;
+        Click(dlg, SystemConfigIds::kDownload);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_drive.WriteCount() == 5u; }, 5000));
+        EXPECT_TRUE(WaitIdle());
+    }));
+    EXPECT_EQ(m_drive.Register(kRegControlMode), words[0]);
+    EXPECT_EQ(m_drive.Register(kRegSignalMode), words[1]);
+    EXPECT_EQ(m_drive.Register(kRegServoFlags), words[2]);
+    for (const SimDrive::LoggedWrite& w : m_drive.WriteLog())
+        EXPECT_EQ(w.value, w.held) << "register " << w.address;
+    EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts()[0];
+}
+
 TEST_F(DriveParametersTest, RunStatusFollowsTheMotor)
 {
     ASSERT_TRUE(WaitIdle());

@@ -207,10 +207,13 @@ TEST_F(SystemConfigDlgTest, ReadBackUnpacksIntoTheControls)
     m_dlg.OnRegValue(kRegSignalMode, 0x0108);
     EXPECT_TRUE(Checked(kSignal1));
     EXPECT_FALSE(Checked(kSignal2));
-    m_dlg.OnRegValue(kRegSignalMode, 0x55);  // not a code: nothing changes
-    EXPECT_TRUE(Checked(kSignal1));
-    m_dlg.OnRegValue(kRegControlMode, 77);
-    EXPECT_TRUE(Checked(kVelControl));
+    m_dlg.OnRegValue(kRegSignalMode, 0x55);  // not a code: no signal is shown as the drive's
+    for (int id : {kSignal1, kSignal2, kSignal3, kSignal4})
+        EXPECT_FALSE(Checked(id)) << id;
+    m_dlg.OnRegValue(kRegControlMode, 77);  // nor a control mode
+    for (int id : {kPosControl, kVelControl, kTorqueControl, kInput1, kInput2, kInput3})
+        EXPECT_FALSE(Checked(id)) << id;
+    EXPECT_EQ(Labels()[0], "Analog") << "the labels stay";
 
     m_dlg.OnRegValue(kRegControlMode, ControlModeCode::kTorqueDigital);
     EXPECT_TRUE(Checked(kTorqueControl));
@@ -325,6 +328,67 @@ TEST_F(SystemConfigDlgTest, OpensWithWhatTheImageKnows)
     EXPECT_EQ(Text(kLine), "");
     EXPECT_EQ(Text(kInputOffset), "");
     EXPECT_TRUE(Checked(kPosControl)) << "the radios start as the template has them";
+}
+
+// Words of registers 6, 7, 8 that the tables do not know: no radio of their
+// group is checked, and a DownLoad leaves them as the drive has them unless
+// the person chose a radio of that group.
+TEST_F(SystemConfigDlgTest, CodesTheTablesDoNotKnowAreShownAsNoneAndNotRewritten)
+{
+    const int16_t control = static_cast<int16_t>(0xBE6F), signal = static_cast<int16_t>(0xDD5E),
+                  servo = static_cast<int16_t>(0xFC4D);
+    auto openOn = [&] {
+        m_link.SetImage(kRegControlMode, control);
+        m_link.SetImage(kRegSignalMode, signal);
+        m_link.SetImage(kRegServoFlags, servo);
+        Reopen();
+        FillBoxes();
+    };
+    openOn();
+    for (int id :
+         {kPosControl, kVelControl, kTorqueControl, kInput1, kInput2, kInput3, kSignal1, kSignal2, kSignal3, kSignal4})
+        EXPECT_FALSE(Checked(id)) << id;
+    EXPECT_TRUE(Checked(kExternalControl)) << "bits 0 to 2 are known";
+    EXPECT_TRUE(Checked(kVelFilterEnable));
+    EXPECT_FALSE(Checked(kPosFilterEnable));
+
+    // Nothing touched: the five plain registers only.
+    std::vector<QueuedOp> writes = Download();
+    EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts()[0];
+    std::vector<int> written;
+    for (const QueuedOp& w : writes)
+        written.push_back(w.address);
+    EXPECT_EQ(written, (std::vector<int>{kRegLine, kRegGearNumerator, kRegGearDenominator, kRegInputOffset,
+                                         kRegSimCoefficient}));
+
+    // The same after an UpLoad of the dialog brings the words again.
+    m_dlg.OnRegValue(kRegControlMode, control);
+    m_dlg.OnRegValue(kRegSignalMode, signal);
+    m_dlg.OnRegValue(kRegServoFlags, servo);
+    EXPECT_EQ(Download().size(), 5u);
+
+    // A chosen group is written as its radios show; only that group.
+    const struct {
+        const char* name;
+        std::vector<int> clicks;
+        std::vector<std::pair<int, int>> words;  // of 6, 7, 8 written
+    } cases[] = {
+        {"mode and input", {kVelControl, kInput3}, {{kRegControlMode, ControlModeCode::kVelRamp}}},
+        {"a signal of the Pos inputs", {kPosControl, kInput1, kSignal4}, {{kRegControlMode, 0}, {kRegSignalMode, 3}}},
+        {"the servo radio", {kInternalControl}, {{kRegServoFlags, kServoFlagVelFilter}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openOn();
+        for (int id : c.clicks)
+            Click(id);
+        writes = Download();
+        std::vector<std::pair<int, int>> words;
+        for (const QueuedOp& w : writes)
+            if (w.address == kRegControlMode || w.address == kRegSignalMode || w.address == kRegServoFlags)
+                words.emplace_back(w.address, w.value);
+        EXPECT_EQ(words, c.words);
+    }
 }
 
 // Before the drive sent them, a DownLoad writes none of registers 6, 7, 8
