@@ -38,6 +38,14 @@ void CGainPanel::ConnectBoxes()
     }
 }
 
+bool CGainPanel::IsGainBox(const QWidget* w) const
+{
+    for (const Gain& g : kGains)
+        if (w && w == m_window.GetDlgItem(g.boxId))
+            return true;
+    return false;
+}
+
 bool CGainPanel::Display(int address, int32_t value)
 {
     for (size_t i = 0; i < kGains.size(); ++i) {

@@ -30,6 +30,8 @@ public:
 
     // Marks a box edited on every change of its text.
     void ConnectBoxes();
+    // `w` is one of the nine gain boxes.
+    bool IsGainBox(const QWidget* w) const;
     // A value notice: shows a gain register's value in its box (and marks it
     // edited); false for any other address.
     bool Display(int address, int32_t value);

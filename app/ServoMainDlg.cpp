@@ -16,8 +16,10 @@
 #include "ui_ServoMainDlg.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -384,14 +386,29 @@ void CServoMainDlg::OnPortControl()
 
 bool CServoMainDlg::PreTranslateKey(int key)
 {
-    if (key == Qt::Key_Escape)
-        return true;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (m_link.state.LinkFlag() == 1)
-            WriteEditedGains();
-        return true;
+    // Neither closes the window, and Enter presses no button.
+    return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool CServoMainDlg::GainEnter(const QWidget* receiver) const
+{
+    if (!m_gainPanel.IsGainBox(receiver) || !isActiveWindow() || QApplication::activePopupWidget())
+        return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return !modal || modal == this;  // the main window itself runs modally
+}
+
+bool CServoMainDlg::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && GainEnter(static_cast<QWidget*>(watched))) {
+            if (m_link.state.LinkFlag() == 1)
+                WriteEditedGains();
+            return true;
+        }
     }
-    return false;
+    return CDialog::eventFilter(watched, e);
 }
 
 void CServoMainDlg::OnClose()

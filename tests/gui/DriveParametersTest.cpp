@@ -19,8 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTest>
@@ -208,6 +213,8 @@ TEST_F(DriveParametersTest, GainUploadFromCursor70AnswersInTheSchedulersOrder)
 TEST_F(DriveParametersTest, TypingPpAndEnterWritesRegister64Only)
 {
     ASSERT_TRUE(WaitIdle());
+    m_dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.get()));
     auto* pp = qobject_cast<QLineEdit*>(m_dlg->GetDlgItem(kPpEdit));
     pp->setFocus();
     QTest::keyClicks(pp, "450");
@@ -224,13 +231,82 @@ TEST_F(DriveParametersTest, AfterAGainUploadEnterWritesAllNineBack)
     ASSERT_TRUE(WaitIdle());
     Click(*m_dlg, kGainUpload);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 10000));
-    PressEnterIn(kGainUpload);  // Enter on a button presses nothing, it writes
+    const uint64_t before = m_drive.WriteCount();
+    PressEnterIn(kGainUpload);  // Enter on a button presses nothing and writes nothing
+    QTest::qWait(100);
+    EXPECT_EQ(m_drive.WriteCount(), before);
+    EXPECT_FALSE(m_dlg->m_upload.Running());
+    PressEnterIn(kCiEdit);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive.WriteCount() == 9u; }, 5000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_drive.WriteCount(), 9u);
     for (bool edited : m_dlg->m_bGainEdited)
         EXPECT_FALSE(edited);
     EXPECT_EQ(m_dlg->m_dlgProgress.m_stStatus.GetWindowText(), "Downlaod Over...");
+}
+
+// A Return meant for another window (a modal dialog, a file dialog, a
+// message box, another top-level window) never starts a gain write, not
+// even one that reaches a gain box while another window is active.
+TEST_F(DriveParametersTest, ReturnMeantForAnotherWindowNeverWritesTheGains)
+{
+    ASSERT_TRUE(WaitIdle());
+    for (const CGainPanel::Gain& g : CGainPanel::kGains)
+        SetBox(*m_dlg, g.boxId, "123");
+    auto* gainBox = m_dlg->GetDlgItem(kVpEdit);
+    gainBox->setFocus();
+    auto returnInto = [](QWidget* w) {
+        QTest::keyClick(w, Qt::Key_Return);
+        QTest::keyClick(w, Qt::Key_Enter);
+    };
+    // Runs `run` (a modal loop), pressing Return inside once it is shown and active.
+    auto inModal = [&](QDialog& modal, QWidget* focus, const std::function<void()>& run) {
+        ActWhen when([&] { return modal.isVisible() && QApplication::activeModalWidget() == &modal; },
+                     [&] {
+                         focus->setFocus();
+                         returnInto(gainBox);  // stray: the main window is not the active one
+                         returnInto(focus);
+                         if (modal.isVisible())
+                             modal.reject();
+                     });
+        run();
+        EXPECT_TRUE(when.Done());
+    };
+
+    {
+        QDialog modal(m_dlg.get());
+        auto* edit = new QLineEdit(&modal);
+        modal.setModal(true);
+        inModal(modal, edit, [&] { modal.exec(); });
+    }
+    {
+        QMessageBox box(QMessageBox::Information, "Ardel", "text", QMessageBox::Ok, m_dlg.get());
+        inModal(box, box.button(QMessageBox::Ok), [&] { box.exec(); });
+    }
+    {
+        QFileDialog files(m_dlg.get(), "Load parameters", QDir::tempPath());
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        inModal(files, &files, [&] { files.exec(); });
+    }
+    {
+        QWidget other;
+        auto* edit = new QLineEdit(&other);
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        edit->setFocus();
+        returnInto(edit);
+        returnInto(gainBox);
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(m_drive.WriteLog(), std::vector<SimDrive::LoggedWrite>{});
+    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+    for (size_t i = 0; i < CGainPanel::kGains.size(); ++i)
+        EXPECT_TRUE(m_dlg->m_bGainEdited[i]) << i;
+
+    // The same Return in a gain box of the active main window writes them.
+    PressEnterIn(kVpEdit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive.WriteCount() == 9u; }, 5000));
 }
 
 // Bad text, out-of-range numbers, an empty box and a combination without a
