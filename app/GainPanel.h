@@ -38,6 +38,10 @@ public:
     // A write the drive confirmed, from any screen: the box shows what the
     // drive now holds and has nothing left to write; false for another address.
     bool FollowWrite(int address, int32_t value);
+    // After a lost link, a Disconnect or another port: a box that showed the
+    // drive's value, which the link no longer knows, is emptied and has
+    // nothing to write; what the person typed stays, marked.
+    void DropForgottenValues();
     // Enter with the link up: writes every edited box. Refuses, with a message
     // and nothing queued, when a box to write holds no register value.
     void WriteEditedGains();
@@ -54,4 +58,5 @@ private:
     CProgressDlg& m_progress;
     bool (&m_bEdited)[kFlagCount];
     bool m_bWriting = false;
+    std::array<bool, 9> m_bShowsDrive{};  // the box holds the drive's value, not typing
 };

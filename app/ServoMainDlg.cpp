@@ -284,6 +284,7 @@ LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
     SetDlgItemText(kLinkState, Text(kDisconnect));
     m_link.state.SetTargetWindow(GetSafeHwnd());
     m_upload.End();
+    m_gainPanel.DropForgottenValues();
     if (CurrentPortHungUp(m_link)) {
         // The adapter was pulled out: its dead device is released, so that
         // Connect opens the same name anew once it is plugged back in.
@@ -374,6 +375,7 @@ void CServoMainDlg::OnPortControl()
     dlg.DoModal();
 
     m_link.state.SetTargetWindow(GetSafeHwnd());
+    m_gainPanel.DropForgottenValues();  // a Disconnect or another port forgot them
     SetDlgItemText(kPortState, Text(m_link.state.PollRun() == 1 ? kPortOpenDialog : kPortNotOpen));
     if (m_link.state.LinkFlag() == 1) {
         SetDlgItemText(kLinkState, Text(kConnected));
