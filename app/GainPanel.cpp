@@ -33,9 +33,19 @@ CGainPanel::CGainPanel(CDialog& window, IScreenLink& link, CProgressDlg& progres
 void CGainPanel::ConnectBoxes()
 {
     for (size_t i = 0; i < kGains.size(); ++i) {
-        if (auto* box = qobject_cast<QLineEdit*>(m_window.GetDlgItem(kGains[i].boxId)))
+        if (auto* box = qobject_cast<QLineEdit*>(m_window.GetDlgItem(kGains[i].boxId))) {
             QObject::connect(box, &QLineEdit::textChanged, &m_window, [this, i] { m_bEdited[i] = true; });
+            QObject::connect(box, &QLineEdit::textEdited, &m_window, [this, i] { m_bShowsDrive[i] = false; });
+        }
     }
+}
+
+bool CGainPanel::IsGainBox(const QWidget* w) const
+{
+    for (const Gain& g : kGains)
+        if (w && w == m_window.GetDlgItem(g.boxId))
+            return true;
+    return false;
 }
 
 bool CGainPanel::Display(int address, int32_t value)
@@ -45,9 +55,34 @@ bool CGainPanel::Display(int address, int32_t value)
             continue;
         m_window.SetDlgItemText(kGains[i].boxId, QString::number(value));
         m_bEdited[i] = true;  // also when the text was already the same
+        m_bShowsDrive[i] = true;
         return true;
     }
     return false;
+}
+
+bool CGainPanel::FollowWrite(int address, int32_t value)
+{
+    for (size_t i = 0; i < kGains.size(); ++i) {
+        if (kGains[i].address != address)
+            continue;
+        m_window.SetDlgItemText(kGains[i].boxId, QString::number(value));
+        m_bEdited[i] = false;
+        m_bShowsDrive[i] = true;
+        return true;
+    }
+    return false;
+}
+
+void CGainPanel::DropForgottenValues()
+{
+    for (size_t i = 0; i < kGains.size(); ++i) {
+        if (!m_bShowsDrive[i] || m_link.RegisterKnown(kGains[i].address))
+            continue;
+        m_window.SetDlgItemText(kGains[i].boxId, QString());
+        m_bEdited[i] = false;
+        m_bShowsDrive[i] = false;
+    }
 }
 
 CGainPanel::Wait CGainPanel::WaitForBus()

@@ -30,9 +30,18 @@ public:
 
     // Marks a box edited on every change of its text.
     void ConnectBoxes();
+    // `w` is one of the nine gain boxes.
+    bool IsGainBox(const QWidget* w) const;
     // A value notice: shows a gain register's value in its box (and marks it
     // edited); false for any other address.
     bool Display(int address, int32_t value);
+    // A write the drive confirmed, from any screen: the box shows what the
+    // drive now holds and has nothing left to write; false for another address.
+    bool FollowWrite(int address, int32_t value);
+    // After a lost link, a Disconnect or another port: a box that showed the
+    // drive's value, which the link no longer knows, is emptied and has
+    // nothing to write; what the person typed stays, marked.
+    void DropForgottenValues();
     // Enter with the link up: writes every edited box. Refuses, with a message
     // and nothing queued, when a box to write holds no register value.
     void WriteEditedGains();
@@ -49,4 +58,5 @@ private:
     CProgressDlg& m_progress;
     bool (&m_bEdited)[kFlagCount];
     bool m_bWriting = false;
+    std::array<bool, 9> m_bShowsDrive{};  // the box holds the drive's value, not typing
 };

@@ -16,8 +16,10 @@
 #include "ui_ServoMainDlg.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -159,6 +161,12 @@ void CServoMainDlg::InstallLinkEventHooks()
 
 void CServoMainDlg::OnLinkEvent(const LinkEvent& e)
 {
+    if (e.kind == LinkEventKind::WriteAnswered) {
+        // The image holds the value now; every box showing the register follows.
+        const int32_t value = static_cast<int16_t>(static_cast<uint16_t>(e.value));
+        m_gainPanel.FollowWrite(e.address, value);
+        m_dlgParamConfig.FollowWrite(e.address, value);
+    }
     std::string text;
     if (e.kind == LinkEventKind::FrameReceived) {
         if (!m_bViewReceived)
@@ -276,6 +284,7 @@ LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
     SetDlgItemText(kLinkState, Text(kDisconnect));
     m_link.state.SetTargetWindow(GetSafeHwnd());
     m_upload.End();
+    m_gainPanel.DropForgottenValues();
     if (CurrentPortHungUp(m_link)) {
         // The adapter was pulled out: its dead device is released, so that
         // Connect opens the same name anew once it is plugged back in.
@@ -366,6 +375,7 @@ void CServoMainDlg::OnPortControl()
     dlg.DoModal();
 
     m_link.state.SetTargetWindow(GetSafeHwnd());
+    m_gainPanel.DropForgottenValues();  // a Disconnect or another port forgot them
     SetDlgItemText(kPortState, Text(m_link.state.PollRun() == 1 ? kPortOpenDialog : kPortNotOpen));
     if (m_link.state.LinkFlag() == 1) {
         SetDlgItemText(kLinkState, Text(kConnected));
@@ -378,14 +388,29 @@ void CServoMainDlg::OnPortControl()
 
 bool CServoMainDlg::PreTranslateKey(int key)
 {
-    if (key == Qt::Key_Escape)
-        return true;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (m_link.state.LinkFlag() == 1)
-            WriteEditedGains();
-        return true;
+    // Neither closes the window, and Enter presses no button.
+    return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool CServoMainDlg::GainEnter(const QWidget* receiver) const
+{
+    if (!m_gainPanel.IsGainBox(receiver) || !isActiveWindow() || QApplication::activePopupWidget())
+        return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return !modal || modal == this;  // the main window itself runs modally
+}
+
+bool CServoMainDlg::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && GainEnter(static_cast<QWidget*>(watched))) {
+            if (m_link.state.LinkFlag() == 1)
+                WriteEditedGains();
+            return true;
+        }
     }
-    return false;
+    return CDialog::eventFilter(watched, e);
 }
 
 void CServoMainDlg::OnClose()

@@ -133,6 +133,8 @@ protected:
     void OnDestroy() override;
     void OnClose() override;
     bool PreTranslateKey(int key) override;
+    // Return and Enter: see GainEnter.
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void OnTimer(int id) override;
 
@@ -142,6 +144,10 @@ private:
     // Run Status, Parameter Config, System Config: ended on a lost link.
     std::array<CDialog*, 3> ParameterDialogs();
 
+    // A Return or Enter that a gain box took while this window is the active
+    // one and no other window is modal over it, or a menu open: the only key
+    // that writes the gains. Keys meant for other windows never do.
+    bool GainEnter(const QWidget* receiver) const;
     void BuildSystemMenu();
     void InstallLinkEventHooks();
     void StopMonitoring();

@@ -13,8 +13,12 @@ void CLoopPage::MakeChildPage()
 
 bool CLoopPage::OnInitDialog()
 {
-    for (const Field& f : Fields())
-        *f.value = m_link.RegisterImage(f.address);
+    const auto fields = Fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        m_bHeld[i] = m_link.RegisterKnown(fields[i].address);
+        if (m_bHeld[i])
+            *fields[i].value = m_link.RegisterImage(fields[i].address);
+    }
     FieldsToBoxes();
     return true;
 }
@@ -28,18 +32,35 @@ LRESULT CLoopPage::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CLoopPage::OnRegValue(int address, int32_t value)
 {
-    for (const Field& f : Fields()) {
-        if (f.address == address)
-            *f.value = value;
+    const auto fields = Fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].address == address) {
+            *fields[i].value = value;
+            m_bHeld[i] = true;
+        }
     }
     FieldsToBoxes();
     return 0;
 }
 
+void CLoopPage::FollowWrite(int address, int32_t value)
+{
+    const auto fields = Fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].address != address)
+            continue;
+        *fields[i].value = value;
+        m_bHeld[i] = true;
+        if (IsWindowCreated())
+            SetDlgItemText(fields[i].boxId, QString::number(value));
+    }
+}
+
 void CLoopPage::FieldsToBoxes()
 {
-    for (const Field& f : Fields())
-        SetDlgItemText(f.boxId, QString::number(*f.value));
+    const auto fields = Fields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        SetDlgItemText(fields[i].boxId, m_bHeld[i] ? QString::number(*fields[i].value) : QString());
 }
 
 std::string CLoopPage::BoxesToFields()
@@ -50,9 +71,21 @@ std::string CLoopPage::BoxesToFields()
     std::string message = BadBoxesMessage(boxes);
     if (!message.empty())
         return message;
-    for (const Field& f : Fields())
-        *f.value = *ParseRegisterText(GetDlgItemText(f.boxId).toStdString());
+    const auto fields = Fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        *fields[i].value = *ParseRegisterText(GetDlgItemText(fields[i].boxId).toStdString());
+        m_bHeld[i] = true;
+    }
     return {};
+}
+
+bool CLoopPage::Holds(int address) const
+{
+    const auto fields = Fields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].address == address)
+            return m_bHeld[i];
+    return false;
 }
 
 int32_t CLoopPage::FieldOf(int address) const

@@ -2,10 +2,13 @@
 // What the four pages of the Parameter Config dialog share: one signed 32-bit
 // field per box, each bound to its register; filled from the register image
 // when the page's window is created, refreshed on every value notice, and
-// read back (checked first) for a download of the page's group.
+// read back (checked first) for a download of the page's group. A field holds
+// a value only once the drive sent it (or the box was written from): until
+// then its box stays empty, so that a download cannot send a value nobody saw.
 #include "link/ScreenLink.h"
 #include "platform/qt/Dialog.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -30,6 +33,9 @@ public:
     virtual std::span<const Field> Fields() const = 0;
 
     LRESULT OnRegValue(int address, int32_t value);
+    // A write of `address` the drive confirmed: its field and box take the
+    // value; the other boxes keep what is typed in them.
+    void FollowWrite(int address, int32_t value);
     LRESULT OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam) override;
 
     // Copies the fields into their boxes.
@@ -40,6 +46,8 @@ public:
     std::string BoxesToFields();
     // The value of the field of `address` (0 when the page has none).
     int32_t FieldOf(int address) const;
+    // The field of `address` holds a value (its box is not left empty).
+    bool Holds(int address) const;
 
 protected:
     bool OnInitDialog() override;
@@ -47,4 +55,8 @@ protected:
     void MakeChildPage();
 
     IScreenLink& m_link;
+
+private:
+    static constexpr size_t kMaxFields = 16;
+    std::array<bool, kMaxFields> m_bHeld{};  // by field index
 };

@@ -113,3 +113,11 @@ void CParamConfigDlg::OnDownload()
         writes.emplace_back(address, page->FieldOf(address));
     m_link.QueueWrites(writes);
 }
+
+void CParamConfigDlg::FollowWrite(int address, int32_t value)
+{
+    if (!IsWindowCreated())
+        return;
+    for (int i = 0; i < 4; ++i)
+        Page(i)->FollowWrite(address, value);
+}

@@ -28,6 +28,9 @@ public:
     void OnUpload();
     // Checks every box of the shown page first: one bad box and nothing is written.
     void OnDownload();
+    // A write the drive confirmed while the dialog is open: the page that
+    // shows the register follows it.
+    void FollowWrite(int address, int32_t value);
 
     // The page of tab `index` (0 to 3), and the one shown.
     CLoopPage* Page(int index);

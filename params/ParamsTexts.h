@@ -33,6 +33,15 @@ inline constexpr char kMotorDcMotor[] = "DC Motor";
 // Followed by one line per bad box: its label and its text in quotes.
 inline constexpr char kBadBoxesFormat[] =
     "Nothing was written to the drive. Each box must hold a whole number from %d to %d; these do not:";
+// Closes that message when one of the boxes is empty.
+inline constexpr char kEmptyBoxesHint[] = "An empty box has no value from the drive yet: press UpLoad first, or type a value.";
+// Followed by one line per packed word the drive never sent and the person never chose.
+inline constexpr char kUnsetSettingsHead[] =
+    "These settings have no value from the drive and none was chosen here: press UpLoad first, or choose them:";
+inline constexpr char kNothingWrittenPrefix[] = "Nothing was written to the drive. ";
+inline constexpr char kUnsetControlMode[] = "Control Mode and Input";
+inline constexpr char kUnsetSignalMode[] = "Singal";
+inline constexpr char kUnsetServoFlags[] = "Servo Control, Pos Fillter Enable, Vel Filtter Enable";
 inline constexpr char kNoControlModeCodeText[] =
     "Nothing was written to the drive: this Control Mode and Input have no code. Choose an input for the "
     "control mode (Torque Control takes Analog or Digital).";

@@ -46,9 +46,11 @@ std::optional<int32_t> ParseRegisterText(std::string_view text)
 std::string BadBoxesMessage(std::span<const BoxText> boxes)
 {
     std::string lines;
+    bool empty = false;
     for (const BoxText& box : boxes) {
         if (ParseRegisterText(box.text))
             continue;
+        empty = empty || box.text.find_first_not_of(" \t") == std::string::npos;
         lines += "\n";
         lines += box.label;
         lines += " \"";
@@ -60,5 +62,10 @@ std::string BadBoxesMessage(std::span<const BoxText> boxes)
     char head[160];
     std::snprintf(head, sizeof head, kBadBoxesFormat, static_cast<int>(kRegisterValueMin),
                   static_cast<int>(kRegisterValueMax));
-    return head + lines;
+    std::string message = head + lines;
+    if (empty) {
+        message += "\n";
+        message += kEmptyBoxesHint;
+    }
+    return message;
 }

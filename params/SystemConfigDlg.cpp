@@ -40,6 +40,15 @@ CSystemConfigDlg::CSystemConfigDlg(IScreenLink& link, QWidget* parent)
         if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(kInputIds[i])))
             connect(b, &QAbstractButton::clicked, this, [this, i] { OnInputClicked(i); });
     }
+    const std::pair<int, PackedWord> chooses[] = {
+        {kSignal1, PackedWord::SignalMode},         {kSignal2, PackedWord::SignalMode},
+        {kSignal3, PackedWord::SignalMode},         {kSignal4, PackedWord::SignalMode},
+        {kExternalControl, PackedWord::ServoFlags}, {kInternalControl, PackedWord::ServoFlags},
+        {kPosFilterEnable, PackedWord::ServoFlags}, {kVelFilterEnable, PackedWord::ServoFlags}};
+    for (auto [id, word] : chooses) {
+        if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(id)))
+            connect(b, &QAbstractButton::clicked, this, [this, word] { Origin(word).chosen = true; });
+    }
     if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(kUpload)))
         connect(b, &QAbstractButton::clicked, this, [this] { OnUpload(); });
     if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(kDownload)))
@@ -80,7 +89,6 @@ void CSystemConfigDlg::ShowItem(int id, bool shown)
 
 bool CSystemConfigDlg::OnInitDialog()
 {
-    FieldsToBoxes();
     if (m_cbMotor)
         m_cbMotor->setCurrentIndex(0);
 
@@ -93,13 +101,41 @@ bool CSystemConfigDlg::OnInitDialog()
     SetState(s);
     Check(kExternalControl, false);
     Check(kInternalControl, false);
-    SetDlgItemText(kInputOffset, QString());
-    SetDlgItemText(kSimCoefficient, QString());
 
     SetInputLabels(ControlMode::Pos);
     SetSignalSet(SignalSet::Pulse);
     SetDlgItemText(kSignal3, Text(kSignalDipulseShort));
+    BoxesFromImage();
+    PackedWordsFromImage();
     return true;
+}
+
+void CSystemConfigDlg::PackedWordsFromImage()
+{
+    m_origin = {};
+    // 6 before 7: the control mode chooses the labels the signal word selects among.
+    for (int address : {kRegControlMode, kRegSignalMode, kRegServoFlags})
+        if (m_link.RegisterKnown(address))
+            ShowPackedWord(address, m_link.RegisterImage(address));
+}
+
+void CSystemConfigDlg::BoxesFromImage()
+{
+    const struct {
+        int address;
+        int32_t* field;
+        bool* held;
+    } bound[] = {{kRegLine, &m_nLine, &m_bLineHeld},
+                 {kRegGearNumerator, &m_nGearNum, &m_bGearNumHeld},
+                 {kRegGearDenominator, &m_nGearDen, &m_bGearDenHeld}};
+    for (const auto& b : bound) {
+        *b.held = m_link.RegisterKnown(b.address);
+        if (*b.held)
+            *b.field = m_link.RegisterImage(b.address);
+    }
+    FieldsToBoxes();
+    for (auto [address, boxId] : {std::pair{kRegInputOffset, kInputOffset}, std::pair{kRegSimCoefficient, kSimCoefficient}})
+        SetDlgItemText(boxId, m_link.RegisterKnown(address) ? QString::number(m_link.RegisterImage(address)) : QString());
 }
 
 void CSystemConfigDlg::OnDestroy()
@@ -109,9 +145,10 @@ void CSystemConfigDlg::OnDestroy()
 
 void CSystemConfigDlg::FieldsToBoxes()
 {
-    SetDlgItemText(kLine, QString::number(m_nLine));
-    SetDlgItemText(kGearDenominator, QString::number(m_nGearDen));
-    SetDlgItemText(kGearNumerator, QString::number(m_nGearNum));
+    auto shown = [](bool held, int32_t value) { return held ? QString::number(value) : QString(); };
+    SetDlgItemText(kLine, shown(m_bLineHeld, m_nLine));
+    SetDlgItemText(kGearDenominator, shown(m_bGearDenHeld, m_nGearDen));
+    SetDlgItemText(kGearNumerator, shown(m_bGearNumHeld, m_nGearNum));
 }
 
 SystemConfigState CSystemConfigDlg::State() const
@@ -186,6 +223,7 @@ void CSystemConfigDlg::SetSignalSet(SignalSet set)
 
 void CSystemConfigDlg::OnModeClicked(ControlMode mode)
 {
+    Origin(PackedWord::ControlMode).chosen = true;
     SystemConfigState s = State();
     ApplyModeClick(mode, s);
     SetState(s);
@@ -195,6 +233,7 @@ void CSystemConfigDlg::OnModeClicked(ControlMode mode)
 
 void CSystemConfigDlg::OnInputClicked(int input)
 {
+    Origin(PackedWord::ControlMode).chosen = true;
     SetSignalSet(SignalSetAfterInputClick(input, IsChecked(kPosControl)));
 }
 
@@ -204,6 +243,24 @@ void CSystemConfigDlg::OnUpload()
     m_link.QueueReads(kGroupSystemConfig);
 }
 
+namespace {
+
+std::string UnsetSettingsText(const std::vector<PackedWord>& unset)
+{
+    if (unset.empty())
+        return {};
+    std::string text = kUnsetSettingsHead;
+    for (PackedWord word : unset) {
+        text += "\n";
+        text += word == PackedWord::ControlMode  ? kUnsetControlMode
+                : word == PackedWord::SignalMode ? kUnsetSignalMode
+                                                 : kUnsetServoFlags;
+    }
+    return text;
+}
+
+}  // namespace
+
 void CSystemConfigDlg::OnDownload()
 {
     const int boxIds[] = {kLine, kGearDenominator, kGearNumerator, kInputOffset, kSimCoefficient};
@@ -212,28 +269,32 @@ void CSystemConfigDlg::OnDownload()
     std::vector<BoxText> boxes;
     for (size_t i = 0; i < std::size(boxIds); ++i)
         boxes.push_back({labels[i], GetDlgItemText(boxIds[i]).toStdString()});
-    const std::string bad = BadBoxesMessage(boxes);
-    if (!bad.empty()) {
-        ShowMessageBox(bad);
-        return;
-    }
     const SystemConfigState s = State();
-    const auto controlMode = PackControlMode(s);
-    const auto signalMode = PackSignalMode(s);
-    if (!controlMode || !signalMode) {
-        ShowMessageBox(kNoControlModeCodeText);
+    const PackedWrites packed = PlanPackedWrites(s, Origin(PackedWord::ControlMode), Origin(PackedWord::SignalMode),
+                                                 Origin(PackedWord::ServoFlags));
+    // One message for everything that stands in the way.
+    std::string refusal = BadBoxesMessage(boxes);
+    if (const std::string unset = UnsetSettingsText(packed.unset); !unset.empty())
+        refusal += refusal.empty() ? kNothingWrittenPrefix + unset : "\n\n" + unset;
+    if (packed.noCode)
+        refusal += refusal.empty() ? std::string(kNoControlModeCodeText) : std::string("\n\n") + kNoControlModeCodeText;
+    if (!refusal.empty()) {
+        ShowMessageBox(refusal);
         return;
     }
     auto value = [&](int id) { return *ParseRegisterText(GetDlgItemText(id).toStdString()); };
     m_nLine = value(kLine);
     m_nGearDen = value(kGearDenominator);
     m_nGearNum = value(kGearNumerator);
-    const int32_t registerValues[] = {m_nLine,     m_nGearNum,        m_nGearDen,          *controlMode,
-                                      *signalMode, PackServoFlags(s), value(kInputOffset), value(kSimCoefficient)};
+    m_bLineHeld = m_bGearDenHeld = m_bGearNumHeld = true;
+    const std::optional<int32_t> registerValues[] = {
+        m_nLine,           m_nGearNum,        m_nGearDen,          packed.controlMode,
+        packed.signalMode, packed.servoFlags, value(kInputOffset), value(kSimCoefficient)};
     static_assert(std::size(registerValues) == kGroupSystemConfig.size());
     std::vector<std::pair<int, int>> writes;
     for (size_t i = 0; i < kGroupSystemConfig.size(); ++i)
-        writes.emplace_back(kGroupSystemConfig[i], registerValues[i]);
+        if (registerValues[i])  // a word of the drive the controls do not show stays as it is
+            writes.emplace_back(kGroupSystemConfig[i], *registerValues[i]);
     m_link.QueueWrites(writes);
 }
 
@@ -244,19 +305,11 @@ LRESULT CSystemConfigDlg::OnMessage(uint32_t message, WPARAM wParam, LPARAM lPar
     return 0;
 }
 
-LRESULT CSystemConfigDlg::OnRegValue(int address, int32_t value)
+void CSystemConfigDlg::ShowPackedWord(int address, int32_t value)
 {
     switch (address) {
-    case kRegLine:
-        m_nLine = value;
-        break;
-    case kRegGearNumerator:
-        m_nGearNum = value;
-        break;
-    case kRegGearDenominator:
-        m_nGearDen = value;
-        break;
     case kRegControlMode:
+        Origin(PackedWord::ControlMode) = {value, false};
         if (const auto meaning = UnpackControlMode(value)) {
             SystemConfigState s = State();
             s.mode = {};
@@ -266,17 +319,27 @@ LRESULT CSystemConfigDlg::OnRegValue(int address, int32_t value)
             SetState(s);
             SetInputLabels(meaning->mode);
             SetSignalSet(meaning->signalSet);
-        }
-        break;
-    case kRegSignalMode:
-        if (const auto signal = UnpackSignalMode(value)) {
+        } else {
+            // A code the tables do not know: no mode or input is shown as the drive's.
             SystemConfigState s = State();
-            s.signal = {};
-            s.signal[static_cast<size_t>(*signal)] = true;
+            s.mode = {};
+            s.input = {};
             SetState(s);
         }
         break;
+    case kRegSignalMode: {
+        Origin(PackedWord::SignalMode) = {value, false};
+        SystemConfigState s = State();
+        s.signal = {};
+        if (const auto signal = UnpackSignalMode(value))
+            s.signal[static_cast<size_t>(*signal)] = true;
+        SetState(s);
+        break;
+    }
     case kRegServoFlags: {
+        // A clear filter bit leaves its box as it is: a box the person
+        // checked stays theirs, so the word stays chosen if it was.
+        Origin(PackedWord::ServoFlags).drive = value;
         SystemConfigState s = State();
         UnpackServoFlags(value, s);
         SetState(s);
@@ -284,6 +347,31 @@ LRESULT CSystemConfigDlg::OnRegValue(int address, int32_t value)
         Check(kInternalControl, !s.externalControl);
         break;
     }
+    default:
+        break;
+    }
+}
+
+LRESULT CSystemConfigDlg::OnRegValue(int address, int32_t value)
+{
+    switch (address) {
+    case kRegLine:
+        m_nLine = value;
+        m_bLineHeld = true;
+        break;
+    case kRegGearNumerator:
+        m_nGearNum = value;
+        m_bGearNumHeld = true;
+        break;
+    case kRegGearDenominator:
+        m_nGearDen = value;
+        m_bGearDenHeld = true;
+        break;
+    case kRegControlMode:
+    case kRegSignalMode:
+    case kRegServoFlags:
+        ShowPackedWord(address, value);
+        break;
     case kRegInputOffset:
         SetDlgItemText(kInputOffset, QString::number(value));
         break;

@@ -161,3 +161,59 @@ void ApplyModeClick(ControlMode clicked, SystemConfigState& s)
         s.input[kInputRadio1] = true;
     }
 }
+
+namespace {
+
+bool SameWord(int packed, int drive)
+{
+    return packed == (drive & 0xFFFF);
+}
+
+}  // namespace
+
+PackedWrites PlanPackedWrites(const SystemConfigState& s, const PackedWordOrigin& controlMode,
+                              const PackedWordOrigin& signalMode, const PackedWordOrigin& servoFlags)
+{
+    PackedWrites plan;
+    const auto control = PackControlMode(s);
+    const auto signal = PackSignalMode(s);
+
+    if (controlMode.chosen) {
+        plan.controlMode = control;
+        plan.noCode = !control;
+    } else if (controlMode.drive) {
+        if (control && SameWord(*control, *controlMode.drive))
+            plan.controlMode = control;
+    } else {
+        plan.unset.push_back(PackedWord::ControlMode);
+    }
+
+    // Pos Control with "Digital" or "Ramp enable" and Vel Control with "Ramp
+    // enable" show no signal radios: the mode chosen decides the word.
+    const auto meaning = control ? UnpackControlMode(*control) : std::nullopt;
+    const bool nothingToChoose = meaning && meaning->signalSet == SignalSet::None;
+    if (signalMode.chosen) {
+        plan.signalMode = signal;
+        plan.noCode = plan.noCode || !signal;
+    } else if (signalMode.drive) {
+        // A word the tables know selected a radio, which the person sees and
+        // keeps in the new mode; a word they do not know stays the drive's.
+        const bool shown = signal && SameWord(*signal, *signalMode.drive);
+        if (shown || (controlMode.chosen && UnpackSignalMode(*signalMode.drive)))
+            plan.signalMode = signal;
+    } else if (controlMode.chosen && plan.controlMode && nothingToChoose) {
+        plan.signalMode = signal;
+    } else {
+        plan.unset.push_back(PackedWord::SignalMode);
+    }
+
+    if (plan.noCode)
+        std::erase(plan.unset, PackedWord::SignalMode);  // the mode's refusal says it
+
+    const int servo = PackServoFlags(s);
+    if (servoFlags.chosen || (servoFlags.drive && SameWord(servo, *servoFlags.drive)))
+        plan.servoFlags = servo;
+    else if (!servoFlags.drive)
+        plan.unset.push_back(PackedWord::ServoFlags);
+    return plan;
+}

@@ -4,6 +4,7 @@
 // plus which label sets the clicks choose. No window in here.
 #include <array>
 #include <optional>
+#include <vector>
 
 enum class ControlMode { Pos, Vel, Torque };
 // The label sets of the signal radios (the input radios take the control mode's set).
@@ -59,3 +60,25 @@ SignalSet SignalSetAfterInputClick(int input, bool posChecked);
 // Torque has no input 3: a click on Torque while input 3 is checked moves the
 // check to input 1, so that the dialog never shows a choice without a code.
 void ApplyModeClick(ControlMode clicked, SystemConfigState& s);
+
+// The three packed words, registers 6, 7 and 8.
+enum class PackedWord { ControlMode, SignalMode, ServoFlags };
+
+// What the dialog knows of a packed word besides what its controls show.
+struct PackedWordOrigin {
+    std::optional<int> drive;  // the word the drive sent
+    bool chosen = false;       // the person clicked one of its controls
+};
+
+// What a DownLoad does with registers 6, 7 and 8. A word is written when the
+// person chose it, or when the controls show exactly what the drive sent; a
+// word of the drive the controls do not show is left as the drive has it; a
+// word neither sent nor chosen refuses the whole DownLoad.
+struct PackedWrites {
+    std::optional<int> controlMode, signalMode, servoFlags;  // nullopt: not written
+    std::vector<PackedWord> unset;                           // to name in the refusal
+    bool noCode = false;                                     // the chosen control mode and input have no code
+    bool Refused() const { return noCode || !unset.empty(); }
+};
+PackedWrites PlanPackedWrites(const SystemConfigState& s, const PackedWordOrigin& controlMode,
+                              const PackedWordOrigin& signalMode, const PackedWordOrigin& servoFlags);

@@ -94,8 +94,7 @@ std::vector<uint8_t> SimDrive::Process(const uint8_t* f, size_t length, bool bro
         const int address = Be16(f + 2);
         if (address > kRegLast)
             return ExceptionAnswer(function, kExcIllegalAddress);
-        WriteLocked(address, static_cast<int16_t>(Be16(f + 4)));
-        ++m_writes;
+        RequestWriteLocked(address, static_cast<int16_t>(Be16(f + 4)));
         return std::vector<uint8_t>(f, f + 8);
     }
     case kFuncWriteMultiple: {
@@ -110,8 +109,7 @@ std::vector<uint8_t> SimDrive::Process(const uint8_t* f, size_t length, bool bro
         if (start + quantity - 1 > kRegLast)
             return ExceptionAnswer(function, kExcIllegalAddress);
         for (int k = 0; k < quantity; ++k)
-            WriteLocked(start + k, static_cast<int16_t>(Be16(f + 7 + 2 * k)));
-        m_writes += static_cast<uint64_t>(quantity);
+            RequestWriteLocked(start + k, static_cast<int16_t>(Be16(f + 7 + 2 * k)));
         std::vector<uint8_t> a(f, f + 6);
         a[0] = kAddress;
         AppendCrc(a);
@@ -165,6 +163,19 @@ bool SimDrive::MotorEnabled() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_bMotorEnabled;
+}
+
+std::vector<SimDrive::LoggedWrite> SimDrive::WriteLog() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_writeLog;
+}
+
+void SimDrive::RequestWriteLocked(int address, int16_t value)
+{
+    m_writeLog.push_back({address, value, m_regs[static_cast<size_t>(address)]});
+    WriteLocked(address, value);
+    ++m_writes;
 }
 
 void SimDrive::WriteLocked(int address, int16_t value)

@@ -33,6 +33,14 @@ public:
     void SetRegister(int address, int16_t value);
     uint64_t RequestCount() const;        // valid requests handled
     uint64_t WriteCount() const;          // registers written by requests (functions 6 and 16)
+    // Every register written by a request, in order, with the word it held before.
+    struct LoggedWrite {
+        int address;
+        int16_t value;
+        int16_t held;
+        bool operator==(const LoggedWrite&) const = default;
+    };
+    std::vector<LoggedWrite> WriteLog() const;
 
     // The motor model runs while enabled (the default); the run bit of the
     // run status word (register 129) says so. Setting register 129 sets it too.
@@ -58,6 +66,7 @@ private:
     std::vector<uint8_t> Process(const uint8_t* frame, size_t length, bool broadcast);
     std::vector<int16_t> ReadRangeLocked(int start, int quantity) const;
     void WriteLocked(int address, int16_t value);
+    void RequestWriteLocked(int address, int16_t value);  // a write by a request: logged
     void AdvanceLocked() const;
     void PublishOutputsLocked() const;
 
@@ -72,4 +81,5 @@ private:
     mutable std::array<PairLatch, 2> m_latches;  // Pos Cmd, Real Pos
     std::atomic<uint64_t> m_requests{0};
     std::atomic<uint64_t> m_writes{0};
+    std::vector<LoggedWrite> m_writeLog;
 };

@@ -19,8 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTest>
@@ -88,11 +93,14 @@ protected:
     {
         return QTest::qWaitFor([&] { return m_dlg->GetDlgItemText(kLinkState) == "Connected"; }, 5000);
     }
-    // Waits until the scheduler has nothing left to send.
+    // Waits until the scheduler has nothing left to send and the notice of
+    // the last answer (posted before the bus was freed) has been handled.
     bool WaitIdle()
     {
-        return QTest::qWaitFor([&] { return m_link->scheduler.PendingCount() == 0 && m_link->state.BusFree() == 1; },
-                               10000);
+        const bool idle = QTest::qWaitFor(
+            [&] { return m_link->scheduler.PendingCount() == 0 && m_link->state.BusFree() == 1; }, 10000);
+        QTest::qWait(30);
+        return idle;
     }
     void Click(CDialog& dlg, int id)
     {
@@ -106,8 +114,11 @@ protected:
         ASSERT_NE(box, nullptr) << id;
         box->setText(text);
     }
+    // As a person does: the main window active, the focus in the box.
     void PressEnterIn(int id)
     {
+        m_dlg->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_dlg.get()));
         QWidget* w = m_dlg->GetDlgItem(id);
         w->setFocus();
         QTest::keyClick(w, Qt::Key_Return);
@@ -202,6 +213,8 @@ TEST_F(DriveParametersTest, GainUploadFromCursor70AnswersInTheSchedulersOrder)
 TEST_F(DriveParametersTest, TypingPpAndEnterWritesRegister64Only)
 {
     ASSERT_TRUE(WaitIdle());
+    m_dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.get()));
     auto* pp = qobject_cast<QLineEdit*>(m_dlg->GetDlgItem(kPpEdit));
     pp->setFocus();
     QTest::keyClicks(pp, "450");
@@ -218,13 +231,82 @@ TEST_F(DriveParametersTest, AfterAGainUploadEnterWritesAllNineBack)
     ASSERT_TRUE(WaitIdle());
     Click(*m_dlg, kGainUpload);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 10000));
-    PressEnterIn(kGainUpload);  // Enter on a button presses nothing, it writes
+    const uint64_t before = m_drive.WriteCount();
+    PressEnterIn(kGainUpload);  // Enter on a button presses nothing and writes nothing
+    QTest::qWait(100);
+    EXPECT_EQ(m_drive.WriteCount(), before);
+    EXPECT_FALSE(m_dlg->m_upload.Running());
+    PressEnterIn(kCiEdit);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive.WriteCount() == 9u; }, 5000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_drive.WriteCount(), 9u);
     for (bool edited : m_dlg->m_bGainEdited)
         EXPECT_FALSE(edited);
     EXPECT_EQ(m_dlg->m_dlgProgress.m_stStatus.GetWindowText(), "Downlaod Over...");
+}
+
+// A Return meant for another window (a modal dialog, a file dialog, a
+// message box, another top-level window) never starts a gain write, not
+// even one that reaches a gain box while another window is active.
+TEST_F(DriveParametersTest, ReturnMeantForAnotherWindowNeverWritesTheGains)
+{
+    ASSERT_TRUE(WaitIdle());
+    for (const CGainPanel::Gain& g : CGainPanel::kGains)
+        SetBox(*m_dlg, g.boxId, "123");
+    auto* gainBox = m_dlg->GetDlgItem(kVpEdit);
+    gainBox->setFocus();
+    auto returnInto = [](QWidget* w) {
+        QTest::keyClick(w, Qt::Key_Return);
+        QTest::keyClick(w, Qt::Key_Enter);
+    };
+    // Runs `run` (a modal loop), pressing Return inside once it is shown and active.
+    auto inModal = [&](QDialog& modal, QWidget* focus, const std::function<void()>& run) {
+        ActWhen when([&] { return modal.isVisible() && QApplication::activeModalWidget() == &modal; },
+                     [&] {
+                         focus->setFocus();
+                         returnInto(gainBox);  // stray: the main window is not the active one
+                         returnInto(focus);
+                         if (modal.isVisible())
+                             modal.reject();
+                     });
+        run();
+        EXPECT_TRUE(when.Done());
+    };
+
+    {
+        QDialog modal(m_dlg.get());
+        auto* edit = new QLineEdit(&modal);
+        modal.setModal(true);
+        inModal(modal, edit, [&] { modal.exec(); });
+    }
+    {
+        QMessageBox box(QMessageBox::Information, "Ardel", "text", QMessageBox::Ok, m_dlg.get());
+        inModal(box, box.button(QMessageBox::Ok), [&] { box.exec(); });
+    }
+    {
+        QFileDialog files(m_dlg.get(), "Load parameters", QDir::tempPath());
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        inModal(files, &files, [&] { files.exec(); });
+    }
+    {
+        QWidget other;
+        auto* edit = new QLineEdit(&other);
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        edit->setFocus();
+        returnInto(edit);
+        returnInto(gainBox);
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(m_drive.WriteLog(), std::vector<SimDrive::LoggedWrite>{});
+    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+    for (size_t i = 0; i < CGainPanel::kGains.size(); ++i)
+        EXPECT_TRUE(m_dlg->m_bGainEdited[i]) << i;
+
+    // The same Return in a gain box of the active main window writes them.
+    PressEnterIn(kVpEdit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive.WriteCount() == 9u; }, 5000));
 }
 
 // Bad text, out-of-range numbers, an empty box and a combination without a
@@ -279,6 +361,103 @@ TEST_F(DriveParametersTest, NothingTheUserDidNotAskForReachesTheDrive)
     EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
 }
 
+// Right after connecting the register image knows nothing: no DownLoad may
+// send what the boxes and radios show before the drive sent it.
+TEST_F(DriveParametersTest, RightAfterConnectingNoDownLoadWritesWhatTheDriveNeverSent)
+{
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<std::vector<std::string>> pageLabels = {
+        {"Pp:", "Pos Filtter:", "Pf:", "Pos Error:", "Pd:"},
+        {"Acc:", "Vd:", "Aff:", "Dec:", "Vel Filtter:", "Vi:", "Vel Limit:", "Vp:", "Continuous Vel:"},
+        {"Continuous Current:", "Ci:", "Limit Current:", "Cp:"},
+        {"I2T Limit:", "Temp. Limit:", "Over  Voltage Limit:", "Under Voltage Limit:"}};
+    auto expectNamed = [&](const std::vector<std::string>& names) {
+        ASSERT_FALSE(m_boxes.Texts().empty());
+        const std::string message = m_boxes.Texts().back();
+        for (const std::string& name : names)
+            EXPECT_NE(message.find("\n" + name), std::string::npos) << name << " in " << message;
+        EXPECT_NE(message.find("press UpLoad first"), std::string::npos) << message;
+    };
+
+    CParamConfigDlg& param = m_dlg->m_dlgParamConfig;
+    ASSERT_TRUE(InDialog(kParaConfig, param, [&] {
+        for (int tab = 0; tab < 4; ++tab) {
+            SCOPED_TRACE(tab);
+            param.m_tab->setCurrentIndex(tab);
+            for (const CLoopPage::Field& f : param.Page(tab)->Fields())
+                EXPECT_EQ(param.GetDlgItemText(f.boxId), "") << f.label;
+            const size_t before = m_boxes.Texts().size();
+            Click(param, ParamConfigIds::kDownload);
+            EXPECT_EQ(m_boxes.Texts().size(), before + 1);
+            expectNamed(pageLabels[static_cast<size_t>(tab)]);
+        }
+    }));
+
+    CSystemConfigDlg& sys = m_dlg->m_dlgSystemConfig;
+    ASSERT_TRUE(InDialog(kSystemConfig, sys, [&] {
+        for (int id : {SystemConfigIds::kLine, SystemConfigIds::kGearNumerator, SystemConfigIds::kGearDenominator})
+            EXPECT_EQ(sys.GetDlgItemText(id), "") << id;
+        SetBox(sys, SystemConfigIds::kInputOffset, "0");
+        SetBox(sys, SystemConfigIds::kSimCoefficient, "100");
+        const size_t before = m_boxes.Texts().size();
+        Click(sys, SystemConfigIds::kDownload);
+        EXPECT_EQ(m_boxes.Texts().size(), before + 1);
+        expectNamed({"Line:", "Denominator:", "Molecular:", "Control Mode and Input", "Singal",
+                     "Servo Control, Pos Fillter Enable, Vel Filtter Enable"});
+    }));
+
+    QTest::qWait(300);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_drive.WriteLog(), std::vector<SimDrive::LoggedWrite>{});
+}
+
+// A value written from one screen is never undone from another: every write
+// carries a value typed or the value the drive already holds.
+TEST_F(DriveParametersTest, WritesFromOneScreenAreNotUndoneFromAnother)
+{
+    ASSERT_TRUE(WaitIdle());
+    Click(*m_dlg, kParaUpload);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 20000));
+    ASSERT_NE(m_drive.Register(kRegVp), 800);
+    ASSERT_NE(m_drive.Register(kRegAcc), 1234);
+    ASSERT_NE(m_drive.Register(kRegPp), 333);
+
+    CParamConfigDlg& dlg = m_dlg->m_dlgParamConfig;
+    ASSERT_TRUE(InDialog(kParaConfig, dlg, [&] {
+        dlg.m_tab->setCurrentIndex(1);
+        SetBox(dlg, VelLoopIds::kVp, "800");
+        Click(dlg, ParamConfigIds::kDownload);
+        EXPECT_TRUE(WaitIdle());
+    }));
+    ASSERT_EQ(m_drive.Register(kRegVp), 800);
+    EXPECT_EQ(m_dlg->GetDlgItemText(kVpEdit), "800") << "the gain panel follows the write";
+
+    ASSERT_TRUE(InDialog(kParaConfig, dlg, [&] {
+        dlg.m_tab->setCurrentIndex(1);
+        EXPECT_EQ(dlg.GetDlgItemText(VelLoopIds::kVp), "800") << "the page reopened shows the written value";
+        SetBox(dlg, VelLoopIds::kAcc, "1234");
+        Click(dlg, ParamConfigIds::kDownload);
+        EXPECT_TRUE(WaitIdle());
+    }));
+    ASSERT_EQ(m_drive.Register(kRegAcc), 1234);
+
+    SetBox(*m_dlg, kPpEdit, "333");
+    PressEnterIn(kPpEdit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive.Register(kRegPp) == 333; }, 5000));
+    ASSERT_TRUE(WaitIdle());
+
+    const std::vector<std::pair<int, int16_t>> typed = {{kRegVp, 800}, {kRegAcc, 1234}, {kRegPp, 333}};
+    const auto log = m_drive.WriteLog();
+    EXPECT_FALSE(log.empty());
+    for (const SimDrive::LoggedWrite& w : log) {
+        const bool wasTyped = std::find(typed.begin(), typed.end(), std::pair{w.address, w.value}) != typed.end();
+        EXPECT_TRUE(wasTyped || w.value == w.held)
+            << "register " << w.address << " written " << w.value << " over " << w.held;
+    }
+    EXPECT_EQ(m_drive.Register(kRegVp), 800);
+    EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts()[0];
+}
+
 TEST_F(DriveParametersTest, ParamConfigReadsAndWritesEachPageOnTheDrive)
 {
     ASSERT_TRUE(WaitIdle());
@@ -291,6 +470,10 @@ TEST_F(DriveParametersTest, ParamConfigReadsAndWritesEachPageOnTheDrive)
         EXPECT_TRUE(WaitIdle());
         for (int tab = 0; tab < 4; ++tab) {
             dlg.m_tab->setCurrentIndex(tab);
+            if (tab != 1) {
+                Click(dlg, ParamConfigIds::kUpload);
+                EXPECT_TRUE(WaitIdle());
+            }
             CLoopPage* page = dlg.Page(tab);
             const CLoopPage::Field& first = page->Fields()[0];
             SetBox(dlg, first.boxId, QString::number(-100 - tab));
@@ -303,6 +486,7 @@ TEST_F(DriveParametersTest, ParamConfigReadsAndWritesEachPageOnTheDrive)
     EXPECT_EQ(m_drive.WriteCount(),
               kGroupPosLoop.size() + kGroupVelLoop.size() + kGroupCurrentLoop.size() + kGroupThreshold.size());
     EXPECT_EQ(m_drive.Register(kRegVelLimit), 2900) << "the whole group, as it was read";
+    EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts()[0];
     EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
 }
 
@@ -336,6 +520,35 @@ TEST_F(DriveParametersTest, SystemConfigReadsAndWritesThePackedWords)
     EXPECT_EQ(m_drive.Register(kRegServoFlags), kServoFlagExternalControl | kServoFlagPosFilter);
     EXPECT_EQ(m_drive.Register(kRegInputOffset), -12);
     EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts()[0];
+}
+
+// Words of 6, 7, 8 the dialog's tables do not know survive an UpLoad and a
+// DownLoad with nothing touched.
+TEST_F(DriveParametersTest, SystemConfigLeavesCodesItDoesNotKnowAsTheDriveHasThem)
+{
+    ASSERT_TRUE(WaitIdle());
+    const int16_t words[] = {static_cast<int16_t>(0xBE6F), static_cast<int16_t>(0xDD5E), static_cast<int16_t>(0xFC4D)};
+    m_drive.SetRegister(kRegControlMode, words[0]);
+    m_drive.SetRegister(kRegSignalMode, words[1]);
+    m_drive.SetRegister(kRegServoFlags, words[2]);
+    CSystemConfigDlg& dlg = m_dlg->m_dlgSystemConfig;
+    ASSERT_TRUE(InDialog(kSystemConfig, dlg, [&] {
+        Click(dlg, SystemConfigIds::kUpload);
+        EXPECT_TRUE(WaitIdle());
+        for (int id : {SystemConfigIds::kPosControl, SystemConfigIds::kVelControl, SystemConfigIds::kTorqueControl,
+                       SystemConfigIds::kSignal1})
+            EXPECT_FALSE(qobject_cast<QAbstractButton*>(dlg.GetDlgItem(id))->isChecked()) << id;
+        Click(dlg, SystemConfigIds::kDownload);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_drive.WriteCount() == 5u; }, 5000));
+        EXPECT_TRUE(WaitIdle());
+    }));
+    EXPECT_EQ(m_drive.Register(kRegControlMode), words[0]);
+    EXPECT_EQ(m_drive.Register(kRegSignalMode), words[1]);
+    EXPECT_EQ(m_drive.Register(kRegServoFlags), words[2]);
+    for (const SimDrive::LoggedWrite& w : m_drive.WriteLog())
+        EXPECT_EQ(w.value, w.held) << "register " << w.address;
+    EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts()[0];
 }
 
 TEST_F(DriveParametersTest, RunStatusFollowsTheMotor)

@@ -111,6 +111,29 @@ TEST_F(GainPanelTest, DisplayShowsSignedValuesAndMarksTheBoxEdited)
     EXPECT_TRUE(m_bEdited[0]);
 }
 
+// A write confirmed from another screen: the box shows what the drive holds
+// and is not written back (nor undone) by the next Enter.
+TEST_F(GainPanelTest, ConfirmedWritesFromAnyScreenReplaceTheBoxAndItsEditedMark)
+{
+    for (const CGainPanel::Gain& g : CGainPanel::kGains)
+        m_panel.Display(g.address, 500);  // an upload: all nine marked
+    Type(kViEdit, "9");                   // typed, not yet written
+    EXPECT_TRUE(m_panel.FollowWrite(kRegVp, 800));
+    EXPECT_TRUE(m_panel.FollowWrite(kRegVi, -2));
+    EXPECT_FALSE(m_panel.FollowWrite(kRegAcc, 5));
+    EXPECT_EQ(m_host.GetDlgItemText(kVpEdit), "800");
+    EXPECT_EQ(m_host.GetDlgItemText(kViEdit), "-2");
+    EXPECT_FALSE(m_bEdited[4]);
+    EXPECT_FALSE(m_bEdited[5]);
+    m_panel.WriteEditedGains();
+    std::vector<int> expected(kGroupGainPanel.begin(), kGroupGainPanel.end());
+    std::erase(expected, kRegVp);
+    std::erase(expected, kRegVi);
+    EXPECT_EQ(WrittenAddresses(), expected);
+    for (const QueuedOp& w : m_link.Writes())
+        EXPECT_EQ(w.value, 500) << w.address;
+}
+
 TEST_F(GainPanelTest, TypingPpAndEnterWritesRegister64Only)
 {
     Type(kPpEdit, "450");

@@ -56,8 +56,8 @@ protected:
 TEST_F(ParamConfigDlgTest, OpensWithFourTabsOnThePosLoopPageFilledFromTheImage)
 {
     for (int address : {kRegPp, kRegPd, kRegPf, kRegPosFilter, kRegPosErrorSetting, kRegVelLimit, kRegTempLimit})
-        m_link.image[static_cast<size_t>(address)] = static_cast<int16_t>(address * 10);
-    m_link.image[kRegCp] = -32768;
+        m_link.SetImage(address, static_cast<int16_t>(address * 10));
+    m_link.SetImage(kRegCp, -32768);
     Open();
     EXPECT_EQ(m_dlg.windowTitle(), "Parameter Config");
     ASSERT_NE(m_dlg.m_tab, nullptr);
@@ -77,7 +77,7 @@ TEST_F(ParamConfigDlgTest, OpensWithFourTabsOnThePosLoopPageFilledFromTheImage)
     EXPECT_EQ(Box(PosLoopIds::kPosFilter), "690");
     EXPECT_EQ(Box(PosLoopIds::kPosError), "720");
     EXPECT_EQ(Box(VelLoopIds::kVelLimit), "860");
-    EXPECT_EQ(Box(VelLoopIds::kVp), "0") << "a register never read shows 0";
+    EXPECT_EQ(Box(VelLoopIds::kVp), "") << "a register the drive never sent shows nothing";
     EXPECT_EQ(Box(CurrentLoopIds::kCp), "-32768");
     EXPECT_EQ(Box(ThresholdIds::kTempLimit), "580");
     for (int id : {ParamConfigIds::kUpload, ParamConfigIds::kDownload, ParamConfigIds::kExit})
@@ -89,6 +89,7 @@ TEST_F(ParamConfigDlgTest, OpensWithFourTabsOnThePosLoopPageFilledFromTheImage)
 
 TEST_F(ParamConfigDlgTest, ShownPageIsTheTargetAndTakesOnlyItsOwnRegisters)
 {
+    m_link.SetImage(kRegVp, 700);
     Open();
     ShowTab(1);
     EXPECT_EQ(m_link.target, m_dlg.m_pageVel.GetSafeHwnd());
@@ -96,9 +97,11 @@ TEST_F(ParamConfigDlgTest, ShownPageIsTheTargetAndTakesOnlyItsOwnRegisters)
     EXPECT_FALSE(m_dlg.m_pagePos.isVisible());
 
     Type(VelLoopIds::kVp, "1234");  // typed, not written
+    Type(VelLoopIds::kAcc, "55");
     m_dlg.m_pageVel.OnRegValue(kRegVelLimit, 2500);
     EXPECT_EQ(Box(VelLoopIds::kVelLimit), "2500");
-    EXPECT_EQ(Box(VelLoopIds::kVp), "0") << "each value refreshes every box from its field";
+    EXPECT_EQ(Box(VelLoopIds::kVp), "700") << "each value refreshes every box from its field";
+    EXPECT_EQ(Box(VelLoopIds::kAcc), "") << "... and a field never sent stays empty";
     m_dlg.m_pageVel.OnRegValue(kRegLimitCurrent, 99);
     EXPECT_EQ(m_dlg.m_pageVel.FieldOf(kRegLimitCurrent), 0);
     EXPECT_EQ(m_dlg.m_pageCurrent.m_nLimitCurrent, 0);
@@ -113,8 +116,11 @@ struct PageCase {
 
 TEST_F(ParamConfigDlgTest, UpLoadAndDownLoadActOnTheShownPagesWholeGroup)
 {
-    Open();
     const PageCase pages[] = {{0, kGroupPosLoop}, {1, kGroupVelLoop}, {2, kGroupCurrentLoop}, {3, kGroupThreshold}};
+    for (const PageCase& p : pages)
+        for (int address : p.group)
+            m_link.SetImage(address, static_cast<int16_t>(address + 1000));
+    Open();
     for (const PageCase& p : pages) {
         SCOPED_TRACE(p.tab);
         ShowTab(p.tab);
@@ -130,7 +136,7 @@ TEST_F(ParamConfigDlgTest, UpLoadAndDownLoadActOnTheShownPagesWholeGroup)
         Click(ParamConfigIds::kDownload);
         std::vector<QueuedOp> expected;
         for (int address : p.group)
-            expected.push_back({QueuedOp::Write, address, address == changed.address ? 0xFFFE : 0});
+            expected.push_back({QueuedOp::Write, address, address == changed.address ? 0xFFFE : address + 1000});
         EXPECT_EQ(m_link.ops, expected);
         EXPECT_EQ(*changed.value, -2);
     }
@@ -139,7 +145,9 @@ TEST_F(ParamConfigDlgTest, UpLoadAndDownLoadActOnTheShownPagesWholeGroup)
 
 TEST_F(ParamConfigDlgTest, DownLoadWithABadBoxWritesNothingAndNamesEachBadBox)
 {
-    m_link.image[kRegPp] = 300;
+    m_link.SetImage(kRegPp, 300);
+    m_link.SetImage(kRegPf, 3);
+    m_link.SetImage(kRegPosFilter, 4);
     Open();
     const struct {
         const char* text;
@@ -168,11 +176,79 @@ TEST_F(ParamConfigDlgTest, FieldsOutliveTheWindowAndEveryOpeningRefillsFromTheIm
     m_dlg.DestroyWindow();
     EXPECT_EQ(m_dlg.m_pageThreshold.m_nI2tLimit, 150);
     EXPECT_EQ(m_dlg.m_tab->count(), 0);
-    m_link.image[kRegI2tLimit] = 120;
+    m_link.SetImage(kRegI2tLimit, 120);
     Open();
     EXPECT_EQ(m_dlg.m_tab->count(), 4);
     EXPECT_EQ(Box(ThresholdIds::kI2tLimit), "120");
     EXPECT_EQ(m_link.target, m_dlg.m_pagePos.GetSafeHwnd());
+}
+
+// Before the drive sent a page's registers its boxes are empty, and a
+// DownLoad names each box still empty and says what to do.
+TEST_F(ParamConfigDlgTest, BoxesTheDriveNeverSentStayEmptyAndADownLoadOverThemIsRefused)
+{
+    m_link.SetImage(kRegPd, 0);  // a 0 the drive sent is shown as 0
+    m_link.SetImage(kRegVd, -7);
+    Open();
+    EXPECT_EQ(Box(PosLoopIds::kPd), "0");
+    for (int id : {PosLoopIds::kPp, PosLoopIds::kPf, PosLoopIds::kPosFilter, PosLoopIds::kPosError})
+        EXPECT_EQ(Box(id), "") << id;
+    EXPECT_FALSE(m_dlg.m_pagePos.Holds(kRegPp));
+    EXPECT_TRUE(m_dlg.m_pagePos.Holds(kRegPd));
+
+    const struct {
+        int tab;
+        std::vector<std::string> named;
+    } pages[] = {{0, {"Pp:", "Pos Filtter:", "Pf:", "Pos Error:"}},
+                 {1, {"Acc:", "Aff:", "Dec:", "Vel Filtter:", "Vi:", "Vel Limit:", "Vp:", "Continuous Vel:"}},
+                 {2, {"Continuous Current:", "Ci:", "Limit Current:", "Cp:"}},
+                 {3, {"I2T Limit:", "Temp. Limit:", "Over  Voltage Limit:", "Under Voltage Limit:"}}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.tab);
+        ShowTab(p.tab);
+        const size_t before = m_boxes.Texts().size();
+        Click(ParamConfigIds::kDownload);
+        ASSERT_EQ(m_boxes.Texts().size(), before + 1);
+        const std::string message = m_boxes.Texts().back();
+        for (const std::string& label : p.named)
+            EXPECT_NE(message.find("\n" + label + " \"\""), std::string::npos) << label << " in " << message;
+        EXPECT_NE(message.find("press UpLoad first, or type a value"), std::string::npos) << message;
+        EXPECT_EQ(message.find("Vd:"), std::string::npos) << "a box the drive sent is not named";
+    }
+    EXPECT_TRUE(m_link.Writes().empty());
+
+    // Once typed the box is written, and holds its value at the next opening
+    // only if the drive confirmed it (the image knows it).
+    ShowTab(3);
+    for (const CLoopPage::Field& f : m_dlg.m_pageThreshold.Fields())
+        Type(f.boxId, "9");
+    Click(ParamConfigIds::kDownload);
+    EXPECT_EQ(m_link.Writes().size(), kGroupThreshold.size());
+    m_dlg.DestroyWindow();
+    m_link.SetImage(kRegTempLimit, 9);
+    Open();
+    EXPECT_EQ(Box(ThresholdIds::kTempLimit), "9");
+    EXPECT_EQ(Box(ThresholdIds::kI2tLimit), "") << "written but never confirmed";
+}
+
+// A write the drive confirmed while the dialog is open: the box of that
+// register shows it, the other boxes keep what was typed.
+TEST_F(ParamConfigDlgTest, OpenPagesFollowConfirmedWritesOfTheirRegisters)
+{
+    m_link.SetImage(kRegVp, 500);
+    Open();
+    ShowTab(1);
+    Type(VelLoopIds::kAcc, "77");
+    m_dlg.FollowWrite(kRegVp, 800);
+    m_dlg.FollowWrite(kRegPp, -3);  // a page not shown
+    EXPECT_EQ(Box(VelLoopIds::kVp), "800");
+    EXPECT_EQ(Box(VelLoopIds::kAcc), "77");
+    EXPECT_EQ(Box(PosLoopIds::kPp), "-3");
+    EXPECT_EQ(m_dlg.m_pagePos.m_nPp, -3);
+    EXPECT_TRUE(m_dlg.m_pagePos.Holds(kRegPp));
+    m_dlg.DestroyWindow();
+    m_dlg.FollowWrite(kRegVp, 900);  // closed: the next opening reads the image
+    EXPECT_EQ(m_dlg.m_pageVel.m_nVp, 800);
 }
 
 }  // namespace

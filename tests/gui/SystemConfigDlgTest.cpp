@@ -14,6 +14,10 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace SystemConfigIds;
@@ -23,6 +27,13 @@ protected:
     static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
     void SetUp() override
     {
+        ASSERT_TRUE(m_dlg.Create());
+        m_dlg.show();
+    }
+    // Closes the dialog and opens it again (on the image as it now stands).
+    void Reopen()
+    {
+        m_dlg.DestroyWindow();
         ASSERT_TRUE(m_dlg.Create());
         m_dlg.show();
     }
@@ -71,6 +82,14 @@ protected:
         Type(kInputOffset, "-5");
         Type(kSimCoefficient, "100");
     }
+    // All five boxes, as a person who never pressed UpLoad has to.
+    void FillBoxes()
+    {
+        Type(kLine, "4000");
+        Type(kGearNumerator, "1");
+        Type(kGearDenominator, "2");
+        FillAnalogBoxes();
+    }
 
     guitest::MessageBoxRecorder m_boxes;
     FakeScreenLink m_link;
@@ -90,7 +109,8 @@ TEST_F(SystemConfigDlgTest, OpensInPosControlWithTheTemplatesState)
                                      "dipulse+CW Dir"}));
     EXPECT_EQ(Text(kInputOffset), "");
     EXPECT_EQ(Text(kSimCoefficient), "");
-    EXPECT_EQ(Text(kLine), "0");
+    for (int id : {kLine, kGearNumerator, kGearDenominator})
+        EXPECT_EQ(Text(id), "") << "the drive never sent it: " << id;
     ASSERT_NE(m_dlg.m_cbMotor, nullptr);
     EXPECT_FALSE(m_dlg.m_cbMotor->isEnabled());
     EXPECT_EQ(m_dlg.m_cbMotor->currentText(), "DC Motor");
@@ -128,7 +148,9 @@ TEST_F(SystemConfigDlgTest, TorqueWithRampEnableCheckedMovesTheCheckToInput1)
     EXPECT_TRUE(Checked(kInput1));
     EXPECT_FALSE(Checked(kInput3));
     EXPECT_EQ(Labels()[3], "Analog+CW");
-    FillAnalogBoxes();
+    FillBoxes();
+    Click(kSignal1);
+    Click(kInternalControl);
     EXPECT_EQ(WrittenTo(Download(), kRegControlMode), ControlModeCode::kTorqueAnalog);
 }
 
@@ -165,7 +187,8 @@ TEST_F(SystemConfigDlgTest, VelRampWithPwmInversionPacks132And16)
     Click(kInput2);
     Click(kSignal2);  // "PWM inversion"
     Click(kInput3);   // hides the signals, keeps the check
-    FillAnalogBoxes();
+    Click(kInternalControl);
+    FillBoxes();
     const auto writes = Download();
     EXPECT_EQ(WrittenTo(writes, kRegControlMode), 132);
     EXPECT_EQ(WrittenTo(writes, kRegSignalMode), 16);
@@ -184,10 +207,13 @@ TEST_F(SystemConfigDlgTest, ReadBackUnpacksIntoTheControls)
     m_dlg.OnRegValue(kRegSignalMode, 0x0108);
     EXPECT_TRUE(Checked(kSignal1));
     EXPECT_FALSE(Checked(kSignal2));
-    m_dlg.OnRegValue(kRegSignalMode, 0x55);  // not a code: nothing changes
-    EXPECT_TRUE(Checked(kSignal1));
-    m_dlg.OnRegValue(kRegControlMode, 77);
-    EXPECT_TRUE(Checked(kVelControl));
+    m_dlg.OnRegValue(kRegSignalMode, 0x55);  // not a code: no signal is shown as the drive's
+    for (int id : {kSignal1, kSignal2, kSignal3, kSignal4})
+        EXPECT_FALSE(Checked(id)) << id;
+    m_dlg.OnRegValue(kRegControlMode, 77);  // nor a control mode
+    for (int id : {kPosControl, kVelControl, kTorqueControl, kInput1, kInput2, kInput3})
+        EXPECT_FALSE(Checked(id)) << id;
+    EXPECT_EQ(Labels()[0], "Analog") << "the labels stay";
 
     m_dlg.OnRegValue(kRegControlMode, ControlModeCode::kTorqueDigital);
     EXPECT_TRUE(Checked(kTorqueControl));
@@ -213,7 +239,7 @@ TEST_F(SystemConfigDlgTest, ReadBackUnpacksIntoTheControls)
     m_dlg.OnRegValue(kRegGearNumerator, 4);
     Type(kLine, "9999");
     m_dlg.OnRegValue(kRegPp, 1);
-    EXPECT_EQ(Text(kLine), "0");
+    EXPECT_EQ(Text(kLine), "") << "the drive never sent it";
     EXPECT_EQ(Text(kGearNumerator), "4");
 }
 
@@ -244,7 +270,10 @@ TEST_F(SystemConfigDlgTest, RefusesBadBoxesAndCombinationsWithoutACode)
     EXPECT_EQ(m_dlg.m_nGearDen, 0);
 
     Type(kGearDenominator, "1");
+    Type(kGearNumerator, "1");
     Type(kLine, "1000");
+    Click(kPosControl);
+    Click(kInternalControl);
     // No input radio checked: there is no code for that.
     for (int id : {kInput1, kInput2, kInput3}) {
         Button(id)->setAutoExclusive(false);
@@ -254,8 +283,168 @@ TEST_F(SystemConfigDlgTest, RefusesBadBoxesAndCombinationsWithoutACode)
     ASSERT_EQ(m_boxes.Texts().size(), 3u);
     EXPECT_NE(m_boxes.Texts()[2].find("no code"), std::string::npos) << m_boxes.Texts()[2];
 
-    Button(kInput2)->setChecked(true);
+    Button(kInput2)->setChecked(true);  // "Pos Control" with "Digital": no signal to choose
     EXPECT_EQ(Download().size(), kGroupSystemConfig.size());
+}
+
+// What the drive sent before the dialog opened (a full upload, or an upload
+// of an earlier opening) is what the dialog opens with; a DownLoad with
+// nothing touched writes back what the drive holds.
+TEST_F(SystemConfigDlgTest, OpensWithWhatTheImageKnows)
+{
+    const int servo = kServoFlagExternalControl | kServoFlagPosFilter;
+    const std::pair<int, int16_t> image[] = {{kRegLine, 2500},          {kRegGearNumerator, 3},
+                                             {kRegGearDenominator, -7}, {kRegControlMode, ControlModeCode::kVelAnalog},
+                                             {kRegSignalMode, 4},       {kRegServoFlags, static_cast<int16_t>(servo)},
+                                             {kRegInputOffset, -3},     {kRegSimCoefficient, 77}};
+    for (auto [address, value] : image)
+        m_link.SetImage(address, value);
+    Reopen();
+    EXPECT_TRUE(Checked(kVelControl));
+    EXPECT_FALSE(Checked(kPosControl));
+    EXPECT_TRUE(Checked(kInput1));
+    EXPECT_TRUE(Checked(kSignal2));
+    EXPECT_FALSE(Checked(kSignal1));
+    EXPECT_EQ(Labels(), (QStringList{"Analog", "Digital", "Ramp enable", "Analog+CW", "Analog+CCW", "-", "-"}));
+    EXPECT_TRUE(Checked(kExternalControl));
+    EXPECT_FALSE(Checked(kInternalControl));
+    EXPECT_TRUE(Checked(kPosFilterEnable));
+    EXPECT_FALSE(Checked(kVelFilterEnable));
+    EXPECT_EQ(Text(kLine), "2500");
+    EXPECT_EQ(Text(kGearNumerator), "3");
+    EXPECT_EQ(Text(kGearDenominator), "-7");
+    EXPECT_EQ(Text(kInputOffset), "-3");
+    EXPECT_EQ(Text(kSimCoefficient), "77");
+
+    const std::vector<QueuedOp> writes = Download();
+    ASSERT_EQ(writes.size(), kGroupSystemConfig.size()) << (m_boxes.Texts().empty() ? "" : m_boxes.Texts()[0]);
+    for (auto [address, value] : image)
+        EXPECT_EQ(WrittenTo(writes, address), value & 0xFFFF) << address;
+    EXPECT_TRUE(m_boxes.Texts().empty());
+
+    // A register the image no longer knows (another port) opens empty again.
+    m_link.known = {};
+    Reopen();
+    EXPECT_EQ(Text(kLine), "");
+    EXPECT_EQ(Text(kInputOffset), "");
+    EXPECT_TRUE(Checked(kPosControl)) << "the radios start as the template has them";
+}
+
+// Words of registers 6, 7, 8 that the tables do not know: no radio of their
+// group is checked, and a DownLoad leaves them as the drive has them unless
+// the person chose a radio of that group.
+TEST_F(SystemConfigDlgTest, CodesTheTablesDoNotKnowAreShownAsNoneAndNotRewritten)
+{
+    const int16_t control = static_cast<int16_t>(0xBE6F), signal = static_cast<int16_t>(0xDD5E),
+                  servo = static_cast<int16_t>(0xFC4D);
+    auto openOn = [&] {
+        m_link.SetImage(kRegControlMode, control);
+        m_link.SetImage(kRegSignalMode, signal);
+        m_link.SetImage(kRegServoFlags, servo);
+        Reopen();
+        FillBoxes();
+    };
+    openOn();
+    for (int id :
+         {kPosControl, kVelControl, kTorqueControl, kInput1, kInput2, kInput3, kSignal1, kSignal2, kSignal3, kSignal4})
+        EXPECT_FALSE(Checked(id)) << id;
+    EXPECT_TRUE(Checked(kExternalControl)) << "bits 0 to 2 are known";
+    EXPECT_TRUE(Checked(kVelFilterEnable));
+    EXPECT_FALSE(Checked(kPosFilterEnable));
+
+    // Nothing touched: the five plain registers only.
+    std::vector<QueuedOp> writes = Download();
+    EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts()[0];
+    std::vector<int> written;
+    for (const QueuedOp& w : writes)
+        written.push_back(w.address);
+    EXPECT_EQ(written, (std::vector<int>{kRegLine, kRegGearNumerator, kRegGearDenominator, kRegInputOffset,
+                                         kRegSimCoefficient}));
+
+    // The same after an UpLoad of the dialog brings the words again.
+    m_dlg.OnRegValue(kRegControlMode, control);
+    m_dlg.OnRegValue(kRegSignalMode, signal);
+    m_dlg.OnRegValue(kRegServoFlags, servo);
+    EXPECT_EQ(Download().size(), 5u);
+
+    // A chosen group is written as its radios show; only that group.
+    const struct {
+        const char* name;
+        std::vector<int> clicks;
+        std::vector<std::pair<int, int>> words;  // of 6, 7, 8 written
+    } cases[] = {
+        {"mode and input", {kVelControl, kInput3}, {{kRegControlMode, ControlModeCode::kVelRamp}}},
+        {"a signal of the Pos inputs", {kPosControl, kInput1, kSignal4}, {{kRegControlMode, 0}, {kRegSignalMode, 3}}},
+        {"the servo radio", {kInternalControl}, {{kRegServoFlags, kServoFlagVelFilter}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openOn();
+        for (int id : c.clicks)
+            Click(id);
+        writes = Download();
+        std::vector<std::pair<int, int>> words;
+        for (const QueuedOp& w : writes)
+            if (w.address == kRegControlMode || w.address == kRegSignalMode || w.address == kRegServoFlags)
+                words.emplace_back(w.address, w.value);
+        EXPECT_EQ(words, c.words);
+    }
+}
+
+// Before the drive sent them, a DownLoad writes none of registers 6, 7, 8
+// whose controls the person left alone: it names them and writes nothing.
+TEST_F(SystemConfigDlgTest, RefusesPackedWordsNeitherSentNorChosen)
+{
+    const std::string head = "press UpLoad first, or choose them";
+    const std::string control = "\nControl Mode and Input", signal = "\nSingal",
+                      servo = "\nServo Control, Pos Fillter Enable, Vel Filtter Enable";
+    const struct {
+        const char* name;
+        std::vector<int> clicks;
+        std::vector<int> known;  // registers the drive sent before the opening
+        std::vector<std::string> named;
+    } cases[] = {
+        {"nothing touched", {}, {}, {control, signal, servo}},
+        {"the checked mode clicked", {kPosControl}, {}, {signal, servo}},
+        {"an input clicked", {kInput1}, {}, {signal, servo}},
+        {"a signal clicked", {kSignal3}, {}, {control, servo}},
+        {"a filter box clicked", {kVelFilterEnable}, {}, {control, signal}},
+        {"a servo radio clicked", {kExternalControl}, {}, {control, signal}},
+        {"the drive sent 6 and 8", {}, {kRegControlMode, kRegServoFlags}, {signal}},
+        {"the drive sent 7 only", {}, {kRegSignalMode}, {control, servo}},
+        {"the drive sent 6 and 8, the mode changed", {kVelControl}, {kRegControlMode, kRegServoFlags}, {signal}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_link.known = {};
+        for (int address : c.known)
+            m_link.SetImage(address, 0);
+        Reopen();
+        FillBoxes();
+        for (int id : c.clicks)
+            Click(id);
+        const size_t before = m_boxes.Texts().size();
+        EXPECT_TRUE(Download().empty());
+        ASSERT_EQ(m_boxes.Texts().size(), before + 1);
+        const std::string message = m_boxes.Texts().back();
+        EXPECT_NE(message.find(head), std::string::npos) << message;
+        for (const std::string& name : {control, signal, servo}) {
+            const bool expected = std::find(c.named.begin(), c.named.end(), name) != c.named.end();
+            EXPECT_EQ(message.find(name) != std::string::npos, expected) << name << " in " << message;
+        }
+    }
+
+    // Each group chosen once: written.
+    m_link.known = {};
+    Reopen();
+    FillBoxes();
+    for (int id : {kVelControl, kInput2, kSignal2, kInternalControl})
+        Click(id);
+    const std::vector<QueuedOp> writes = Download();
+    EXPECT_EQ(writes.size(), kGroupSystemConfig.size());
+    EXPECT_EQ(WrittenTo(writes, kRegControlMode), ControlModeCode::kVelDigital);
+    EXPECT_EQ(WrittenTo(writes, kRegSignalMode), 16);
+    EXPECT_EQ(WrittenTo(writes, kRegServoFlags), 0);
 }
 
 }  // namespace

@@ -49,4 +49,15 @@ TEST(BadBoxesMessage, NamesEachBadBoxWithItsTextAndTheRange)
     EXPECT_EQ(message.find("Pd:"), std::string::npos) << "a good box is not named: " << message;
 }
 
+TEST(BadBoxesMessage, SaysWhatToDoOnlyWhenABoxIsEmpty)
+{
+    const char hint[] = "press UpLoad first, or type a value";
+    for (const char* empty : {"", "  "}) {
+        const std::vector<BoxText> boxes = {{"Pp:", "12"}, {"Vp:", empty}};
+        EXPECT_NE(BadBoxesMessage(boxes).find(hint), std::string::npos) << '"' << empty << '"';
+    }
+    const std::vector<BoxText> wrong = {{"Pp:", "70000"}, {"Vp:", "x"}};
+    EXPECT_EQ(BadBoxesMessage(wrong).find(hint), std::string::npos) << BadBoxesMessage(wrong);
+}
+
 }  // namespace

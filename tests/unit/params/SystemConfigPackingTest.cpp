@@ -207,3 +207,82 @@ TEST(SystemConfigPacking, TorqueMovesTheInputOffRampEnable)
 }
 
 }  // namespace
+
+namespace {
+
+using W = PackedWord;
+
+struct PlanCase {
+    const char* name;
+    SystemConfigState state;
+    PackedWordOrigin control, signal, servo;
+    std::optional<int> controlWord, signalWord, servoWord;  // nullopt: not written
+    std::vector<PackedWord> unset;
+    bool noCode;
+};
+
+SystemConfigState Servo(SystemConfigState s, bool external, bool posFilter, bool velFilter)
+{
+    s.externalControl = external;
+    s.posFilter = posFilter;
+    s.velFilter = velFilter;
+    return s;
+}
+
+class PlanTable : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(PlanTable, WritesOnlyWhatWasSentOrChosen)
+{
+    const PlanCase& c = GetParam();
+    const PackedWrites plan = PlanPackedWrites(c.state, c.control, c.signal, c.servo);
+    EXPECT_EQ(plan.controlMode, c.controlWord);
+    EXPECT_EQ(plan.signalMode, c.signalWord);
+    EXPECT_EQ(plan.servoFlags, c.servoWord);
+    EXPECT_EQ(plan.unset, c.unset);
+    EXPECT_EQ(plan.noCode, c.noCode);
+    EXPECT_EQ(plan.Refused(), c.noCode || !c.unset.empty());
+}
+
+const PackedWordOrigin kNone{};
+const PackedWordOrigin kChosen{std::nullopt, true};
+PackedWordOrigin Sent(int word, bool chosen = false)
+{
+    return {word, chosen};
+}
+const std::nullopt_t kKept = std::nullopt;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Origins, PlanTable,
+    ::testing::Values(
+        // The template's radios are no choice: nothing sent, nothing clicked.
+        PlanCase{"NeitherSentNorChosen", State(M::Pos, In1, S1), kNone, kNone, kNone, kKept, kKept, kKept,
+                 {W::ControlMode, W::SignalMode, W::ServoFlags}, false},
+        PlanCase{"AllSentAndShown", Servo(State(M::Vel, In1, S2), true, true, false), Sent(12), Sent(4), Sent(3), 12,
+                 4, 3, {}, false},
+        PlanCase{"ModeChosenSignalNeverSent", State(M::Vel, In2, S2), kChosen, kNone, kChosen, 4, kKept, 0,
+                 {W::SignalMode}, false},
+        PlanCase{"ModeWithoutSignalRadiosDecidesTheSignalWord", State(M::Pos, In2, S1), kChosen, kNone, kChosen, 32,
+                 0, 0, {}, false},
+        PlanCase{"ModeWithoutCodeIsRefusedAsSuch", State(M::Torque, In3, S1), kChosen, kNone, kChosen, kKept, kKept,
+                 0, {}, true},
+        PlanCase{"SignalChosenWithoutCode", State(std::nullopt, std::nullopt, S1), Sent(0x2B), kChosen, Sent(0),
+                 kKept, kKept, 0, {}, true},
+        // A sent signal word keeps its radio when the person changes the mode.
+        PlanCase{"SentSignalFollowsAChosenMode", State(M::Vel, In1, S2), Sent(0, true), Sent(2), Sent(0), 12, 4, 0,
+                 {}, false},
+        // Words the controls do not show stay as the drive has them.
+        PlanCase{"SignalHighByteKept", State(M::Vel, In2, S1), Sent(4), Sent(0x0108), Sent(0), 4, kKept, 0, {},
+                 false},
+        PlanCase{"UnknownSignalKeptEvenWhenTheModeChanges", State(M::Vel, In1, std::nullopt), Sent(0, true),
+                 Sent(-8866), Sent(0), 12, kKept, 0, {}, false},
+        PlanCase{"UnknownControlWordKept", State(std::nullopt, std::nullopt, std::nullopt), Sent(-16785), Sent(-8866),
+                 Sent(0), kKept, kKept, 0, {}, false},
+        PlanCase{"ServoHighBitsKept", Servo(State(M::Pos, In1, S1), true, false, true), Sent(0), Sent(0),
+                 Sent(-947), 0, 0, kKept, {}, false},
+        PlanCase{"ServoChosenIsWrittenAsShown", Servo(State(M::Pos, In1, S1), true, false, true), Sent(0), Sent(0),
+                 Sent(-947, true), 0, 0, 5, {}, false}),
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+}  // namespace

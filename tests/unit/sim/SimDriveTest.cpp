@@ -107,6 +107,20 @@ TEST(SimDrive, RejectedRequestsChangeNothing)
     EXPECT_EQ(drive.Register(0xA4), 0);
 }
 
+TEST(SimDrive, LogsEveryRegisterWrittenByARequestWithTheWordItHeld)
+{
+    SimDrive drive;
+    drive.SetRegister(0x40, 300);  // not a request: not logged
+    drive.SetRegister(0x41, 12);
+    Ask(drive, WithCrc({1, 6, 0, 0x40, 0x01, 0x2C}));                  // 300 again
+    Ask(drive, WithCrc({1, 16, 0, 0x40, 0, 2, 4, 0xFF, 0xFF, 0, 7}));  // -1, 7
+    Ask(drive, WithCrc({1, 16, 0, 0xA3, 0, 3, 6, 0, 1, 0, 2, 0, 3}));  // refused
+    Ask(drive, WithCrc({1, 3, 0, 0x40, 0, 1}));                        // a read
+    const std::vector<SimDrive::LoggedWrite> expected = {{0x40, 300, 300}, {0x40, -1, 300}, {0x41, 7, 12}};
+    EXPECT_EQ(drive.WriteLog(), expected);
+    EXPECT_EQ(drive.WriteCount(), 3u);
+}
+
 TEST(SimDrive, BroadcastWritesAreCarriedOutSilently)
 {
     SimDrive drive;
