@@ -197,6 +197,7 @@ TEST_F(MonitorWindowTest, ChannelAndTimeSettings)
     OpenWindow();
     EXPECT_EQ(Curve().m_nMsPerDivision, 50);
     EXPECT_EQ(Curve().m_nPoints, 11);
+    EXPECT_EQ(Curve().m_nSamplePeriodMs, 100);
     EXPECT_GT(Curve().m_rcClient.Width(), 800) << "the stored rectangle is the laid-out control's";
     Select(kCn3Signal, static_cast<int>(MonitorSignal::VelError));
     EXPECT_EQ(Curve().m_nSignal[2], 6);
@@ -213,9 +214,11 @@ TEST_F(MonitorWindowTest, ChannelAndTimeSettings)
     EXPECT_EQ(m_dlg->m_nPoints, 4);
     EXPECT_EQ(Curve().m_nPoints, 4);
     EXPECT_EQ(Curve().m_nMsPerDivision, 75);
+    EXPECT_EQ(Curve().m_nSamplePeriodMs, 400) << "the plot places each sample at its own time";
     Select(kMonitorTime, 5);
     Select(kSampleTime, 0);
     EXPECT_EQ(Curve().m_nPoints, 101);
+    EXPECT_EQ(Curve().m_nSamplePeriodMs, 100);
     EXPECT_EQ(Curve().m_nMsPerDivision, 500);
     EXPECT_FALSE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer)) << "not monitoring: no timer";
 }
