@@ -24,6 +24,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -291,6 +292,25 @@ TEST_F(MonitorWindowTest, WidthFollowsItsUpDownControl)
         for (int i = 0; i < 6; ++i)
             spin->Step(-1);
         EXPECT_EQ(Curve().m_nPenWidth[c], 1);
+    }
+}
+
+TEST_F(MonitorWindowTest, ArrowKeysInTheWidthBoxStepTheWidthFromOneToFive)
+{
+    OpenWindow();
+    for (int c = 0; c < 4; ++c) {
+        QWidget* edit = m_dlg->GetDlgItem(kWidthEdits[static_cast<size_t>(c)]);
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(edit, Qt::Key_Up);
+        EXPECT_EQ(Curve().m_nPenWidth[c], 5) << "channel " << c;
+        QTest::keyClick(edit, Qt::Key_Down);
+        EXPECT_EQ(Curve().m_nPenWidth[c], 4);
+        QTest::keyClick(m_dlg->GetDlgItem(kWidthSpins[static_cast<size_t>(c)]), Qt::Key_Down);
+        EXPECT_EQ(Curve().m_nPenWidth[c], 3) << "the arrows focused take the keys too";
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(edit, Qt::Key_Down);
+        EXPECT_EQ(Curve().m_nPenWidth[c], 1);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(edit)->text(), "1");
     }
 }
 
