@@ -296,4 +296,30 @@ TEST(ColorSwatch, SolidPatchWithSunkenEdge)
     EXPECT_NE(image.pixel(0, 0), image.pixel(35, 21)) << "dark top-left, light bottom-right";
 }
 
+// A disabled swatch shows no pixel of its plain colour inside its edge, for
+// each of the channels' start colours (white included); enabled, every one.
+TEST(ColorSwatch, DisabledPatchIsFadedAndHatched)
+{
+    guitest::EnsureGuiApplication();
+    for (COLORREF colour : {0xFFFFu, 0xFF00u, 0xFFFFFFu, 0xFFu}) {
+        CColorSwatch swatch;
+        swatch.resize(36, 22);
+        swatch.m_crColor = colour;
+        const QRgb plain = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+        auto plainInside = [&] {
+            const QImage image = swatch.grab().toImage();
+            int n = 0;
+            for (int y = 2; y < 20; ++y)
+                for (int x = 2; x < 34; ++x)
+                    n += image.pixel(x, y) == plain ? 1 : 0;
+            return n;
+        };
+        EXPECT_EQ(plainInside(), 32 * 18) << std::hex << colour;
+        swatch.setEnabled(false);
+        EXPECT_EQ(plainInside(), 0) << std::hex << colour;
+        swatch.setEnabled(true);
+        EXPECT_EQ(plainInside(), 32 * 18) << std::hex << colour;
+    }
+}
+
 }  // namespace

@@ -244,6 +244,40 @@ TEST_F(MonitorWindowTest, SamplePeriodChangeRestartsTheRunningTimer)
     }
 }
 
+// The colour buttons react only while the link is up, and look so: disabled
+// without a link (their patch without its plain colour), enabled with it.
+TEST_F(MonitorWindowTest, ColourButtonsLookDisabledWhileTheyDoNotReact)
+{
+    auto dialogs = std::make_shared<int>(0);
+    SetColorDialogHandler([dialogs](COLORREF, COLORREF&) {
+        ++*dialogs;
+        return IDCANCEL;
+    });
+    auto showsPlainColour = [&](int c) {
+        const QImage image = m_dlg->Swatch(c)->grab().toImage();
+        const COLORREF cr = m_dlg->m_crChannel[c];
+        return image.pixel(image.width() / 2, image.height() / 2) == qRgb(GetRValue(cr), GetGValue(cr), GetBValue(cr));
+    };
+    OpenWindow();
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_FALSE(m_dlg->Swatch(c)->isEnabled()) << "no link yet, channel " << c;
+        EXPECT_FALSE(showsPlainColour(c)) << "channel " << c;
+        QTest::mouseClick(m_dlg->Swatch(c), Qt::LeftButton);
+    }
+    EXPECT_EQ(*dialogs, 0) << "a click without a link opens nothing";
+    m_dlg->EnableLinkControls(true);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_TRUE(m_dlg->Swatch(c)->isEnabled());
+        EXPECT_TRUE(showsPlainColour(c)) << "channel " << c;
+        QTest::mouseClick(m_dlg->Swatch(c), Qt::LeftButton);
+    }
+    EXPECT_EQ(*dialogs, 4);
+    m_dlg->EnableLinkControls(false);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_FALSE(showsPlainColour(c)) << "link lost, channel " << c;
+    SetColorDialogHandler({});
+}
+
 TEST_F(MonitorWindowTest, ColourPickKeepsTheThreeCopiesEqual)
 {
     OpenWindow();
