@@ -118,6 +118,7 @@ bool CServoMainDlg::OnInitDialog()
             combo->setCurrentIndex(0);
         }
     }
+    FitToScreen();
     InitMonitor();
     for (int id : kWidthSpins) {
         if (auto* spin = qobject_cast<CSpinButtonCtrl*>(GetDlgItem(id))) {

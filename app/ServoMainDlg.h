@@ -151,6 +151,7 @@ private:
     void SetMainTitle();
     void SetUpMonitor();   // binds the monitor's controls (construction)
     void InitMonitor();    // the monitor's part of the initialisation
+    void FitToScreen();    // least and first size (ServoMainDlgSize.cpp)
 
     CDriveLink& m_link;
     CReceiveHandler m_receive;

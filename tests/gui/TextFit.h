@@ -89,8 +89,9 @@ inline std::vector<std::string> CutTexts(const QWidget* root)
             option.frame = combo->hasFrame();
             const QRect field =
                 combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            // The label is drawn 1 px inside the field on each side.
             for (int i = 0; i < combo->count(); ++i)
-                check(w, combo->itemText(i), fm.horizontalAdvance(combo->itemText(i)), field.width(), "wide");
+                check(w, combo->itemText(i), fm.horizontalAdvance(combo->itemText(i)) + 2, field.width(), "wide");
             check(w, combo->currentText(), combo->minimumSizeHint().height(), w->height(), "high");
         } else if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
             QStyleOptionFrame option;
