@@ -98,8 +98,10 @@ void CPortConfigDlg::OnConnect()
         return;
     }
 
-    if (state.PollRun() == 1 && selection != m_link.selectedPort)
+    if (state.PollRun() == 1 && selection != m_link.selectedPort) {
         TakeLinkDown(m_link);
+        NotifyLinkChanged();
+    }
     SetDlgItemText(PortConfigIds::kLinkState, QString::fromUtf8(kDisconnect));
     if (m_link.portList.empty()) {
         ShowMessageBox(kNotFoundPortText);
@@ -109,7 +111,9 @@ void CPortConfigDlg::OnConnect()
     if (state.PollRun() == 0) {
         if (const int baud = BaudSelection(); baud >= 0)
             m_nBaudRate = kBaudRates[baud];
-        if (!OpenAndStartPort(m_link, selection, m_nBaudRate, kDialogLineMode, state.TargetWindow())) {
+        const bool opened = OpenAndStartPort(m_link, selection, m_nBaudRate, kDialogLineMode, state.TargetWindow());
+        NotifyLinkChanged();
+        if (!opened) {
             ShowMessageBox(CanNotOpenMessage(m_link, kCanNotOpenPortDialogText));  // the poll-run flag stays 0
             return;
         }
@@ -132,6 +136,13 @@ void CPortConfigDlg::OnDisconnect()
         TakeLinkDown(m_link);
     state.SetBusFree(1);
     ShowLinkUp(false);
+    NotifyLinkChanged();
+}
+
+void CPortConfigDlg::NotifyLinkChanged()
+{
+    if (m_onLinkChanged)
+        m_onLinkChanged();
 }
 
 void CPortConfigDlg::OnTimer(int id)
@@ -153,6 +164,7 @@ void CPortConfigDlg::OnTimer(int id)
             SetDlgItemText(PortConfigIds::kLinkState, QString::fromUtf8(kDisconnect));
         }
         m_dlgProgress.DestroyWindow();
+        NotifyLinkChanged();
         return;
     }
     if (m_nConnectTicks < kConnectTimeoutTicks)
@@ -169,6 +181,7 @@ void CPortConfigDlg::OnTimer(int id)
     state.SetBusFree(1);
     state.SetLinkFlag(0);
     state.SetGatheredCount(0);
+    NotifyLinkChanged();
 }
 
 void CPortConfigDlg::OnDestroy()

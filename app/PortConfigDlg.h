@@ -6,6 +6,7 @@
 #include "params/ProgressDlg.h"
 #include "platform/qt/Dialog.h"
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -23,6 +24,9 @@ public:
     int m_nBaudRate = kDefaultBaud;  // set by the opener; the rate chosen at Connect
     int m_nConnectTicks = 0;
     CProgressDlg m_dlgProgress;
+    // Set by the opener: called whenever this dialog opens or closes the port
+    // or ends a link check, so that the opener's status fields follow at once.
+    std::function<void()> m_onLinkChanged;
 
     void OnConnect();
     void OnDisconnect();
@@ -38,6 +42,7 @@ private:
     int BaudSelection() const;
     // Buttons, combos and field 1101 for a link that is up or not.
     void ShowLinkUp(bool up);
+    void NotifyLinkChanged();
 
     CDriveLink& m_link;
     std::unique_ptr<Ui::PortConfigDlg> m_ui;

@@ -120,6 +120,7 @@ bool CServoMainDlg::OnInitDialog()
             combo->setCurrentIndex(0);
         }
     }
+    FitToScreen();
     InitMonitor();
     for (int id : kWidthSpins) {
         if (auto* spin = qobject_cast<CSpinButtonCtrl*>(GetDlgItem(id))) {
@@ -269,7 +270,7 @@ LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
     }
 
     if (m_link.state.LinkFlag() == 1) {
-        SetDlgItemText(kLinkState, Text(kConnected));
+        ShowLinkFields();
         EnableLinkControls(true);
         return 0;
     }
@@ -372,6 +373,7 @@ void CServoMainDlg::OnPortControl()
 
     CPortConfigDlg dlg(m_link, this);
     dlg.m_nBaudRate = m_nBaudRate;
+    dlg.m_onLinkChanged = [this] { ShowLinkFields(); };
     dlg.DoModal();
 
     m_link.state.SetTargetWindow(GetSafeHwnd());
@@ -384,6 +386,15 @@ void CServoMainDlg::OnPortControl()
         SetDlgItemText(kLinkState, Text(kDisconnect));
         EnableLinkControls(false);
     }
+}
+
+void CServoMainDlg::ShowLinkFields()
+{
+    if (m_link.state.PollRun() != 1)
+        SetDlgItemText(kPortState, Text(kPortNotOpen));
+    else if (GetDlgItemText(kPortState) != Text(kPortOpenStartup))
+        SetDlgItemText(kPortState, Text(kPortOpenDialog));
+    SetDlgItemText(kLinkState, Text(m_link.state.LinkFlag() == 1 ? kConnected : kDisconnect));
 }
 
 bool CServoMainDlg::PreTranslateKey(int key)

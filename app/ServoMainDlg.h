@@ -63,6 +63,9 @@ public:
     LRESULT OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam) override;
     // "Port Control", and the offer after a lost link: the Port Config dialog, modal.
     void OnPortControl();
+    // The port and link fields (1001, 1012) as the link stands now; the port
+    // field keeps the start-up form "Port open" while the port stays open.
+    void ShowLinkFields();
     // Starts monitoring when it is off and the link is up; stops it otherwise.
     void ToggleMonitor();
     // Enter with the link up: write the gains the user edited.
@@ -154,6 +157,7 @@ private:
     void SetMainTitle();
     void SetUpMonitor();   // binds the monitor's controls (construction)
     void InitMonitor();    // the monitor's part of the initialisation
+    void FitToScreen();    // least and first size (ServoMainDlgSize.cpp)
 
     CDriveLink& m_link;
     CReceiveHandler m_receive;

@@ -112,6 +112,7 @@ void CServoMainDlg::InitMonitor()
 {
     if (m_pCurve) {
         m_pCurve->m_nPoints = m_nPoints;
+        m_pCurve->m_nSamplePeriodMs = m_nSamplePeriodMs;
         m_pCurve->m_nMsPerDivision = monitor::MsPerDivision(m_nWindowMs);
         // The control's final size comes from the window's layout.
         if (layout())
@@ -163,8 +164,10 @@ void CServoMainDlg::OnSampleTimeSelected()
         return;
     m_nSamplePeriodMs = monitor::SamplePeriodMsAt(combo->currentIndex(), m_nSamplePeriodMs);
     m_nPoints = monitor::PointsFor(m_nWindowMs, m_nSamplePeriodMs);
-    if (m_pCurve)
+    if (m_pCurve) {
         m_pCurve->m_nPoints = m_nPoints;
+        m_pCurve->m_nSamplePeriodMs = m_nSamplePeriodMs;
+    }
     if (m_bMonitoring) {
         KillTimer(kMonitorTimer);
         SetTimer(kMonitorTimer, m_nSamplePeriodMs);

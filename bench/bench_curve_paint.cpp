@@ -85,7 +85,9 @@ int main(int argc, char** argv)
     const MonitorSignal shown[4] = {MonitorSignal::PosCmd, MonitorSignal::RealPos, MonitorSignal::RealVel,
                                       MonitorSignal::PosError};
     int32_t max[4], min[4], average[4];
-    curve.m_nPoints = 101;
+    curve.m_nPoints = 101;  // 10 s at 100 ms
+    curve.m_nMsPerDivision = 500;
+    curve.m_nSamplePeriodMs = 100;
     for (int c = 0; c < 4; ++c) {
         curve.SetChannelSignal(c, static_cast<int>(shown[c]));
         curve.m_strLabel[c] = QString::fromUtf8(SignalAt(static_cast<int>(shown[c])).name);
@@ -103,7 +105,7 @@ int main(int argc, char** argv)
         const curve::Scale s = curve::ScaleFor(static_cast<ScaleMode>(curve.m_nScaleMode[c]), curve.m_nMax[c],
                                                curve.m_nMin[c], plot);
         for (int i = 0; i < 101; ++i) {
-            const CurvePoint p = curve::SamplePoint(plot, s, i, 101, curve.m_aSamples[c][i]);
+            const CurvePoint p = curve::SamplePoint(plot, s, i, 100, 10000, curve.m_aSamples[c][i]);
             lines[static_cast<size_t>(c)] << QPoint(p.x, p.y);
         }
     }

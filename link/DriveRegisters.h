@@ -125,6 +125,19 @@ inline constexpr int kServoFlagVelFilter = 0x0004;        // "Vel Filtter Enable
 
 // Run status word (register 129): bit 0 is "Run:".
 inline constexpr int kRunStatusRunning = 0x0001;
+// Its fault bits, in the order of the Run Status lamps ("Over Current:" to
+// "Encoder Error:"). The drive documents no fault bits: this assignment is an
+// assumption, made once here for a drive that documents its own.
+inline constexpr int kRunStatusOverCurrent = 0x0002;
+inline constexpr int kRunStatusOverVoltage = 0x0004;
+inline constexpr int kRunStatusUnderVoltage = 0x0008;
+inline constexpr int kRunStatusOverLoad = 0x0010;
+inline constexpr int kRunStatusOverTemp = 0x0020;
+inline constexpr int kRunStatusPosError = 0x0040;
+inline constexpr int kRunStatusEncoderError = 0x0080;
+inline constexpr std::array<int, 7> kRunStatusFaultBits = {
+    kRunStatusOverCurrent, kRunStatusOverVoltage, kRunStatusUnderVoltage, kRunStatusOverLoad,
+    kRunStatusOverTemp,    kRunStatusPosError,    kRunStatusEncoderError};
 
 // Control mode word (register 6): control mode and input together.
 namespace ControlModeCode {

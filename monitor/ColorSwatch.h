@@ -1,7 +1,7 @@
 #pragma once
 // A channel's colour button: a push button that paints itself as a solid
-// patch of its colour with a sunken edge, nothing else. Clicks reach the
-// owner as ordinary button clicks.
+// patch of its colour with a sunken edge, nothing else; disabled, the patch
+// is faded and hatched. Clicks reach the owner as ordinary button clicks.
 #include "platform/core/ColorRef.h"
 
 #include <QPushButton>

@@ -217,10 +217,10 @@ void CCurveCtrl::DrawChannel(QPainter& painter, const CurveRect& plot, int c, in
                    curve::ScaleLabelValue(scale, j));
 
     const int count = std::min(m_nCount[c], static_cast<int>(kCapacity));
-    if (count <= 0 || m_nPoints < 2)
+    if (count <= 0)
         return;
     for (int i = 0; i < count; ++i) {
-        const CurvePoint p = curve::SamplePoint(plot, scale, i, m_nPoints, m_aSamples[c][i]);
+        const CurvePoint p = curve::SamplePoint(plot, scale, i, m_nSamplePeriodMs, AxisMs(), m_aSamples[c][i]);
         m_aPoints[i] = QPoint(p.x, p.y);
     }
     painter.setPen(m_penChannel[c]);

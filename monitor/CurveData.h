@@ -28,6 +28,8 @@ public:
 
     // The channels with a signal, in channel order: the k-th shown (1-based) or -1.
     int ShownChannel(int k) const;
+    // The time the axis spans, as its grid labels it.
+    int AxisMs() const { return m_nTimeDivisions * m_nMsPerDivision; }
 
     int m_nTimeDivisions = curve::kTimeDivisions;
     int m_nMsPerDivision = 50;
@@ -37,6 +39,7 @@ public:
     int32_t m_nMax[curve::kChannels] = {};
     int32_t m_nMin[curve::kChannels] = {};
     int m_nPoints = 11;
+    int m_nSamplePeriodMs = 100;  // where sample i sits: i x this on the time axis
     COLORREF m_crColor[curve::kChannels] = {0xFFFF, 0xFF00, 0xFFFFFF, 0xFF};
     int m_nPenWidth[curve::kChannels] = {1, 1, 1, 1};
     CurveRect m_rcClient;

@@ -101,9 +101,17 @@ int ScaleGridY(const CurveRect& plot, const Scale& scale, int j)
     return plot.top + 10 + j * scale.labelStep;
 }
 
-CurvePoint SamplePoint(const CurveRect& plot, const Scale& scale, int i, int points, int32_t sample)
+int SampleX(const CurveRect& plot, int i, int samplePeriodMs, int axisMs)
 {
-    const int x = plot.left + (i * plot.Width()) / (points - 1);
+    if (axisMs <= 0)
+        return plot.left;
+    const int64_t atMs = static_cast<int64_t>(i) * samplePeriodMs;
+    return plot.left + static_cast<int>(atMs * plot.Width() / axisMs);
+}
+
+CurvePoint SamplePoint(const CurveRect& plot, const Scale& scale, int i, int samplePeriodMs, int axisMs, int32_t sample)
+{
+    const int x = SampleX(plot, i, samplePeriodMs, axisMs);
     const float y = static_cast<float>(scale.top - sample) * scale.pixelsPerUnit;
     return {x, static_cast<int>(y) + 20};
 }

@@ -61,7 +61,11 @@ int ScaleLabelX(const CurveRect& client, int k);
 int ScaleLabelY(const CurveRect& plot, const Scale& scale, int j);
 int ScaleGridY(const CurveRect& plot, const Scale& scale, int j);
 
-// Sample i of a window of `points` samples (points >= 2).
-CurvePoint SamplePoint(const CurveRect& plot, const Scale& scale, int i, int points, int32_t sample);
+// Sample i sits at its own time, i x the sample period, on the time axis the
+// grid labels (0 to axisMs). A window that is not a multiple of the period
+// leaves the axis's end bare rather than stretching the samples over it.
+int SampleX(const CurveRect& plot, int i, int samplePeriodMs, int axisMs);
+CurvePoint SamplePoint(const CurveRect& plot, const Scale& scale, int i, int samplePeriodMs, int axisMs,
+                       int32_t sample);
 
 }  // namespace curve

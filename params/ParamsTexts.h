@@ -10,6 +10,9 @@ inline constexpr char kProgressDefaultCaption[] = "Being processed, please wait.
 inline constexpr char kUploadCaption[] = "Now upload, please wait...";
 inline constexpr char kUploadStatusFormat[] = "Upload Addr. 0x%02x";
 
+// Run Status: the whole run status word, for drives whose bits differ from ours.
+inline constexpr char kRunStatusWordFormat[] = "Status word 0x%04X";
+
 // Parameter Config: the tabs, in index order.
 inline constexpr const char* kParamTabTexts[4] = {"Pos Loop", "Vel Loop", "Current Loop", "Threshold setting"};
 

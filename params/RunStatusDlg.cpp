@@ -1,6 +1,7 @@
 #include "params/RunStatusDlg.h"
 
 #include "link/DriveRegisters.h"
+#include "params/ParamsTexts.h"
 #include "params/RunStatusDlgIds.h"
 #include "ui_RunStatusDlg.h"
 
@@ -13,8 +14,10 @@ using namespace RunStatusIds;
 
 namespace {
 
-constexpr std::array<int, 8> kLamps = {kRunLamp,      kOverCurrentLamp, kOverVoltageLamp, kUnderVoltageLamp,
-                                       kOverLoadLamp, kOverTempLamp,    kPosErrorLamp,    kEncoderErrorLamp};
+// The fault lamps in the order of the fault bits they show (kRunStatusFaultBits).
+constexpr std::array<int, kRunStatusFaultBits.size()> kFaultLamps = {
+    kOverCurrentLamp, kOverVoltageLamp, kUnderVoltageLamp, kOverLoadLamp,
+    kOverTempLamp,    kPosErrorLamp,    kEncoderErrorLamp};
 
 }  // namespace
 
@@ -37,8 +40,10 @@ bool CRunStatusDlg::OnInitDialog()
         m_bmpRed = m_loadLamp(false);
         m_bmpGreen = m_loadLamp(true);
     }
-    for (int id : kLamps)
+    SetLamp(kRunLamp, true);
+    for (int id : kFaultLamps)
         SetLamp(id, true);
+    m_ui->statusWordText->clear();
     SetTimer(kReadTimer, kReadPeriodMs);
     m_link.SetTargetWindow(GetSafeHwnd());
     return true;
@@ -70,13 +75,10 @@ LRESULT CRunStatusDlg::OnRegValue(int address, int32_t value)
 {
     if (address != kRegRunStatus)
         return 0;
-    // No bit of the word names a fault: every fault lamp shows the colour
-    // opposite to the "Run:" lamp.
-    const bool running = (value & kRunStatusRunning) != 0;
-    SetLamp(kRunLamp, running);
-    for (int id : kLamps)
-        if (id != kRunLamp)
-            SetLamp(id, !running);
+    SetLamp(kRunLamp, (value & kRunStatusRunning) != 0);
+    for (size_t i = 0; i < kFaultLamps.size(); ++i)
+        SetLamp(kFaultLamps[i], (value & kRunStatusFaultBits[i]) == 0);
+    m_ui->statusWordText->setText(QString::asprintf(kRunStatusWordFormat, static_cast<unsigned>(value) & 0xFFFFu));
     return 0;
 }
 

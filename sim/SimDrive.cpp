@@ -3,6 +3,8 @@
 #include "link/ModbusFrames.h"
 #include "sim/PairEncoding.h"
 
+#include <cstdlib>
+
 namespace {
 
 constexpr uint8_t kExcIllegalFunction = 1;
@@ -159,6 +161,13 @@ void SimDrive::SetMotorEnabled(bool enabled)
     WriteLocked(kRegRunStatus, static_cast<int16_t>(enabled ? word | kRunStatusRunning : word & ~kRunStatusRunning));
 }
 
+void SimDrive::SetFaultBits(int bits)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_nFaultBits = bits;
+    PublishOutputsLocked();
+}
+
 bool SimDrive::MotorEnabled() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -207,7 +216,7 @@ std::vector<int16_t> SimDrive::ReadRangeLocked(int start, int quantity) const
 
     bool monitor = false;
     for (int a = start; a < start + quantity; ++a)
-        monitor = monitor || IsSimMonitorRegister(a);
+        monitor = monitor || IsSimMonitorRegister(a) || a == kRegRunStatus;
     if (monitor) {
         AdvanceLocked();
         PublishOutputsLocked();
@@ -270,4 +279,10 @@ void SimDrive::PublishOutputsLocked() const
     m_regs[kRegRealTorqueCurrent] = static_cast<int16_t>(o.realCurrent);
     m_regs[kRegTestData1] = static_cast<int16_t>(o.test1);
     m_regs[kRegTestData2] = static_cast<int16_t>(o.test2);
+
+    const bool posErrorFault = std::abs(o.posError) > m_regs[kRegPosErrorSetting];
+    int status = (m_regs[kRegRunStatus] & ~kRunStatusPosError) | m_nFaultBits;
+    if (posErrorFault)
+        status |= kRunStatusPosError;
+    m_regs[kRegRunStatus] = static_cast<int16_t>(status);
 }

@@ -47,6 +47,11 @@ public:
     void SetMotorEnabled(bool enabled);
     bool MotorEnabled() const;
 
+    // Fault bits (kRunStatusFaultBits) the run status word shows from now on,
+    // beside the one the motor model sets itself: "Pos Error" while the
+    // position error exceeds the Pos Error setting (register 72).
+    void SetFaultBits(int bits);
+
     // Motor model steps run so far (the cost of the reads).
     uint64_t ModelSteps() const;
 
@@ -78,6 +83,7 @@ private:
     mutable MotorModel m_model;
     mutable uint64_t m_steps = 0;
     bool m_bMotorEnabled = true;
+    int m_nFaultBits = 0;
     mutable std::array<PairLatch, 2> m_latches;  // Pos Cmd, Real Pos
     std::atomic<uint64_t> m_requests{0};
     std::atomic<uint64_t> m_writes{0};

@@ -22,6 +22,23 @@ bool ParseInt(const std::string& text, long min, long max, int& out)
     return true;
 }
 
+struct FaultName {
+    const char* name;
+    int bit;
+};
+constexpr FaultName kFaultNames[] = {{"over-current", kRunStatusOverCurrent},   {"over-voltage", kRunStatusOverVoltage},
+                                     {"under-voltage", kRunStatusUnderVoltage}, {"over-load", kRunStatusOverLoad},
+                                     {"over-temp", kRunStatusOverTemp},         {"pos-error", kRunStatusPosError},
+                                     {"encoder-error", kRunStatusEncoderError}};
+
+std::string FaultNameList()
+{
+    std::string list;
+    for (const FaultName& f : kFaultNames)
+        list += (list.empty() ? "" : ", ") + std::string(f.name);
+    return list;
+}
+
 }  // namespace
 
 std::string SimUsage(const std::string& program)
@@ -49,6 +66,10 @@ std::string SimUsage(const std::string& program)
            "                     later, with other register values\n"
            "  --echo             send the request bytes back before the answer\n"
            "  --motor-off        start with the motor disabled (run bit of register 129 clear)\n"
+           "  --fault NAME       set a fault bit of register 129 (repeatable): over-current,\n"
+           "                     over-voltage, under-voltage, over-load, over-temp, pos-error,\n"
+           "                     encoder-error (pos-error also sets itself while the position\n"
+           "                     error exceeds the Pos Error setting, register 72)\n"
            "  --hangup-after MS  hang the line up after MS milliseconds\n"
            "  --set ADDR=VALUE   set register ADDR (0.." + std::to_string(kRegLast) + ") to VALUE (repeatable)\n"
            "  --help             show this text\n"
@@ -104,6 +125,18 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
             out.echo = true;
         } else if (opt == "--motor-off") {
             out.motorOff = true;
+        } else if (opt == "--fault") {
+            if (!value(v))
+                return false;
+            const FaultName* found = nullptr;
+            for (const FaultName& f : kFaultNames)
+                if (v == f.name)
+                    found = &f;
+            if (!found) {
+                error = "option --fault: '" + v + "' is not one of " + FaultNameList();
+                return false;
+            }
+            out.faultBits |= found->bit;
         } else if (opt == "--drop") {
             if (!count(out.drop, INT_MAX))
                 return false;

@@ -23,6 +23,7 @@ struct SimOptions {
     int secondDriveMs = -1;  // >= 0: a second drive answers too, with other values
     bool echo = false;
     bool motorOff = false;   // run bit of register 129 clear, motor model standing
+    int faultBits = 0;       // --fault: bits of register 129 shown set
     int hangUpAfterMs = -1;  // < 0: never
     std::vector<std::pair<int, int>> sets;  // address, value
     bool help = false;

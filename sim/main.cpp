@@ -63,6 +63,7 @@ int main(int argc, char** argv)
         drive.SetMotorEnabled(false);
     for (auto [address, value] : options.sets)
         drive.SetRegister(address, static_cast<int16_t>(value));
+    drive.SetFaultBits(options.faultBits);
 
     SimDriveServer server(drive);
     if (options.device.empty()) {

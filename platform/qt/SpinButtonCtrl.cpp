@@ -1,5 +1,6 @@
 #include "platform/qt/SpinButtonCtrl.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,6 +27,7 @@ CSpinButtonCtrl::CSpinButtonCtrl(QWidget* parent)
     connect(m_pUp, &QToolButton::clicked, this, [this] { Step(+1); });
     connect(m_pDown, &QToolButton::clicked, this, [this] { Step(-1); });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setFocusPolicy(Qt::ClickFocus);  // no tab stop of its own: the buddy is one
 }
 
 void CSpinButtonCtrl::SetRange(int lower, int upper)
@@ -47,8 +49,40 @@ void CSpinButtonCtrl::SetPos(int pos)
 
 void CSpinButtonCtrl::SetBuddy(QLineEdit* buddy)
 {
+    if (m_pBuddy)
+        m_pBuddy->removeEventFilter(this);
     m_pBuddy = buddy;
+    setFocusProxy(buddy);
+    if (m_pBuddy)
+        m_pBuddy->installEventFilter(this);
     ShowPos();
+}
+
+int CSpinButtonCtrl::StepForKey(const QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return 0;
+    return e->key() == Qt::Key_Up ? +1 : e->key() == Qt::Key_Down ? -1 : 0;
+}
+
+void CSpinButtonCtrl::keyPressEvent(QKeyEvent* e)
+{
+    if (const int step = StepForKey(e)) {
+        Step(step);
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+bool CSpinButtonCtrl::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_pBuddy && e->type() == QEvent::KeyPress) {
+        if (const int step = StepForKey(static_cast<QKeyEvent*>(e))) {
+            Step(step);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void CSpinButtonCtrl::Step(int delta)

@@ -1,6 +1,8 @@
 #pragma once
 // An up-down control: two arrow buttons that step a position within a range
-// and write it, as decimal text, into a buddy edit beside them.
+// and write it, as decimal text, into a buddy edit beside them. The Up and
+// Down keys step it too, in the buddy or on the control; a click on an arrow
+// puts the focus in the buddy, so that the keys go on from there.
 #include <QWidget>
 
 class QLineEdit;
@@ -25,7 +27,14 @@ public:
 signals:
     void posChanged(int pos);
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    // +1 for Up, -1 for Down, 0 for any other key.
+    static int StepForKey(const QKeyEvent* e);
+
     void ShowPos();
 
     QToolButton* m_pUp;

@@ -4,6 +4,7 @@
 // colour swatch's patch.
 #include "monitor/ColorSwatch.h"
 #include "monitor/CurveCtrl.h"
+#include "monitor/MonitorSettings.h"
 
 #include "GuiTestSupport.h"
 
@@ -14,6 +15,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -130,7 +132,7 @@ TEST_F(CurveCtrlTest, LabelWithoutDataThenCurveAtTheComputedPoints)
     const curve::Scale s = curve::ScaleFor(ScaleMode::Span, 600, 0, p);
     EXPECT_EQ(s.top, 605);
     for (int i = 1; i < 10; ++i) {
-        const CurvePoint at = curve::SamplePoint(p, s, i, 11, samples[static_cast<size_t>(i)]);
+        const CurvePoint at = curve::SamplePoint(p, s, i, 100, 1000, samples[static_cast<size_t>(i)]);
         EXPECT_EQ(image.pixel(at.x, at.y), kYellow) << "sample " << i << " at " << at.x << "," << at.y;
     }
     // Scale numbers at x = 2 in yellow, and the first channel's horizontal
@@ -174,7 +176,8 @@ TEST_F(CurveCtrlTest, NoneChannelsDrawNothingAndTheLaterChannelIsOnTop)
     m_ctrl.m_crColor[2] = 0xFFFF;  // yellow
     m_ctrl.m_crColor[3] = 0xFF;    // red
     m_ctrl.m_nPenWidth[2] = 5;
-    m_ctrl.m_nPoints = 3;
+    m_ctrl.m_nPoints = 3;  // 1 s at 500 ms
+    m_ctrl.m_nSamplePeriodMs = 500;
     Update(2, {10, 20, 30});
     Update(3, {10, 20, 30});
     const QImage image = Draw();
@@ -182,10 +185,65 @@ TEST_F(CurveCtrlTest, NoneChannelsDrawNothingAndTheLaterChannelIsOnTop)
     const CurveRect p = Plot();
     EXPECT_EQ(p.left, 40) << "two active channels";
     const curve::Scale s = curve::ScaleFor(ScaleMode::Span, 30, 10, p);
-    const CurvePoint mid = curve::SamplePoint(p, s, 1, 3, 20);
+    const CurvePoint mid = curve::SamplePoint(p, s, 1, 500, 1000, 20);
     EXPECT_EQ(mid.x, p.left + p.Width() / 2);
     EXPECT_EQ(image.pixel(mid.x, mid.y), qRgb(255, 0, 0)) << "CN4 drawn over CN3";
     EXPECT_EQ(image.pixel(mid.x, mid.y - 2), kYellow) << "CN3's wider pen shows around it";
+}
+
+// The monitor's settings for a window and a period, as the main window writes them.
+void SetTime(CCurveCtrl& ctrl, int windowMs, int periodMs)
+{
+    ctrl.m_nPoints = monitor::PointsFor(windowMs, periodMs);
+    ctrl.m_nMsPerDivision = monitor::MsPerDivision(windowMs);
+    ctrl.m_nSamplePeriodMs = periodMs;
+}
+
+TEST_F(CurveCtrlTest, ACurveShorterThanTheWindowCoversOnlyItsShareOfTheAxis)
+{
+    struct Case {
+        int windowMs, periodMs;
+        int lastX;  // the last sample: 800 ms of 1000 and 1200 ms of 1500 are both 80 % of W = 1144
+    };
+    for (const Case c : {Case{1000, 400, 40 + 915}, Case{1500, 400, 40 + 915}}) {
+        SCOPED_TRACE(std::to_string(c.windowMs) + "/" + std::to_string(c.periodMs));
+        Show(0, MonitorSignal::RealVel, "Real Vel");
+        SetTime(m_ctrl, c.windowMs, c.periodMs);
+        Update(0, std::vector<int32_t>(static_cast<size_t>(m_ctrl.m_nPoints), 100));  // a flat line
+        const QImage image = Draw();
+        const CurveRect p = Plot();
+        const int y = curve::SamplePoint(p, curve::ScaleFor(ScaleMode::Span, 100, 100, p), 0, 1, 1, 100).y;
+        EXPECT_EQ(CountIn(image, {p.left, y, c.lastX + 1, y + 1}, kYellow), c.lastX + 1 - p.left);
+        EXPECT_EQ(CountIn(image, {c.lastX + 1, p.top, p.right + 1, p.bottom}, kYellow), 0)
+            << "the axis beyond the last sample stays bare";
+    }
+}
+
+TEST_F(CurveCtrlTest, WindowsThatAreMultiplesOfThePeriodDrawTheirSamplesAtTheSamePixels)
+{
+    Show(0, MonitorSignal::RealVel, "Real Vel");
+    for (int windowMs : monitor::kWindowMs) {
+        for (int periodMs : monitor::kSamplePeriodMs) {
+            if (windowMs % periodMs != 0)
+                continue;
+            SCOPED_TRACE(std::to_string(windowMs) + "/" + std::to_string(periodMs));
+            SetTime(m_ctrl, windowMs, periodMs);
+            const int n = m_ctrl.m_nPoints;
+            std::vector<int32_t> zigzag;
+            for (int i = 0; i < n; ++i)
+                zigzag.push_back(i % 2 ? 200 : 100);
+            Update(0, zigzag);
+            const QImage image = Draw();
+            const CurveRect p = Plot();
+            const curve::Scale s = curve::ScaleFor(ScaleMode::Span, 200, 100, p);
+            for (int i = 0; i < n; ++i) {
+                // N samples from P.left to P.right in N - 1 equal steps, as always.
+                const int x = p.left + (i * p.Width()) / (n - 1);
+                const int y = curve::SamplePoint(p, s, 0, 1, 1, zigzag[static_cast<size_t>(i)]).y;
+                ASSERT_EQ(image.pixel(x, y), kYellow) << "sample " << i << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(CurveCtrlTest, ColoursAreBlueGreenRedWords)
@@ -236,6 +294,32 @@ TEST(ColorSwatch, SolidPatchWithSunkenEdge)
     EXPECT_NE(image.pixel(0, 0), red);
     EXPECT_NE(image.pixel(35, 21), red);
     EXPECT_NE(image.pixel(0, 0), image.pixel(35, 21)) << "dark top-left, light bottom-right";
+}
+
+// A disabled swatch shows no pixel of its plain colour inside its edge, for
+// each of the channels' start colours (white included); enabled, every one.
+TEST(ColorSwatch, DisabledPatchIsFadedAndHatched)
+{
+    guitest::EnsureGuiApplication();
+    for (COLORREF colour : {0xFFFFu, 0xFF00u, 0xFFFFFFu, 0xFFu}) {
+        CColorSwatch swatch;
+        swatch.resize(36, 22);
+        swatch.m_crColor = colour;
+        const QRgb plain = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+        auto plainInside = [&] {
+            const QImage image = swatch.grab().toImage();
+            int n = 0;
+            for (int y = 2; y < 20; ++y)
+                for (int x = 2; x < 34; ++x)
+                    n += image.pixel(x, y) == plain ? 1 : 0;
+            return n;
+        };
+        EXPECT_EQ(plainInside(), 32 * 18) << std::hex << colour;
+        swatch.setEnabled(false);
+        EXPECT_EQ(plainInside(), 0) << std::hex << colour;
+        swatch.setEnabled(true);
+        EXPECT_EQ(plainInside(), 32 * 18) << std::hex << colour;
+    }
 }
 
 }  // namespace

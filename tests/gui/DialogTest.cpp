@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace {
@@ -86,6 +88,48 @@ TEST_F(SpinButtonTest, StepsWithinTheRangeAndShowsThePositionInItsBuddy)
     spin->setEnabled(false);
     spin->Step(-1);
     EXPECT_EQ(spin->GetPos(), 5) << "a disabled control does not step";
+}
+
+TEST_F(SpinButtonTest, UpAndDownKeysStepInTheBuddyAndOnTheArrows)
+{
+    QWidget host;
+    auto* buddy = new QLineEdit(&host);
+    buddy->setReadOnly(true);
+    auto* spin = new CSpinButtonCtrl(&host);
+    spin->SetBuddy(buddy);
+    spin->SetRange(1, 5);
+    spin->SetPos(1);
+    new QVBoxLayout(&host);
+    host.layout()->addWidget(buddy);
+    host.layout()->addWidget(spin);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+
+    struct Press {
+        QWidget* to;
+        Qt::Key key;
+        int pos;  // after the key
+    };
+    const Press presses[] = {
+        {buddy, Qt::Key_Up, 2},   {buddy, Qt::Key_Up, 3},   {spin, Qt::Key_Up, 4},    {buddy, Qt::Key_Up, 5},
+        {buddy, Qt::Key_Up, 5},   {spin, Qt::Key_Up, 5},    {buddy, Qt::Key_Down, 4}, {spin, Qt::Key_Down, 3},
+        {buddy, Qt::Key_Left, 3}, {buddy, Qt::Key_Down, 2}, {buddy, Qt::Key_Down, 1}, {spin, Qt::Key_Down, 1},
+    };
+    for (const Press& p : presses) {
+        QTest::keyClick(p.to, p.key);
+        EXPECT_EQ(spin->GetPos(), p.pos) << (p.to == buddy ? "buddy" : "arrows") << " key " << p.key;
+        EXPECT_EQ(buddy->text(), QString::number(p.pos));
+    }
+
+    // A click on an arrow leaves the focus where the keys reach the control.
+    buddy->clearFocus();
+    QTest::mouseClick(spin->findChild<QWidget*>("up"), Qt::LeftButton);
+    EXPECT_EQ(spin->GetPos(), 2);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused == buddy || focused == spin);
+    QTest::keyClick(focused, Qt::Key_Up);
+    EXPECT_EQ(spin->GetPos(), 3);
 }
 
 }  // namespace

@@ -560,13 +560,21 @@ TEST_F(DriveParametersTest, RunStatusFollowsTheMotor)
         const QColor c = image.pixelColor(6, 6);
         return c.red() > 2 * c.green();
     };
+    auto* word = dlg.findChild<QLabel*>("statusWordText");
+    ASSERT_NE(word, nullptr);
     ASSERT_TRUE(InDialog(kRunStatus, dlg, [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return word->text() == "Status word 0x0001"; }, 3000))
+            << word->text().toStdString();
         EXPECT_FALSE(lampRed(RunStatusIds::kRunLamp));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return lampRed(RunStatusIds::kOverCurrentLamp); }, 3000))
-            << "a running motor: the fault lamps show the opposite colour";
+        EXPECT_FALSE(lampRed(RunStatusIds::kOverCurrentLamp)) << "a healthy running drive shows no fault";
+        m_drive.SetFaultBits(kRunStatusOverCurrent);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lampRed(RunStatusIds::kOverCurrentLamp); }, 3000));
+        EXPECT_FALSE(lampRed(RunStatusIds::kRunLamp));
         m_drive.SetMotorEnabled(false);
         EXPECT_TRUE(QTest::qWaitFor([&] { return lampRed(RunStatusIds::kRunLamp); }, 3000));
+        EXPECT_TRUE(lampRed(RunStatusIds::kOverCurrentLamp));
         EXPECT_FALSE(lampRed(RunStatusIds::kEncoderErrorLamp));
+        EXPECT_EQ(word->text(), "Status word 0x0002");
     }));
     EXPECT_FALSE(dlg.HasTimer(CRunStatusDlg::kReadTimer));
     EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());

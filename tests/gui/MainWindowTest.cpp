@@ -265,6 +265,55 @@ TEST_F(MainWindowTest, AnsweringDriveConnectsAndEnablesTheLinkControls)
     ExpectLinkControls(true);
 }
 
+// While Port Config is open, the window's port and link fields follow each
+// Disconnect and Connect at once, never "Port not open" beside "Connected".
+TEST_F(MainWindowTest, StatusFieldsFollowTheLinkWhilePortConfigIsOpen)
+{
+    m_bPortConfigExpected = true;
+    StartDrive(false);
+    OpenWindow();
+    ASSERT_TRUE(WaitForText(kLinkState, "Connected", 5000));
+    struct Seen {
+        std::string port, link;
+    };
+    std::vector<Seen> seen;
+    auto look = [&] { seen.push_back({Text(kPortState).toStdString(), Text(kLinkState).toStdString()}); };
+    ActWhen whenOpen([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
+                     [&] {
+                         CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>();
+                         auto click = [&](int id) { qobject_cast<QAbstractButton*>(dlg->GetDlgItem(id))->click(); };
+                         click(PortConfigIds::kDisconnect);
+                         look();
+                         click(PortConfigIds::kConnect);
+                         look();  // the port is open, the check not yet answered
+                         EXPECT_TRUE(QTest::qWaitFor(
+                             [&] { return dlg->GetDlgItemText(PortConfigIds::kLinkState) == "Connected"; }, 5000));
+                         look();
+                         click(PortConfigIds::kDisconnect);
+                         look();
+                         click(PortConfigIds::kConnect);
+                         EXPECT_TRUE(QTest::qWaitFor([&] { return Text(kLinkState) == "Connected"; }, 5000));
+                         look();
+                         click(PortConfigIds::kExit);
+                     });
+    qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(kPortControl))->click();
+    ASSERT_TRUE(whenOpen.Done());
+    ASSERT_EQ(seen.size(), 5u);
+    const Seen expected[] = {{"Port not open", "Disconnect"},
+                             {"Port Open", "Disconnect"},
+                             {"Port Open", "Connected"},
+                             {"Port not open", "Disconnect"},
+                             {"Port Open", "Connected"}};
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].port, expected[i].port) << "step " << i;
+        EXPECT_EQ(seen[i].link, expected[i].link) << "step " << i;
+    }
+    EXPECT_EQ(Text(kPortState), "Port Open");
+    EXPECT_EQ(Text(kLinkState), "Connected");
+    ExpectLinkControls(true);
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
 TEST_F(MainWindowTest, ReadGainsAppearInTheirBoxes)
 {
     StartDrive(false);

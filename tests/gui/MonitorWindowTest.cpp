@@ -24,6 +24,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -197,6 +198,7 @@ TEST_F(MonitorWindowTest, ChannelAndTimeSettings)
     OpenWindow();
     EXPECT_EQ(Curve().m_nMsPerDivision, 50);
     EXPECT_EQ(Curve().m_nPoints, 11);
+    EXPECT_EQ(Curve().m_nSamplePeriodMs, 100);
     EXPECT_GT(Curve().m_rcClient.Width(), 800) << "the stored rectangle is the laid-out control's";
     Select(kCn3Signal, static_cast<int>(MonitorSignal::VelError));
     EXPECT_EQ(Curve().m_nSignal[2], 6);
@@ -213,9 +215,11 @@ TEST_F(MonitorWindowTest, ChannelAndTimeSettings)
     EXPECT_EQ(m_dlg->m_nPoints, 4);
     EXPECT_EQ(Curve().m_nPoints, 4);
     EXPECT_EQ(Curve().m_nMsPerDivision, 75);
+    EXPECT_EQ(Curve().m_nSamplePeriodMs, 400) << "the plot places each sample at its own time";
     Select(kMonitorTime, 5);
     Select(kSampleTime, 0);
     EXPECT_EQ(Curve().m_nPoints, 101);
+    EXPECT_EQ(Curve().m_nSamplePeriodMs, 100);
     EXPECT_EQ(Curve().m_nMsPerDivision, 500);
     EXPECT_FALSE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer)) << "not monitoring: no timer";
 }
@@ -238,6 +242,40 @@ TEST_F(MonitorWindowTest, SamplePeriodChangeRestartsTheRunningTimer)
         EXPECT_GT(step, 350) << i;
         EXPECT_LT(step, 700) << i;
     }
+}
+
+// The colour buttons react only while the link is up, and look so: disabled
+// without a link (their patch without its plain colour), enabled with it.
+TEST_F(MonitorWindowTest, ColourButtonsLookDisabledWhileTheyDoNotReact)
+{
+    auto dialogs = std::make_shared<int>(0);
+    SetColorDialogHandler([dialogs](COLORREF, COLORREF&) {
+        ++*dialogs;
+        return IDCANCEL;
+    });
+    auto showsPlainColour = [&](int c) {
+        const QImage image = m_dlg->Swatch(c)->grab().toImage();
+        const COLORREF cr = m_dlg->m_crChannel[c];
+        return image.pixel(image.width() / 2, image.height() / 2) == qRgb(GetRValue(cr), GetGValue(cr), GetBValue(cr));
+    };
+    OpenWindow();
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_FALSE(m_dlg->Swatch(c)->isEnabled()) << "no link yet, channel " << c;
+        EXPECT_FALSE(showsPlainColour(c)) << "channel " << c;
+        QTest::mouseClick(m_dlg->Swatch(c), Qt::LeftButton);
+    }
+    EXPECT_EQ(*dialogs, 0) << "a click without a link opens nothing";
+    m_dlg->EnableLinkControls(true);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_TRUE(m_dlg->Swatch(c)->isEnabled());
+        EXPECT_TRUE(showsPlainColour(c)) << "channel " << c;
+        QTest::mouseClick(m_dlg->Swatch(c), Qt::LeftButton);
+    }
+    EXPECT_EQ(*dialogs, 4);
+    m_dlg->EnableLinkControls(false);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_FALSE(showsPlainColour(c)) << "link lost, channel " << c;
+    SetColorDialogHandler({});
 }
 
 TEST_F(MonitorWindowTest, ColourPickKeepsTheThreeCopiesEqual)
@@ -288,6 +326,25 @@ TEST_F(MonitorWindowTest, WidthFollowsItsUpDownControl)
         for (int i = 0; i < 6; ++i)
             spin->Step(-1);
         EXPECT_EQ(Curve().m_nPenWidth[c], 1);
+    }
+}
+
+TEST_F(MonitorWindowTest, ArrowKeysInTheWidthBoxStepTheWidthFromOneToFive)
+{
+    OpenWindow();
+    for (int c = 0; c < 4; ++c) {
+        QWidget* edit = m_dlg->GetDlgItem(kWidthEdits[static_cast<size_t>(c)]);
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(edit, Qt::Key_Up);
+        EXPECT_EQ(Curve().m_nPenWidth[c], 5) << "channel " << c;
+        QTest::keyClick(edit, Qt::Key_Down);
+        EXPECT_EQ(Curve().m_nPenWidth[c], 4);
+        QTest::keyClick(m_dlg->GetDlgItem(kWidthSpins[static_cast<size_t>(c)]), Qt::Key_Down);
+        EXPECT_EQ(Curve().m_nPenWidth[c], 3) << "the arrows focused take the keys too";
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(edit, Qt::Key_Down);
+        EXPECT_EQ(Curve().m_nPenWidth[c], 1);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(edit)->text(), "1");
     }
 }
 

@@ -1,5 +1,5 @@
 // The Run Status dialog against a recording link: green lamps at opening,
-// the lamp rule from the run status word, the 500 ms read, and the timer
+// each lamp from its bit of the run status word and the word as text, the 500 ms read, and the timer
 // stopped for good once the link is down.
 #include "GuiTestSupport.h"
 #include "app/AppResources.h"
@@ -76,18 +76,54 @@ TEST_F(RunStatusDlgTest, OpensWithAllLampsGreenReadingEvery500ms)
         EXPECT_EQ(address, kRegRunStatus);
 }
 
-TEST_F(RunStatusDlgTest, RunBitSetsTheRunLampAndTheFaultLampsShowTheOpposite)
+struct StatusCase {
+    const char* name;
+    int32_t word;      // as the notice delivers it, sign-extended
+    bool running;      // "Run:" green
+    int redFaults;     // bit i set: fault lamp i (lamp table order) red
+    const char* text;  // the status word as the dialog writes it
+};
+
+// Fault lamps in the order of the lamp table: "Over Current:" (bit 1) to "Encoder Error:" (bit 7).
+const StatusCase kStatusCases[] = {
+    {"Stopped", 0x0000, false, 0x00, "Status word 0x0000"},
+    {"RunningHealthy", 0x0001, true, 0x00, "Status word 0x0001"},
+    {"OverCurrent", 0x0002, false, 0x01, "Status word 0x0002"},
+    {"OverVoltage", 0x0004, false, 0x02, "Status word 0x0004"},
+    {"UnderVoltage", 0x0008, false, 0x04, "Status word 0x0008"},
+    {"OverLoad", 0x0010, false, 0x08, "Status word 0x0010"},
+    {"OverTemp", 0x0020, false, 0x10, "Status word 0x0020"},
+    {"PosError", 0x0040, false, 0x20, "Status word 0x0040"},
+    {"EncoderError", 0x0080, false, 0x40, "Status word 0x0080"},
+    {"RunningWithPosError", 0x0041, true, 0x20, "Status word 0x0041"},
+    {"UnassignedBitsOnly", 0x7F00, false, 0x00, "Status word 0x7F00"},
+    {"AllBits", -1, true, 0x7F, "Status word 0xFFFF"},
+};
+
+TEST_F(RunStatusDlgTest, EachLampShowsItsBitAndTheWordIsShownWhole)
 {
     ASSERT_TRUE(m_dlg.Create());
-    m_dlg.OnRegValue(kRegRunStatus, 0);
-    ExpectLamps(Lamp::Red, Lamp::Green);
+    auto* text = m_dlg.findChild<QLabel*>("statusWordText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().isEmpty()) << "no word before the first reading";
+    for (const StatusCase& c : kStatusCases) {
+        SCOPED_TRACE(c.name);
+        m_dlg.OnRegValue(kRegRunStatus, c.word);
+        EXPECT_EQ(Shown(kRunLamp), c.running ? Lamp::Green : Lamp::Red);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(Shown(kFaultLamps[i]), (c.redFaults >> i) & 1 ? Lamp::Red : Lamp::Green) << "fault lamp " << i;
+        EXPECT_EQ(text->text().toStdString(), c.text);
+    }
+}
+
+TEST_F(RunStatusDlgTest, OtherAddressesChangeNoLamp)
+{
+    ASSERT_TRUE(m_dlg.Create());
     m_dlg.OnRegValue(kRegRunStatus, kRunStatusRunning);
-    ExpectLamps(Lamp::Green, Lamp::Red);
-    m_dlg.OnRegValue(kRegRunStatus, 0xFFFE);  // only bit 0 is looked at
-    ExpectLamps(Lamp::Red, Lamp::Green);
-    m_dlg.OnRegValue(kRegLinkCheck - 1, kRunStatusRunning);  // another address changes nothing
-    m_dlg.OnRegValue(kRegPp, kRunStatusRunning);
-    ExpectLamps(Lamp::Red, Lamp::Green);
+    m_dlg.OnRegValue(kRegLinkCheck - 1, 0xFFFE);
+    m_dlg.OnRegValue(kRegPp, 0);
+    ExpectLamps(Lamp::Green, Lamp::Green);
+    EXPECT_EQ(m_dlg.findChild<QLabel*>("statusWordText")->text(), "Status word 0x0001");
 }
 
 TEST_F(RunStatusDlgTest, LinkDownAtATickStopsTheTimerForGood)

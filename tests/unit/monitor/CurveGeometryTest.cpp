@@ -1,6 +1,7 @@
 // The curve plot's arithmetic from the worked cases: scales, the plot
 // rectangle per number of channels, the time axis, label places and points.
 #include "monitor/CurveGeometry.h"
+#include "monitor/MonitorSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -142,18 +143,68 @@ TEST(CurvePlot, SamplePoints)
 {
     const CurveRect plot = PlotRect(kClient, 1);  // 40 .. 1184, W = 1144
     const Scale s = ScaleFor(ScaleMode::Span, 234, 187, plot);  // T = 235, R = 50, p = 316 / 50
-    // N = 3: the three samples at P.left, the middle and P.right.
-    EXPECT_EQ(SamplePoint(plot, s, 0, 3, 235).x, 40);
-    EXPECT_EQ(SamplePoint(plot, s, 1, 3, 235).x, 40 + 572);
-    EXPECT_EQ(SamplePoint(plot, s, 2, 3, 235).x, 1184);
+    // 1 s at 500 ms, N = 3: the three samples at P.left, the middle and P.right.
+    EXPECT_EQ(SamplePoint(plot, s, 0, 500, 1000, 235).x, 40);
+    EXPECT_EQ(SamplePoint(plot, s, 1, 500, 1000, 235).x, 40 + 572);
+    EXPECT_EQ(SamplePoint(plot, s, 2, 500, 1000, 235).x, 1184);
     // T sits at y = 20; 50 units below T is 316 pixels lower.
-    EXPECT_EQ(SamplePoint(plot, s, 0, 3, 235).y, 20);
-    EXPECT_EQ(SamplePoint(plot, s, 0, 3, 185).y, 20 + 316);
-    EXPECT_EQ(SamplePoint(plot, s, 0, 3, 234).y, 20 + static_cast<int>(316.0f / 50.0f));
-    // N = 101: sample 37 at 40 + 37 x 1144 / 100.
-    EXPECT_EQ(SamplePoint(plot, s, 37, 101, 200).x, 40 + 37 * 1144 / 100);
+    EXPECT_EQ(SamplePoint(plot, s, 0, 500, 1000, 235).y, 20);
+    EXPECT_EQ(SamplePoint(plot, s, 0, 500, 1000, 185).y, 20 + 316);
+    EXPECT_EQ(SamplePoint(plot, s, 0, 500, 1000, 234).y, 20 + static_cast<int>(316.0f / 50.0f));
+    // 10 s at 100 ms, N = 101: sample 37 at 40 + 37 x 1144 / 100.
+    EXPECT_EQ(SamplePoint(plot, s, 37, 100, 10000, 200).x, 40 + 37 * 1144 / 100);
     // Above T (a reduced window still showing older, larger samples) truncates toward zero.
-    EXPECT_EQ(SamplePoint(plot, s, 0, 3, 236).y, 20 + static_cast<int>(-316.0f / 50.0f));
+    EXPECT_EQ(SamplePoint(plot, s, 0, 500, 1000, 236).y, 20 + static_cast<int>(-316.0f / 50.0f));
+}
+
+// A window that is not a multiple of the period: each sample at its own time.
+TEST(CurvePlot, SamplesSitAtTheirOwnTimeOnTheAxis)
+{
+    const CurveRect plot = PlotRect(kClient, 1);  // W = 1144
+    struct Case {
+        int windowMs, periodMs;
+        std::vector<int> x;  // of samples 0 .. N - 1
+    };
+    const Case cases[] = {
+        // 1 s at 400 ms: 0, 400, 800 ms; the last at 80 % of the width, not at its end.
+        {1000, 400, {40, 40 + 457, 40 + 915}},
+        // 1.5 s at 400 ms: 0, 400, 800, 1200 ms of 1500.
+        {1500, 400, {40, 40 + 305, 40 + 610, 40 + 915}},
+        // 1 s at 300 ms: 0 .. 900 ms.
+        {1000, 300, {40, 40 + 343, 40 + 686, 40 + 1029}},
+    };
+    for (const Case& c : cases) {
+        const int points = monitor::PointsFor(c.windowMs, c.periodMs);
+        ASSERT_EQ(points, static_cast<int>(c.x.size())) << c.windowMs << "/" << c.periodMs;
+        const int axisMs = kTimeDivisions * monitor::MsPerDivision(c.windowMs);
+        for (int i = 0; i < points; ++i)
+            EXPECT_EQ(SampleX(plot, i, c.periodMs, axisMs), c.x[static_cast<size_t>(i)])
+                << c.windowMs << "/" << c.periodMs << " sample " << i;
+    }
+}
+
+// Where the window is a multiple of the period the samples keep the pixels
+// they always had: N samples spread from P.left to P.right in N - 1 steps.
+TEST(CurvePlot, WindowsThatAreMultiplesOfThePeriodKeepTheirPixels)
+{
+    int multiples = 0;
+    for (int active = 0; active <= 4; ++active) {
+        const CurveRect plot = PlotRect(kClient, active);
+        for (int windowMs : monitor::kWindowMs) {
+            for (int periodMs : monitor::kSamplePeriodMs) {
+                if (windowMs % periodMs != 0)
+                    continue;
+                ++multiples;
+                const int points = monitor::PointsFor(windowMs, periodMs);
+                const int axisMs = kTimeDivisions * monitor::MsPerDivision(windowMs);
+                for (int i = 0; i < points; ++i)
+                    ASSERT_EQ(SampleX(plot, i, periodMs, axisMs), plot.left + (i * plot.Width()) / (points - 1))
+                        << windowMs << "/" << periodMs << " sample " << i;
+                EXPECT_EQ(SampleX(plot, points - 1, periodMs, axisMs), plot.right);
+            }
+        }
+    }
+    EXPECT_EQ(multiples, 5 * 23);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <span>
 
 namespace {
@@ -223,6 +224,39 @@ TEST(SimDrive, RunBitFollowsTheMotorModel)
     drive.Register(kRegRealVel);
     EXPECT_GT(drive.ModelSteps(), stepsBefore);
     EXPECT_EQ(drive.Register(kRegRunStatus) & kRunStatusRunning, kRunStatusRunning);
+}
+
+TEST(SimDrive, FaultBitsShowInTheRunStatusWordBesideTheRunBit)
+{
+    for (int bit : kRunStatusFaultBits) {
+        FakeClock clock;
+        SimDrive drive(clock);
+        drive.SetFaultBits(bit);
+        EXPECT_EQ(drive.Register(kRegRunStatus), kRunStatusRunning | bit) << bit;
+        drive.SetMotorEnabled(false);
+        EXPECT_EQ(drive.Register(kRegRunStatus), bit) << "the fault stays while the motor stands";
+    }
+    FakeClock clock;
+    SimDrive drive(clock);
+    EXPECT_EQ(drive.Register(kRegRunStatus), kRunStatusRunning) << "a healthy drive sets no fault bit";
+}
+
+TEST(SimDrive, PosErrorBitIsSetWhileThePositionErrorExceedsItsSetting)
+{
+    FakeClock clock;
+    SimDrive drive(clock);
+    constexpr int kSetting = 20;
+    drive.SetRegister(kRegPosErrorSetting, kSetting);
+    int set = 0, clear = 0;
+    for (int ms = 0; ms < 4000; ms += 10) {
+        clock.AdvanceMs(10);
+        const int error = drive.Register(kRegPosError);  // the same instant: the clock stands between the reads
+        const bool bit = (drive.Register(kRegRunStatus) & kRunStatusPosError) != 0;
+        EXPECT_EQ(bit, std::abs(error) > kSetting) << "at " << ms << " ms, error " << error;
+        (bit ? set : clear) += 1;
+    }
+    EXPECT_GT(set, 0) << "the move gives errors beyond the setting";
+    EXPECT_GT(clear, 0);
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ TEST(SimOptions, TakesEveryOption)
                                  "--hangup-after", "700",
                                  "--set",          "64=1000",
                                  "--set",          "49=-5",
-                                 "--set",          "129=0xFFFF"},
+                                 "--set",          "129=0xFFFF",
+                                 "--fault",        "over-current",
+                                 "--fault",        "encoder-error"},
                                 o, error))
         << error;
     EXPECT_EQ(o.device, "/dev/ttyUSB0");
@@ -38,6 +40,21 @@ TEST(SimOptions, TakesEveryOption)
     EXPECT_EQ(o.hangUpAfterMs, 700);
     std::vector<std::pair<int, int>> sets{{64, 1000}, {49, -5}, {129, 0xFFFF}};
     EXPECT_EQ(o.sets, sets);
+    EXPECT_EQ(o.faultBits, kRunStatusOverCurrent | kRunStatusEncoderError);
+}
+
+TEST(SimOptions, EachFaultNameSetsItsStatusBit)
+{
+    const std::pair<const char*, int> faults[] = {
+        {"over-current", 0x02}, {"over-voltage", 0x04}, {"under-voltage", 0x08}, {"over-load", 0x10},
+        {"over-temp", 0x20},    {"pos-error", 0x40},    {"encoder-error", 0x80}};
+    for (auto [name, bit] : faults) {
+        SimOptions o;
+        std::string error;
+        ASSERT_TRUE(ParseSimOptions({"--fault", name}, o, error)) << name << ": " << error;
+        EXPECT_EQ(o.faultBits, bit) << name;
+        EXPECT_NE(SimUsage("ardel-drive-sim").find(name), std::string::npos) << name;
+    }
 }
 
 TEST(SimOptions, DefaultsWithoutOptions)
@@ -49,6 +66,7 @@ TEST(SimOptions, DefaultsWithoutOptions)
     EXPECT_EQ(o.baud, 57600);
     EXPECT_FALSE(o.pace || o.silent || o.echo || o.motorOff || o.help);
     EXPECT_EQ(o.hangUpAfterMs, -1);
+    EXPECT_EQ(o.faultBits, 0);
 }
 
 TEST(SimOptions, RejectsBadCommandLinesWithAReason)
@@ -56,7 +74,8 @@ TEST(SimOptions, RejectsBadCommandLinesWithAReason)
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus"}, {"--baud"}, {"--baud", "1200"}, {"--baud", "fast"}, {"--drop", "-1"}, {"--drop", "2x"},
         {"--delay"}, {"--set", "64"}, {"--set", "165=1"}, {"--set", "-1=1"}, {"--set", "64=70000"},
-        {"--set", "=5"}, {"--device", ""}, {"--hangup-after", ""}, {"extra"}};
+        {"--set", "=5"}, {"--fault"}, {"--fault", "overcurrent"}, {"--device", ""}, {"--hangup-after", ""},
+        {"extra"}};
     for (const auto& args : bad) {
         SimOptions o;
         std::string error;
@@ -69,7 +88,7 @@ TEST(SimOptions, UsageNamesEveryOption)
 {
     std::string usage = SimUsage("ardel-drive-sim");
     for (const char* opt : {"--device", "--baud", "--pace", "--silent", "--drop", "--corrupt", "--exception",
-                            "--stray", "--delay", "--echo", "--hangup-after", "--set", "--help"})
+                            "--stray", "--delay", "--echo", "--hangup-after", "--set", "--fault", "--help"})
         EXPECT_NE(usage.find(opt), std::string::npos) << opt;
 }
 
