@@ -5,6 +5,7 @@
 inline constexpr char kAnalyzeItem[] = "Analyze...";
 inline constexpr char kAnalysisTitle[] = "Analysis";
 inline constexpr char kFitButton[] = "Fit";
+inline constexpr char kCursorsIntoViewButton[] = "Cursors into view";
 inline constexpr char kClearHistoryButton[] = "Clear history";
 inline constexpr char kExportRangeButton[] = "Export range as CSV...";
 inline constexpr char kSaveViewButton[] = "Save view as PNG...";

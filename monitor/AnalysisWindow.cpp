@@ -13,7 +13,10 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTableWidget>
@@ -79,7 +82,8 @@ CAnalysisWindow::CAnalysisWindow(CSampleHistory& history, ChannelsSource channel
                                             "Average"});
     m_pReadings->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pReadings->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_pReadings->setMaximumHeight(150);
+    m_pReadings->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_pReadings->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     m_pPairs = new QComboBox(this);
     connect(m_pPairs, &QComboBox::currentIndexChanged, this, [this] { UpdateStepFigures(); });
@@ -88,7 +92,8 @@ CAnalysisWindow::CAnalysisWindow(CSampleHistory& history, ChannelsSource channel
     m_pStep->horizontalHeader()->hide();
     m_pStep->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_pStep->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pStep->setMaximumHeight(150);
+    m_pStep->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_pStep->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int row = 0; row < kStepRows; ++row)
         m_pStep->setItem(row, 0, new QTableWidgetItem);
 
@@ -97,6 +102,8 @@ CAnalysisWindow::CAnalysisWindow(CSampleHistory& history, ChannelsSource channel
         m_pPlot->Fit();
         m_pPlot->replot();
     });
+    auto* cursors = new QPushButton(QString::fromUtf8(kCursorsIntoViewButton), this);
+    connect(cursors, &QPushButton::clicked, this, [this] { CursorsIntoView(); });
     auto* clear = new QPushButton(QString::fromUtf8(kClearHistoryButton), this);
     connect(clear, &QPushButton::clicked, this, [this] { ClearHistory(); });
     auto* csv = new QPushButton(QString::fromUtf8(kExportRangeButton), this);
@@ -106,6 +113,7 @@ CAnalysisWindow::CAnalysisWindow(CSampleHistory& history, ChannelsSource channel
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(fit);
+    buttons->addWidget(cursors);
     buttons->addWidget(clear);
     buttons->addStretch();
     buttons->addWidget(csv);
@@ -163,8 +171,7 @@ void CAnalysisWindow::Reload()
     if (!m_bFitted && any) {
         m_bFitted = true;
         m_pPlot->Fit();
-        const QCPRange range = m_pPlot->xAxis->range();
-        SetCursors((range.lower + range.size() / 3) * 1000, (range.lower + range.size() * 2 / 3) * 1000);
+        CursorsIntoView();
     } else {
         // Snap again: the samples the cursors stood on may have been dropped.
         SetCursors(m_pPlot->CursorMs(0), m_pPlot->CursorMs(1));
@@ -181,6 +188,12 @@ void CAnalysisWindow::SetCursors(double aMs, double bMs)
     UpdateReadings();
     UpdateStepFigures();
     m_pPlot->replot();
+}
+
+void CAnalysisWindow::CursorsIntoView()
+{
+    const QCPRange range = m_pPlot->xAxis->range();
+    SetCursors((range.lower + range.size() / 3) * 1000, (range.lower + range.size() * 2 / 3) * 1000);
 }
 
 QString CAnalysisWindow::CursorTimesText() const
@@ -201,7 +214,11 @@ void CAnalysisWindow::UpdateReadings()
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         const size_t c = static_cast<size_t>(rows[static_cast<size_t>(row)]);
         auto* header = new QTableWidgetItem(QStringLiteral("CN%1 %2").arg(c + 1).arg(m_channels[c].label));
-        header->setForeground(ToColor(m_channels[c].color).darker(130));
+        // The channel's colour as a swatch: white or yellow text would not read on the header.
+        QPixmap swatch(12, 12);
+        swatch.fill(Qt::black);
+        QPainter(&swatch).fillRect(1, 1, 10, 10, ToColor(m_channels[c].color));
+        header->setIcon(QIcon(swatch));
         m_pReadings->setVerticalHeaderItem(row, header);
         const auto r = history::ReadBetween(m_series[c], a, b);
         const QString cells[kColumns] = {

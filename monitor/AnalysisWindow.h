@@ -45,6 +45,8 @@ public:
     // and puts the cursors at a third and two thirds of it.
     void Reload();
     void SetCursors(double aMs, double bMs);
+    // A and B at a third and two thirds of the time in view.
+    void CursorsIntoView();
 
     CAnalysisPlot* Plot() const { return m_pPlot; }
     QTableWidget* Readings() const { return m_pReadings; }

@@ -14,7 +14,11 @@ std::string HistoryRangeCsv(const std::vector<HistoryCsvChannel>& channels, doub
     size_t rows = 0;
     for (const HistoryCsvChannel& c : channels) {
         const std::string name = "CN" + std::to_string(c.channel + 1);
-        out += (out.empty() ? "" : ",") + CsvField(name + " time_ms") + ',' + CsvField(name + " " + c.label);
+        if (!out.empty())
+            out += ',';
+        out += CsvField(name + " time_ms");
+        out += ',';
+        out += CsvField(name + " " + c.label);
         ranges.push_back(history::SamplesBetween(c.series->timeMs, fromMs, toMs));
         rows = std::max(rows, ranges.back().last - ranges.back().first);
     }

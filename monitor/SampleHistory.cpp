@@ -10,6 +10,7 @@ CSampleHistory::CSampleHistory(size_t capacity)
 void CSampleHistory::Clear()
 {
     m_nFirst = 0;
+    m_nEnd = 0;
     m_nSize = 0;
     m_nAppended = 0;
 }

@@ -24,11 +24,13 @@ public:
     // A copy into the ring; never allocates.
     void Append(int signal, int32_t value, int64_t timeMs)
     {
-        m_pRing[(m_nFirst + m_nSize) % m_nCapacity] = Entry{timeMs, value, signal};
+        m_pRing[m_nEnd] = Entry{timeMs, value, signal};
+        if (++m_nEnd == m_nCapacity)
+            m_nEnd = 0;
         if (m_nSize < m_nCapacity)
             ++m_nSize;
         else
-            m_nFirst = (m_nFirst + 1) % m_nCapacity;
+            m_nFirst = m_nEnd;  // the oldest was just overwritten
         ++m_nAppended;
     }
     void Clear();
@@ -40,7 +42,11 @@ public:
     // compares it to tell whether it is up to date.
     uint64_t Appended() const { return m_nAppended; }
     // 0 is the oldest sample kept.
-    const Entry& At(size_t i) const { return m_pRing[(m_nFirst + i) % m_nCapacity]; }
+    const Entry& At(size_t i) const
+    {
+        const size_t k = m_nFirst + i;
+        return m_pRing[k < m_nCapacity ? k : k - m_nCapacity];
+    }
 
     // The kept samples of one signal, oldest first.
     struct Series {
@@ -52,7 +58,8 @@ public:
 private:
     size_t m_nCapacity;
     std::unique_ptr<Entry[]> m_pRing;
-    size_t m_nFirst = 0;
+    size_t m_nFirst = 0;  // the oldest sample
+    size_t m_nEnd = 0;    // where the next one goes
     size_t m_nSize = 0;
     uint64_t m_nAppended = 0;
 };

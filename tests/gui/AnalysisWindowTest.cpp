@@ -172,6 +172,12 @@ TEST_F(AnalysisWindowTest, WheelZoomsTimeOnlyDragPansAndFitShowsAll)
     EXPECT_LT(zoomed.size(), 59.907 * 0.8);
     EXPECT_TRUE(zoomed.contains(30.0)) << "zoomed about the pointer";
     EXPECT_EQ(Plot().ValueAxis(1)->range(), values) << "the wheel leaves the value scales";
+    // The cursors of the whole range now lie outside; the button brings both in.
+    ASSERT_TRUE(Button("Cursors into view"));
+    Button("Cursors into view")->click();
+    for (int k = 0; k < 2; ++k)
+        EXPECT_TRUE(zoomed.contains(Plot().CursorMs(k) / 1000)) << "cursor " << k;
+    EXPECT_LT(Plot().CursorMs(0), Plot().CursorMs(1));
 
     // Pan: a drag from a point away from both cursors.
     m_window->SetCursors(zoomed.lower * 1000, zoomed.lower * 1000);
