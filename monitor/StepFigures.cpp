@@ -63,7 +63,11 @@ StepFigures ComputeStepFigures(std::span<const TimedValue> command, std::span<co
     const double c0 = command.front().value;
     const double c1 = command.back().value;
     f.stepSize = c1 - c0;
-    if (f.stepSize == 0)
+    const auto [low, high] = std::minmax_element(command.begin(), command.end(),
+                                                 [](const TimedValue& a, const TimedValue& b) { return a.value < b.value; });
+    // A command that goes out and comes back (a pulse, a move and its return)
+    // is no step, however little its ends differ.
+    if (f.stepSize == 0 || std::abs(f.stepSize) < kMinStepShare * (high->value - low->value))
         return f;
     f.hasStep = true;
     f.stepTimeMs = std::find_if(command.begin(), command.end(), [c0](const TimedValue& c) { return c.value != c0; })

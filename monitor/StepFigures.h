@@ -13,9 +13,14 @@ struct TimedValue {
     double value;
 };
 
+// A step: the command's last value differs from its first by at least this
+// share of its whole travel between them.
+inline constexpr double kMinStepShare = 0.5;
+
 struct StepFigures {
-    // False when the command does not move (its first and last sample are
-    // equal) or a signal has no samples; only the error RMS is then given.
+    // False when the command makes no step (its last value equals its first,
+    // or differs by less than kMinStepShare of its travel, as a pulse's ends
+    // do) or a signal has no samples; only the error RMS is then given.
     bool hasStep = false;
     double stepSize = 0;    // the command's last value minus its first
     double stepTimeMs = 0;  // the first command sample off its first value

@@ -181,6 +181,13 @@ TEST(StepFigures, NoStepGivesOnlyTheErrorRms)
     EXPECT_FALSE(f.hasStep);
     EXPECT_NEAR(f.errorRms, std::sqrt((9.0 + 9.0 + 0.0) / 3), 1e-12);
     EXPECT_FALSE(ComputeStepFigures({}, actual).hasStep);
+    // A pulse out to -600 and back, its ends one count apart: no step either.
+    const std::vector<TimedValue> pulse = {{0, 1}, {100, -600}, {200, -600}, {300, 0}, {400, 0}};
+    EXPECT_FALSE(ComputeStepFigures(pulse, actual).hasStep);
+    // Its second half alone is one.
+    const StepFigures back = ComputeStepFigures(std::span(pulse).subspan(2), actual);
+    EXPECT_TRUE(back.hasStep);
+    EXPECT_DOUBLE_EQ(back.stepSize, 600);
     EXPECT_FALSE(ComputeStepFigures(command, {}).hasStep);
 }
 
