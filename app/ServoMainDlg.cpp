@@ -315,6 +315,7 @@ void CServoMainDlg::ToggleMonitor()
 {
     if (!m_bMonitoring && m_link.state.LinkFlag() == 1) {
         m_bMonitoring = true;
+        StartHistory();
         m_link.state.SetGatheredCount(0);
         SetTimer(kMonitorTimer, m_nSamplePeriodMs);
         SetDlgItemText(kMonitor, Text(kStopMonitorButtonText));

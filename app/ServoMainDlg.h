@@ -10,6 +10,7 @@
 #include "link/ReceiveHandler.h"
 #include "link/ScreenLink.h"
 #include "monitor/SampleBuffers.h"
+#include "monitor/SampleHistory.h"
 #include "monitor/SignalCatalog.h"
 #include "params/ParamConfigDlg.h"
 #include "params/ParamUpload.h"
@@ -24,6 +25,7 @@
 #include <array>
 #include <memory>
 
+class CAnalysisWindow;
 class CColorSwatch;
 class CCurveCtrl;
 class CParameterFileActions;
@@ -101,6 +103,10 @@ public:
     bool SavePlotPng();
     // The plot's menu while it is shown (tests look at it), else null.
     QMenu* CurveMenu() const { return m_pCurveMenu; }
+    // "Analyze..." of the plot's menu: the analysis view of the history,
+    // opened once and shown again; null until then.
+    void OpenAnalysis();
+    CAnalysisWindow* Analysis() const { return m_pAnalysis; }
     CColorSwatch* Swatch(int channel) const { return m_pSwatch[channel]; }
 
     // The window's system menu: shown on a right click on its background.
@@ -121,6 +127,10 @@ public:
     QString m_strSignalName[kSignalCount];
     // The sample buffers, one per signal, and the channel colours CN1 to CN4.
     CSampleBuffers m_signalBuffers;
+    // Every sample the channels show while monitoring runs, for the analysis
+    // view; cleared at each start, its times counted from that start.
+    CSampleHistory m_history;
+    int64_t m_nMonitorStartNs = 0;
     COLORREF m_crChannel[4] = {0xFFFF, 0xFF00, 0xFFFFFF, 0xFF};
     CProgressDlg m_dlgProgress;
     // The parameter dialogs, built once and reused.
@@ -158,6 +168,7 @@ private:
     void SetUpMonitor();   // binds the monitor's controls (construction)
     void InitMonitor();    // the monitor's part of the initialisation
     void FitToScreen();    // least and first size (ServoMainDlgSize.cpp)
+    void StartHistory();   // at each start of monitoring
 
     CDriveLink& m_link;
     CReceiveHandler m_receive;
@@ -166,6 +177,7 @@ private:
     QMenu* m_pSysMenu = nullptr;
     CCurveCtrl* m_pCurve = nullptr;
     QMenu* m_pCurveMenu = nullptr;
+    CAnalysisWindow* m_pAnalysis = nullptr;  // a child window: Qt deletes it
     void ShowCurveMenu(const QPoint& globalPos);
     CColorSwatch* m_pSwatch[4] = {};
     // The menu's parameter-file commands (save, compare, load).

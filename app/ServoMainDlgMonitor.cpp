@@ -4,6 +4,8 @@
 #include "app/ServoMainDlg.h"
 
 #include "app/CurveFileTexts.h"
+#include "monitor/AnalysisTexts.h"
+#include "monitor/AnalysisWindow.h"
 #include "monitor/CurveCsv.h"
 #include "platform/core/FileDialog.h"
 #include "platform/core/MessageBox.h"
@@ -18,6 +20,7 @@
 #include "monitor/ColorSwatch.h"
 #include "monitor/CurveCtrl.h"
 #include "monitor/MonitorSettings.h"
+#include "platform/core/Clock.h"
 #include "platform/core/ColorDialog.h"
 
 #include <QAbstractButton>
@@ -59,6 +62,8 @@ void CServoMainDlg::ShowCurveMenu(const QPoint& globalPos)
     QMenu menu(this);
     menu.addAction(QString::fromUtf8(kSaveCurvesItem), this, [this] { SaveCurvesCsv(); });
     menu.addAction(QString::fromUtf8(kSavePlotItem), this, [this] { SavePlotPng(); });
+    menu.addSeparator();
+    menu.addAction(QString::fromUtf8(kAnalyzeItem), this, [this] { OpenAnalysis(); })->setEnabled(!m_history.Empty());
     if (m_pSysMenu) {
         menu.addSeparator();
         emit m_pSysMenu->aboutToShow();  // the window's items take their state
@@ -67,6 +72,31 @@ void CServoMainDlg::ShowCurveMenu(const QPoint& globalPos)
     m_pCurveMenu = &menu;
     menu.exec(globalPos);
     m_pCurveMenu = nullptr;
+}
+
+void CServoMainDlg::OpenAnalysis()
+{
+    if (!m_pAnalysis) {
+        m_pAnalysis = new CAnalysisWindow(
+            m_history,
+            [this] {
+                CAnalysisWindow::Channels channels{};
+                for (int c = 0; c < curve::kChannels && m_pCurve; ++c)
+                    channels[static_cast<size_t>(c)] = {m_pCurve->m_nSignal[c], m_pCurve->m_strLabel[c],
+                                                        m_pCurve->m_crColor[c], m_pCurve->m_nPenWidth[c]};
+                return channels;
+            },
+            this);
+    }
+    m_pAnalysis->Reload();
+    m_pAnalysis->show();
+    m_pAnalysis->raise();
+}
+
+void CServoMainDlg::StartHistory()
+{
+    m_history.Clear();
+    m_nMonitorStartNs = SteadyClock::Instance().Now();
 }
 
 bool CServoMainDlg::SaveCurvesCsv()
@@ -193,7 +223,9 @@ void CServoMainDlg::OnMonitorSample(int address)
     if (!m_pCurve)
         return;
     SampleStatistics stats;
-    if (TakeMonitorSample(address, m_receive.RegisterImageData(), m_nPoints, m_signalBuffers, *m_pCurve, stats))
+    const int64_t sinceStartMs = (SteadyClock::Instance().Now() - m_nMonitorStartNs) / 1'000'000;
+    if (TakeMonitorSample(address, m_receive.RegisterImageData(), m_nPoints, m_signalBuffers, *m_pCurve, stats,
+                          m_bMonitoring ? &m_history : nullptr, sinceStartMs))
         ShowStatistics(stats.max, stats.min, stats.average, stats.signal);
 }
 

@@ -3,6 +3,7 @@
 // the last N samples in arrival order, the oldest first. Fixed storage: no
 // allocation per sample. Qt-free.
 #include "monitor/CurveData.h"
+#include "monitor/SampleHistory.h"
 #include "monitor/SignalCatalog.h"
 
 #include <cstdint>
@@ -42,15 +43,17 @@ struct SampleStatistics {
 // updates each plot channel that shows the signal, CN1 to CN4. Returns true
 // when at least one channel shows the signal (then `stats` is to be shown);
 // false for registers that form no sample and for signals no channel shows.
+// A sample that a channel shows is also kept in `history`, when given, at `timeMs`.
 template <class Image>
 bool TakeMonitorSample(int address, const Image& image, int points, CSampleBuffers& buffers, CCurveData& plot,
-                       SampleStatistics& stats)
+                       SampleStatistics& stats, CSampleHistory* history = nullptr, int64_t timeMs = 0)
 {
     const MonitorSignal signal = SignalSampledAt(address);
     if (signal == MonitorSignal::None)
         return false;
     const int s = static_cast<int>(signal);
-    buffers.Append(s, SampleOf(signal, image), points);
+    const int32_t value = SampleOf(signal, image);
+    buffers.Append(s, value, points);
 
     stats = SampleStatistics{};
     stats.signal = s;
@@ -61,5 +64,7 @@ bool TakeMonitorSample(int address, const Image& image, int points, CSampleBuffe
         plot.UpdateChannel(buffers.Samples(s), buffers.Count(s), stats.max, stats.min, stats.average, c);
         shown = true;
     }
+    if (shown && history)
+        history->Append(s, value, timeMs);
     return shown;
 }

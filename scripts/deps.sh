@@ -3,7 +3,7 @@
 # those missing. Sourced by ./run and ./test.
 ardel_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6test6
+  qt6-base-dev qt6-base-dev-tools libqt6test6 libqcustomplot-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmodbus-dev nlohmann-json3-dev python3 dpkg-dev file
   xvfb xauth x11-utils imagemagick fonts-wqy-microhei fonts-liberation xdotool

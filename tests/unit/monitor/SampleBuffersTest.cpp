@@ -208,6 +208,47 @@ TEST_F(MonitorSampleTest, NoAllocationPerSample)
     EXPECT_EQ(buffers.Count(static_cast<int>(MonitorSignal::RealPos)), 101);
 }
 
+// While monitoring the hook also keeps each shown sample in the history, with
+// its time, and still allocates nothing: the history's ring is allocated once.
+TEST_F(MonitorSampleTest, HistoryKeepsShownSamplesWithoutAllocating)
+{
+    Show(0, MonitorSignal::RealVel);
+    Show(1, MonitorSignal::RealPos);
+    Show(2, MonitorSignal::RealVel);  // one signal on two channels is kept once
+    CSampleHistory history(100);
+    const long before = g_allocations.load();
+    for (int i = 0; i < 300; ++i) {
+        for (int address : kGroupMonitor) {
+            image[static_cast<size_t>(address)] = Word(i + address);
+            TakeMonitorSample(address, image, points, buffers, plot, stats, &history, 100 * i);
+        }
+    }
+    EXPECT_EQ(g_allocations.load(), before);
+    ASSERT_EQ(history.Size(), 100u);
+    EXPECT_EQ(history.Appended(), 600u);  // Real Vel and Real Pos, 300 ticks
+    // The last tick: Real Pos formed from 135 and 136, then Real Vel (145).
+    const CSampleHistory::Entry& pos = history.At(98);
+    const CSampleHistory::Entry& vel = history.At(99);
+    EXPECT_EQ(pos.signal, static_cast<int>(MonitorSignal::RealPos));
+    EXPECT_EQ(pos.value, (299 + kRegRealPosFirst) * 256 + (299 + kRegRealPosSecond));
+    EXPECT_EQ(pos.timeMs, 29900);
+    EXPECT_EQ(vel.signal, static_cast<int>(MonitorSignal::RealVel));
+    EXPECT_EQ(vel.value, 299 + kRegRealVel);
+}
+
+TEST_F(MonitorSampleTest, HistoryLeavesOutSignalsNoChannelShows)
+{
+    Show(0, MonitorSignal::VelError);
+    CSampleHistory history(10);
+    image[kRegRealVel] = 7;
+    TakeMonitorSample(kRegRealVel, image, points, buffers, plot, stats, &history, 0);
+    EXPECT_TRUE(history.Empty());
+    image[kRegVelError] = -3;
+    TakeMonitorSample(kRegVelError, image, points, buffers, plot, stats, &history, 40);
+    ASSERT_EQ(history.Size(), 1u);
+    EXPECT_EQ(history.At(0).value, -3);
+}
+
 TEST(CurveData, UpdateChannelWritesOnlyItsPosition)
 {
     CCurveData plot;

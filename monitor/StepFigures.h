@@ -1,0 +1,42 @@
+#pragma once
+// How an actual signal answered a command between two times: the command's
+// step, the actual's overshoot, rise time 10-90 %, settling time to within
+// 2 % of the command's final value, and the RMS of the error. Both signals
+// are given as samples in time order; the command holds its value from one
+// sample to the next, as the drive's does between two reads. Qt-free.
+#include <cstddef>
+#include <optional>
+#include <span>
+
+struct TimedValue {
+    double timeMs;
+    double value;
+};
+
+// A step: the command's last value differs from its first by at least this
+// share of its whole travel between them.
+inline constexpr double kMinStepShare = 0.5;
+
+struct StepFigures {
+    // False when the command makes no step (its last value equals its first,
+    // or differs by less than kMinStepShare of its travel, as a pulse's ends
+    // do) or a signal has no samples; only the error RMS is then given.
+    bool hasStep = false;
+    double stepSize = 0;    // the command's last value minus its first
+    double stepTimeMs = 0;  // the first command sample off its first value
+    double overshootPercent = 0;  // the actual's peak beyond the final value, in % of the step
+    std::optional<double> riseTimeMs;      // none when the actual never reaches 90 %
+    std::optional<double> settlingTimeMs;  // from the step; none when not settled
+    double errorRms = 0;                   // command minus actual at each actual sample
+};
+
+inline constexpr double kRiseLow = 0.1;
+inline constexpr double kRiseHigh = 0.9;
+inline constexpr double kSettlingBand = 0.02;
+// Settled means: the actual stays within the band from some time on, for at
+// least this many samples and this share of the time from the step to the
+// last sample; otherwise "not settled" (within the range given).
+inline constexpr size_t kSettledSamples = 3;
+inline constexpr double kSettledShare = 0.1;
+
+StepFigures ComputeStepFigures(std::span<const TimedValue> command, std::span<const TimedValue> actual);

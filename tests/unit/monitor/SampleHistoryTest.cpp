@@ -1,0 +1,86 @@
+// The history's ring: its bound, its order across the wrap-around, its
+// clearing, and the series of one signal taken out of it.
+#include "monitor/SampleHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct RingCase {
+    size_t capacity;
+    int appended;
+};
+
+class SampleHistoryBound : public ::testing::TestWithParam<RingCase> {};
+
+// After n appends to a ring of capacity c it holds min(n, c) samples: the
+// last ones, oldest first, whatever the number of times it wrapped.
+TEST_P(SampleHistoryBound, KeepsTheLastSamplesOldestFirst)
+{
+    const RingCase rc = GetParam();
+    CSampleHistory history(rc.capacity);
+    for (int i = 0; i < rc.appended; ++i)
+        history.Append(1 + i % 3, i * 10 - 7, 100 * i);
+
+    const size_t kept = std::min(rc.capacity, static_cast<size_t>(rc.appended));
+    ASSERT_EQ(history.Size(), kept);
+    EXPECT_EQ(history.Capacity(), rc.capacity);
+    EXPECT_EQ(history.Appended(), static_cast<uint64_t>(rc.appended));
+    const int first = rc.appended - static_cast<int>(kept);
+    for (size_t k = 0; k < kept; ++k) {
+        const int i = first + static_cast<int>(k);
+        const CSampleHistory::Entry& e = history.At(k);
+        ASSERT_EQ(e.timeMs, 100 * i) << "position " << k;
+        ASSERT_EQ(e.value, i * 10 - 7) << "position " << k;
+        ASSERT_EQ(e.signal, 1 + i % 3) << "position " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SampleHistoryBound,
+                         ::testing::Values(RingCase{5, 0}, RingCase{5, 1}, RingCase{5, 4}, RingCase{5, 5},
+                                           RingCase{5, 6},    // one dropped
+                                           RingCase{5, 10},   // wrapped exactly twice
+                                           RingCase{5, 13},   // wrapped, then part way round
+                                           RingCase{1, 3},    // a ring of one keeps the newest
+                                           RingCase{7, 1000}, RingCase{CSampleHistory::kDefaultCapacity, 72'001}));
+
+TEST(SampleHistory, DefaultHoldsThirtyMinutesOfFourChannelsAtOneHundredMs)
+{
+    CSampleHistory history;
+    EXPECT_GE(history.Capacity(), static_cast<size_t>(4 * 30 * 60 * 10));
+    // The memory bound: the ring is all there is.
+    EXPECT_LE(history.Capacity() * sizeof(CSampleHistory::Entry), 2u * 1024 * 1024);
+}
+
+TEST(SampleHistory, ClearEmptiesAndStartsOverAtTheFront)
+{
+    CSampleHistory history(4);
+    for (int i = 0; i < 6; ++i)
+        history.Append(5, i, i);
+    history.Clear();
+    EXPECT_TRUE(history.Empty());
+    EXPECT_EQ(history.Appended(), 0u);
+    EXPECT_TRUE(history.SeriesOf(5).timeMs.empty());
+    history.Append(6, 42, 1000);
+    ASSERT_EQ(history.Size(), 1u);
+    EXPECT_EQ(history.At(0).value, 42);
+    EXPECT_EQ(history.At(0).signal, 6);
+}
+
+TEST(SampleHistory, SeriesOfOneSignalAcrossTheWrap)
+{
+    CSampleHistory history(6);
+    // Signals 5 and 6 in turn; after 10 appends the ring holds appends 4 to 9.
+    for (int i = 0; i < 10; ++i)
+        history.Append(i % 2 == 0 ? 5 : 6, 100 + i, 10 * i);
+    const CSampleHistory::Series vel = history.SeriesOf(5);
+    EXPECT_EQ(vel.timeMs, (std::vector<int64_t>{40, 60, 80}));
+    EXPECT_EQ(vel.value, (std::vector<int32_t>{104, 106, 108}));
+    const CSampleHistory::Series err = history.SeriesOf(6);
+    EXPECT_EQ(err.timeMs, (std::vector<int64_t>{50, 70, 90}));
+    EXPECT_TRUE(history.SeriesOf(3).timeMs.empty());
+}
+
+}  // namespace
