@@ -43,9 +43,11 @@ int16_t Marker(int address)
     return static_cast<int16_t>(address * 197 - 15000);
 }
 
+// The simulated drive's model owns the run status word (its Pos Error bit)
+// and the monitored words.
 bool Settable(int a)
 {
-    return a != kRegLinkCheck && !(a >= kRegPosCmdFirst && a <= kRegTestData2);
+    return a != kRegLinkCheck && a != kRegRunStatus && !(a >= kRegPosCmdFirst && a <= kRegTestData2);
 }
 
 // One drive on a pseudo-terminal, with the case's timing.
