@@ -82,6 +82,8 @@ public:
     void SetWroteOff(bool v) { m_bWroteOff.store(v); }
 
     // Clock count of the last delivery of received bytes.
+    // Clock count of the last bytes received; kNeverReceived before any.
+    static constexpr int64_t kNeverReceived = INT64_MIN / 4;
     int64_t LastReceiveAt() const { return m_nLastRx.load(); }
     void SetLastReceiveAt(int64_t at) { m_nLastRx.store(at); }
 
@@ -146,7 +148,7 @@ private:
     std::atomic<int32_t> m_nStale{0};
     std::atomic<double> m_dStaleWaitMs{0.0};
     std::atomic<bool> m_bWroteOff{false};
-    std::atomic<int64_t> m_nLastRx{0};
+    std::atomic<int64_t> m_nLastRx{kNeverReceived};
     std::atomic<double> m_dTimeoutMs{100.0};
     std::atomic<double> m_dAdaptedMs{0.0};
     std::atomic<int32_t> m_nGiveUp{0};

@@ -182,6 +182,12 @@ int64_t CRegisterScheduler::QuietDeadline() const
     return since + static_cast<int64_t>(ms * static_cast<double>(m_clock.Frequency()) / 1000.0);
 }
 
+int64_t CRegisterScheduler::SilentFrom() const
+{
+    return m_state.LastReceiveAt() +
+           static_cast<int64_t>(kLineSilenceMs * static_cast<double>(m_clock.Frequency()) / 1000.0);
+}
+
 bool CRegisterScheduler::QuietPeriodHolds()
 {
     const int32_t stale = m_state.StaleAnswers();
@@ -276,6 +282,8 @@ void CRegisterScheduler::Tick()
         // for: a read answer names no register, so a late one would be taken
         // for whatever request is on the line. A repeat is the same request.
         if (cursor >= 0 && m_nRetries.load() == 0 && QuietPeriodHolds())
+            return;
+        if (cursor >= 0 && m_clock.Now() < SilentFrom())
             return;
         m_nSentQueued = 0;
         int32_t value = kEmpty;
@@ -458,6 +466,18 @@ void CRegisterScheduler::WaitForProgress(uint64_t seen)
             },
             microsecondsUntil(until));
         return;
+    }
+
+    if (cursor >= 0 && phase == SchedulerPhase::Send) {
+        // The line has not been silent long enough for a new request; bytes
+        // that arrive meanwhile move the moment: it is looked at again then.
+        const int64_t until = SilentFrom();
+        if (m_clock.Now() < until) {
+            m_state.WaitForChange(
+                seen, [&] { return stopped() || m_state.GiveUpRequested() != GiveUpReason::None; },
+                microsecondsUntil(until));
+            return;
+        }
     }
 
     auto idle = [this] {

@@ -18,6 +18,12 @@
 constexpr double kAnswerTimeoutMs = 100.0;
 constexpr int kRepeatPauseMs = 100;
 constexpr int kMaxRetries = 10;
+// A request goes out only once the line has been silent this long since the
+// last byte received: an answer the drive sends twice (or a second drive's)
+// then arrives while no request of ours is on the line, where it shows as
+// unasked, instead of being taken for the next request's answer. It is above
+// the 3.5 character times of an RTU frame gap from 9600 baud up.
+constexpr double kLineSilenceMs = 5.0;
 
 // The scheduler's two phases, as the numbers 0 and 1 read in its state word.
 enum class SchedulerPhase : int32_t { Send = 0, Wait = 1 };
@@ -94,6 +100,8 @@ private:
     bool QuietPeriodHolds();
     // Clock count at which the quiet period ends if nothing more arrives.
     int64_t QuietDeadline() const;
+    // Clock count from which the line has been silent kLineSilenceMs.
+    int64_t SilentFrom() const;
     // Every send of an abandoned request may still be answered: no new
     // request until they came or the line was silent for `waitMs`.
     void OweAnswersOf(const InFlightRequest& request, double waitMs);

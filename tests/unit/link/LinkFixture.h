@@ -64,6 +64,8 @@ protected:
     {
         port.Receive(bytes);
         handler.OnRxData();
+        // The line is then silent long enough for the next request.
+        clock.AdvanceMs(kLineSilenceMs);
     }
 
     // Serves requests until none goes out, answering each read with `word(address)`

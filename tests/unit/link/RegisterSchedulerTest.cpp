@@ -510,8 +510,8 @@ TEST_F(Scheduler, QuietPeriodEndsAfterASilenceTwiceTheAnswersLatency)
     scheduler.Tick();  // advance to 65
     EXPECT_FALSE(TickUntilSent(20));
     clock.AdvanceMs(300);
-    Deliver({0x00});  // noise: the line is not silent
-    clock.AdvanceMs(499);
+    Deliver({0x00});  // noise: the line is not silent (Deliver moves the clock on by the line silence)
+    clock.AdvanceMs(499 - kLineSilenceMs);
     EXPECT_FALSE(TickUntilSent(20));
     clock.AdvanceMs(1);
     ASSERT_TRUE(TickUntilSent());
@@ -550,3 +550,36 @@ TEST_F(Scheduler, WaitForProgressReturnsAtOnceWhenATickCanMakeProgress)
 }
 
 }  // namespace
+
+// A new request waits for the line to be silent: a second copy of the last
+// answer then comes while nothing is asked, where it shows as unasked,
+// instead of passing for the next request's answer.
+TEST_F(Scheduler, NextRequestWaitsUntilTheLineHasBeenSilent)
+{
+    for (bool doubled : {false, true}) {
+        SCOPED_TRACE(doubled ? "answer sent twice" : "answer sent once");
+        state.Reset();
+        state.SetCurrentPort(&port);
+        state.SetLinkFlag(1);
+        scheduler.ClearAll();
+        scheduler.QueueRead(64);
+        scheduler.QueueRead(65);
+        scheduler.StartAt(64);
+        ASSERT_TRUE(TickUntilSent());
+        const size_t sent = port.SentCount();
+        port.Receive(ReadAnswer(7));
+        handler.OnRxData();  // answered, and no time passes
+        EXPECT_FALSE(TickUntilSent(20));
+        clock.AdvanceMs(kLineSilenceMs / 2);
+        EXPECT_FALSE(TickUntilSent(20));
+        if (doubled) {
+            port.Receive(ReadAnswer(7));
+            handler.OnRxData();
+            EXPECT_EQ(state.GiveUpRequested(), GiveUpReason::DuplicateAnswer);
+        }
+        clock.AdvanceMs(kLineSilenceMs);
+        EXPECT_EQ(TickUntilSent(20), !doubled);
+        EXPECT_EQ(port.SentCount(), sent + (doubled ? 0 : 1));
+        EXPECT_EQ(state.LinkFlag(), doubled ? 0 : 1);
+    }
+}
