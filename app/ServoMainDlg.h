@@ -131,6 +131,9 @@ public:
     // view; cleared at each start, its times counted from that start.
     CSampleHistory m_history;
     int64_t m_nMonitorStartNs = 0;
+    // Samples of a two-word signal not taken: a repeat (or another request)
+    // fell between the reads of its words, which may then be of two moments.
+    long long m_nTornPairs = 0;
     COLORREF m_crChannel[4] = {0xFFFF, 0xFF00, 0xFFFFFF, 0xFF};
     CProgressDlg m_dlgProgress;
     // The parameter dialogs, built once and reused.

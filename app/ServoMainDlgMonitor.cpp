@@ -222,6 +222,11 @@ void CServoMainDlg::OnMonitorSample(int address)
 {
     if (!m_pCurve)
         return;
+    const SignalInfo& info = SignalAt(static_cast<int>(SignalSampledAt(address)));
+    if (info.second >= 0 && !m_receive.ReadTogether(info.first, info.second)) {
+        ++m_nTornPairs;  // lost, as a lost tick is
+        return;
+    }
     SampleStatistics stats;
     const int64_t sinceStartMs = (SteadyClock::Instance().Now() - m_nMonitorStartNs) / 1'000'000;
     if (TakeMonitorSample(address, m_receive.RegisterImageData(), m_nPoints, m_signalBuffers, *m_pCurve, stats,

@@ -69,6 +69,8 @@ public:
     const std::vector<WriteOutcome>& WriteOutcomes() const { return m_writeOutcomes; }
     const std::vector<Refusal>& Refusals() const { return m_refusals; }
     bool LineEchoes() const { return m_receive.LineEchoes(); }
+    // The two registers were read one right after the other, each sent once.
+    bool ReadTogether(int first, int second) const { return m_receive.ReadTogether(first, second); }
     // The link was lost on the way: nothing more can be read or written.
     static bool LinkGone(Result r);
     // What a result means, in the words ardelctl prints.

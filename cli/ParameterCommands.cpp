@@ -259,12 +259,15 @@ int Monitor(CDriveSession& session, const CommandLine& cmd, std::ostream& out, s
     auto next = start;
     std::array<int16_t, kRegisterCount> image{};
     std::vector<int> values;
-    long long samples = 0, lost = 0;
+    long long samples = 0, lost = 0, torn = 0;
     // Said at the end however the run ends (duration, Ctrl-C, the reader gone, the drive).
     auto account = [&] {
         if (lost > 0)
             err << "ardelctl: lost " << lost << " of " << samples + lost
                 << " ticks (the registers were still being read; a longer --period loses none)\n";
+        if (torn > 0)
+            err << "ardelctl: left out " << torn << " sample" << (torn == 1 ? "" : "s")
+                << " of two-word signals (empty cells): a repeated request fell between the two words\n";
     };
     for (;;) {
         const DriveAnswer a = ReadRegisters(session, addresses, values);
@@ -279,8 +282,15 @@ int Monitor(CDriveSession& session, const CommandLine& cmd, std::ostream& out, s
         for (size_t i = 0; i < addresses.size(); ++i)
             image[static_cast<size_t>(addresses[i])] = static_cast<int16_t>(values[i]);
         out << ms;
-        for (MonitorSignal s : cmd.signals)
-            out << "," << SampleOf(s, image);
+        for (MonitorSignal s : cmd.signals) {
+            const SignalInfo& info = SignalAt(static_cast<int>(s));
+            if (info.second >= 0 && !session.ReadTogether(info.first, info.second)) {
+                out << ",";  // its words may be of two moments: lost, as a lost tick is
+                ++torn;
+            } else {
+                out << "," << SampleOf(s, image);
+            }
+        }
         out << "\n" << std::flush;
         ++samples;
         if (!out)

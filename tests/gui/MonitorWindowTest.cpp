@@ -175,6 +175,31 @@ TEST_F(MonitorWindowTest, LostLinkStopsMonitoringAndKeepsTheBuffers)
     EXPECT_EQ(Curve().m_nCount[0], static_cast<int>(atLoss.size()));
 }
 
+// A repeat between the two word reads of a pair: that sample is left out,
+// as a lost tick is, and the pair's later samples come again.
+TEST_F(MonitorWindowTest, APairWithARepeatBetweenItsWordsIsLeftOut)
+{
+    OpenConnected();
+    Select(kCn1Signal, static_cast<int>(MonitorSignal::PosCmd));
+    Select(kCn2Signal, static_cast<int>(MonitorSignal::RealVel));
+    Click(kMonitor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(MonitorSignal::PosCmd) >= 2; }, 10000));
+    EXPECT_EQ(m_dlg->m_nTornPairs, 0);
+
+    // The second word's answer comes after its repeat went out.
+    m_server->Faults().delayAddress = kRegPosCmdSecond;
+    m_server->Faults().delayMs = 250;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->m_nTornPairs >= 1; }, 10000));
+    m_server->Faults().delayMs = 0;
+    const int taken = Count(MonitorSignal::PosCmd);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(MonitorSignal::PosCmd) >= std::min(taken + 3, 11); }, 10000));
+    EXPECT_TRUE(m_dlg->m_bMonitoring);
+    for (int32_t p : Buffer(MonitorSignal::PosCmd)) {
+        EXPECT_GE(p, 0);
+        EXPECT_LE(p, 48000);
+    }
+}
+
 TEST_F(MonitorWindowTest, TicksQueueTheChannelsRegistersOnlyWhileTheBusIsFree)
 {
     OpenWindow();  // no port: no worker empties the table

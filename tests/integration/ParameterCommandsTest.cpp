@@ -397,6 +397,59 @@ TEST(MonitorCsv, ValuesAreTheSamplesOfTheRegisterImage)
     ::rmdir(dir);
 }
 
+// A repeat between the two words of a pair: the motor moves while the
+// second word's answer is lost, so the first word read is of an older moment.
+// That sample is left out (an empty cell, counted on stderr), never joined.
+TEST(MonitorCsv, APairWithARepeatBetweenItsWordsIsLeftOutNotJoined)
+{
+    PtyPair pty;
+    std::atomic<int> asked{0};
+    LibmodbusSlave slave(pty.MasterFd(), [&slave, &asked](int function, int address) {
+        if (function != kFuncReadHolding || address != kRegPosCmdSecond || ++asked != 3)
+            return true;
+        slave.Registers()[kRegPosCmdFirst] = 11;
+        slave.Registers()[kRegPosCmdSecond] = 5;
+        return false;
+    });
+    slave.Registers()[kRegPosCmdFirst] = 10;
+    slave.Registers()[kRegPosCmdSecond] = 0;
+    char dir[] = "/tmp/ardel-monitor-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string csv = std::string(dir) + "/m.csv";
+    CommandRun r = RunCommand(Ctl("--port " + pty.SlavePath() + " monitor 'Pos Cmd' 'Real Vel' --period 100 --duration 1.2 > " +
+                                  csv));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string text = ReadFile(csv);
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "time_ms,Pos Cmd,Real Vel");
+    int empty = 0, before = 0, after = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("ardelctl: ", 0) == 0)
+            continue;  // standard error goes to the same file
+        const auto first = line.find(',');
+        const auto second = line.find(',', first + 1);
+        ASSERT_NE(second, std::string::npos) << line;
+        const std::string pos = line.substr(first + 1, second - first - 1);
+        EXPECT_FALSE(line.substr(second + 1).empty()) << "a one-word signal is whole: " << line;
+        if (pos.empty())
+            ++empty;
+        else if (std::stol(pos) == JoinPair(10, 0))
+            ++before;
+        else if (std::stol(pos) == JoinPair(11, 5))
+            ++after;
+        else
+            ADD_FAILURE() << "a torn sample: " << line;
+    }
+    EXPECT_EQ(empty, 1) << text;
+    EXPECT_GE(before, 1) << text;
+    EXPECT_GE(after, 1) << text;
+    EXPECT_NE(text.find("ardelctl: left out 1 sample of two-word signals"), std::string::npos) << text;
+    std::remove(csv.c_str());
+    ::rmdir(dir);
+}
+
 // Ctrl-C ends the monitor between two samples: status 0, every row whole.
 TEST(MonitorCsv, CtrlCEndsTheStreamCleanly)
 {
