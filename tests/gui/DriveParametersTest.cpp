@@ -31,6 +31,7 @@
 #include <QTest>
 
 #include <functional>
+#include <span>
 #include <memory>
 
 using namespace MainIds;
@@ -208,6 +209,63 @@ TEST_F(DriveParametersTest, GainUploadFromCursor70AnswersInTheSchedulersOrder)
     EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
     for (const CGainPanel::Gain& g : CGainPanel::kGains)
         EXPECT_EQ(m_dlg->GetDlgItemText(g.boxId), QString::number(m_drive.Register(g.address))) << g.address;
+}
+
+// A drive that answers one register 600 ms late (past the time-out, so the
+// request is repeated and the drive works off both sends in turn): each box
+// shows its own register's value, and writing them back changes nothing on
+// the drive.
+TEST_F(DriveParametersTest, WithOneRegisterLateEachBoxShowsItsOwnValue)
+{
+    ASSERT_TRUE(WaitIdle());
+    for (int a : kGroupGainPanel)
+        m_drive.SetRegister(a, static_cast<int16_t>(1000 + a));
+    for (int a : {kRegLine, kRegGearNumerator, kRegGearDenominator, kRegInputOffset, kRegSimCoefficient})
+        m_drive.SetRegister(a, static_cast<int16_t>(2000 + a));
+    const std::array<int16_t, kRegisterCount> before = [&] {
+        std::array<int16_t, kRegisterCount> r{};
+        for (int a = 0; a < kRegisterCount; ++a)
+            r[static_cast<size_t>(a)] = m_drive.Register(a);
+        return r;
+    }();
+
+    m_server->Faults().delayAddress = kRegPp;
+    m_server->Faults().delayMs = 600;
+    Click(*m_dlg, kGainUpload);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 20000));
+    ASSERT_TRUE(WaitIdle());
+    for (const CGainPanel::Gain& g : CGainPanel::kGains)
+        EXPECT_EQ(m_dlg->GetDlgItemText(g.boxId), QString::number(1000 + g.address)) << g.address;
+    // The progress window was the active one: the main window takes it back.
+    m_dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->isActiveWindow(); }, 5000));
+    PressEnterIn(kCiEdit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive.WriteCount() >= 9u; }, 20000));
+    ASSERT_TRUE(WaitIdle());
+
+    m_server->Faults().delayAddress = kRegGearNumerator;
+    CSystemConfigDlg& dlg = m_dlg->m_dlgSystemConfig;
+    const std::pair<int, int> boxes[] = {{SystemConfigIds::kLine, kRegLine},
+                                         {SystemConfigIds::kGearNumerator, kRegGearNumerator},
+                                         {SystemConfigIds::kGearDenominator, kRegGearDenominator},
+                                         {SystemConfigIds::kInputOffset, kRegInputOffset},
+                                         {SystemConfigIds::kSimCoefficient, kRegSimCoefficient}};
+    ASSERT_TRUE(InDialog(kSystemConfig, dlg, [&] {
+        Click(dlg, SystemConfigIds::kUpload);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItemText(SystemConfigIds::kGearNumerator) != ""; }, 20000));
+        EXPECT_TRUE(WaitIdle());
+        for (const auto& [box, address] : boxes)
+            EXPECT_EQ(dlg.GetDlgItemText(box), QString::number(2000 + address)) << address;
+        const uint64_t writes = m_drive.WriteCount();
+        Click(dlg, SystemConfigIds::kDownload);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_drive.WriteCount() >= writes + kGroupSystemConfig.size(); }, 20000));
+        EXPECT_TRUE(WaitIdle());
+    }));
+    m_server->Faults().delayMs = 0;
+    for (const auto& group : {std::span<const int>(kGroupGainPanel), std::span<const int>(kGroupSystemConfig)})
+        for (int a : group)
+            EXPECT_EQ(m_drive.Register(a), before[static_cast<size_t>(a)]) << "register " << a;
+    EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts()[0];
 }
 
 TEST_F(DriveParametersTest, TypingPpAndEnterWritesRegister64Only)
