@@ -721,4 +721,32 @@ TEST_F(DriveParametersTest, LostLinkEndsEachDialogAndEachRun)
     RestoreLink();
 }
 
+// The lost link forgot what the drive sent: the gain boxes that showed it are
+// emptied, so that an Enter after reconnecting writes none of it; what the
+// person typed stays, marked for writing.
+TEST_F(DriveParametersTest, GainBoxesForgetTheDrivesValuesWithTheLink)
+{
+    ASSERT_TRUE(WaitIdle());
+    Click(*m_dlg, kGainUpload);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 10000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_dlg->GetDlgItemText(kPdEdit), QString::number(m_drive.Register(kRegPd)));
+    auto* pp = qobject_cast<QLineEdit*>(m_dlg->GetDlgItem(kPpEdit));
+    pp->clear();
+    QTest::keyClicks(pp, "321");  // typed, as a person does
+
+    const int offers = m_nPortConfigOffers;
+    LoseLinkWith([&] { m_dlg->ScreenLink().QueueRead(kRegLinkCheck); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_nPortConfigOffers > offers; }, 10000));
+    RestoreLink();
+    for (const CGainPanel::Gain& g : CGainPanel::kGains)
+        EXPECT_EQ(m_dlg->GetDlgItemText(g.boxId), g.address == kRegPp ? "321" : "") << g.address;
+
+    const uint64_t writes = m_drive.WriteCount();
+    PressEnterIn(kPpEdit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive.Register(kRegPp) == 321; }, 5000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_drive.WriteCount(), writes + 1) << "only the typed gain is written";
+}
+
 }  // namespace
