@@ -77,7 +77,7 @@ public:
             b.secondMs = c.secondMs;
             m_slave = std::make_unique<LibmodbusSlave>(m_pty->MasterFd(), b);
             for (int a = 0; a < kRegisterCount; ++a)
-                m_slave->Registers()[a] = static_cast<uint16_t>(Marker(a));
+                m_slave->Set(a, static_cast<uint16_t>(Marker(a)));
         }
     }
     ~Drive()
@@ -88,7 +88,7 @@ public:
     const std::string& Path() const { return m_path; }
     int16_t Register(int a) const
     {
-        return m_slave ? static_cast<int16_t>(m_slave->Registers()[a]) : m_sim.Register(a);
+        return m_slave ? static_cast<int16_t>(m_slave->Get(a)) : m_sim.Register(a);
     }
 
 private:

@@ -411,8 +411,8 @@ TEST(MonitorCsv, APairWithARepeatBetweenItsWordsIsLeftOutNotJoined)
         slave.Registers()[kRegPosCmdSecond] = 5;
         return false;
     });
-    slave.Registers()[kRegPosCmdFirst] = 10;
-    slave.Registers()[kRegPosCmdSecond] = 0;
+    slave.Set(kRegPosCmdFirst, 10);
+    slave.Set(kRegPosCmdSecond, 0);
     char dir[] = "/tmp/ardel-monitor-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string csv = std::string(dir) + "/m.csv";

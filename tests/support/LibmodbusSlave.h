@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 class LibmodbusSlave {
@@ -48,7 +49,20 @@ public:
         modbus_mapping_free(m_map);
         modbus_mapping_free(m_other);
     }
+    // Unguarded: for the slave's own thread (an answer filter) and for values
+    // set before any request is sent.
     uint16_t* Registers() { return m_map->tab_registers; }
+    // Guarded against the slave's thread, at any time.
+    void Set(int address, uint16_t value)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_map->tab_registers[address] = value;
+    }
+    uint16_t Get(int address)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_map->tab_registers[address];
+    }
     // Requests answered so far.
     uint64_t Served() const { return m_served.load(); }
 
@@ -58,26 +72,38 @@ private:
         uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
         while (!m_stop) {
             int n = modbus_receive(m_ctx, query);
+            std::unique_lock<std::mutex> lock(m_lock);
             if (n > 0 && (!m_answer || m_answer(query[1], query[2] << 8 | query[3]))) {
+                lock.unlock();
                 Pause(m_behaviour.delayMs);
+                lock.lock();
                 modbus_reply(m_ctx, query, n, m_map);
                 ++m_served;
                 // The later answers, in the order they are due.
                 const int dup = m_behaviour.duplicateMs;
                 const int second = m_behaviour.secondMs;
+                lock.unlock();
+                auto pause = [&lock](int ms) {
+                    Pause(ms);
+                    lock.lock();
+                };
                 if (dup >= 0 && (second < 0 || dup <= second)) {
-                    Pause(dup);
+                    pause(dup);
                     modbus_reply(m_ctx, query, n, m_map);
+                    lock.unlock();
                     if (second >= 0) {
-                        Pause(second - dup);
+                        pause(second - dup);
                         ReplyAsTheOther(query, n);
+                        lock.unlock();
                     }
                 } else if (second >= 0) {
-                    Pause(second);
+                    pause(second);
                     ReplyAsTheOther(query, n);
+                    lock.unlock();
                     if (dup >= 0) {
-                        Pause(dup - second);
+                        pause(dup - second);
                         modbus_reply(m_ctx, query, n, m_map);
+                        lock.unlock();
                     }
                 }
             }
@@ -101,6 +127,7 @@ private:
     modbus_mapping_t* m_other;
     Behaviour m_behaviour;
     AnswerFilter m_answer;
+    std::mutex m_lock;  // the register maps, between the slave's thread and Set/Get
     std::atomic<bool> m_stop{false};
     std::atomic<uint64_t> m_served{0};
     std::thread m_thread;
