@@ -374,7 +374,10 @@ void CServoMainDlg::OnPortControl()
 
     CPortConfigDlg dlg(m_link, this);
     dlg.m_nBaudRate = m_nBaudRate;
-    dlg.m_onLinkChanged = [this] { ShowLinkFields(); };
+    dlg.m_onLinkChanged = [this] {
+        ShowLinkFields();
+        m_gainPanel.DropForgottenValues();  // a Disconnect or another port forgot them
+    };
     dlg.DoModal();
 
     m_link.state.SetTargetWindow(GetSafeHwnd());

@@ -314,6 +314,32 @@ TEST_F(MainWindowTest, StatusFieldsFollowTheLinkWhilePortConfigIsOpen)
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
+// A Disconnect in Port Config forgets what the drive sent: the gain boxes
+// that showed it are empty at once, not only once the dialog closes.
+TEST_F(MainWindowTest, DisconnectInPortConfigEmptiesTheGainBoxesAtOnce)
+{
+    m_bPortConfigExpected = true;
+    StartDrive(false);
+    OpenWindow();
+    ASSERT_TRUE(WaitForText(kLinkState, "Connected", 5000));
+    m_drive.SetRegister(kRegPp, 345);
+    m_link->scheduler.StartAt(0);
+    m_link->scheduler.QueueRead(kRegPp);
+    ASSERT_TRUE(WaitForText(MainIds::kPpEdit, "345", 5000));
+    QString whileOpen = "not looked at";
+    ActWhen whenOpen([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
+                     [&] {
+                         CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>();
+                         qobject_cast<QAbstractButton*>(dlg->GetDlgItem(PortConfigIds::kDisconnect))->click();
+                         whileOpen = Text(MainIds::kPpEdit);
+                         qobject_cast<QAbstractButton*>(dlg->GetDlgItem(PortConfigIds::kExit))->click();
+                     });
+    qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(kPortControl))->click();
+    ASSERT_TRUE(whenOpen.Done());
+    EXPECT_EQ(whileOpen, "");
+    EXPECT_EQ(Text(MainIds::kPpEdit), "");
+}
+
 TEST_F(MainWindowTest, ReadGainsAppearInTheirBoxes)
 {
     StartDrive(false);
