@@ -15,9 +15,9 @@ ardel_test_packages=(
   libqt6test6 libgtest-dev libgmock-dev libbenchmark-dev python3
   xvfb xauth x11-utils imagemagick xdotool
 )
-# Building and checking the .deb.
+# Building and checking the .deb (check-deb.sh also uses the test packages: xvfb, imagemagick).
 ardel_deb_packages=(
-  dpkg-dev file lintian
+  dpkg-dev file lintian debootstrap
 )
 ardel_packages=("${ardel_program_packages[@]}" "${ardel_test_packages[@]}" "${ardel_deb_packages[@]}")
 
