@@ -86,6 +86,7 @@ rm -f "$build"/*.deb
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
 
 if command -v lintian >/dev/null; then
-  lintian --fail-on error --info "$deb" >&2
+  # Warnings are shown; `lintian -i FILE.deb` explains each tag.
+  lintian --fail-on error "$deb" >&2
 fi
 echo "$deb"
