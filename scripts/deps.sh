@@ -1,19 +1,39 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, only
-# those missing. Sourced by ./run and ./test.
-ardel_packages=(
-  cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6test6 libqcustomplot-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libmodbus-dev nlohmann-json3-dev python3 dpkg-dev file
-  xvfb xauth x11-utils imagemagick fonts-wqy-microhei fonts-liberation xdotool
-)
+# The Debian packages each script needs, and a function that installs those
+# missing. Sourced by ./run (programs only), ./test (everything) and
+# scripts/build-deb.sh (programs and packaging).
 
+# Building and running ardel-servo, ardelctl and ardel-drive-sim.
+ardel_program_packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools libqcustomplot-dev
+  libmodbus-dev nlohmann-json3-dev
+  fonts-wqy-microhei fonts-liberation
+)
+# The tests, the benchmarks and the screenshots.
+ardel_test_packages=(
+  libqt6test6 libgtest-dev libgmock-dev libbenchmark-dev python3
+  xvfb xauth x11-utils imagemagick xdotool
+)
+# Building and checking the .deb (check-deb.sh also uses the test packages: xvfb, imagemagick).
+ardel_deb_packages=(
+  dpkg-dev file lintian debootstrap
+)
+ardel_packages=("${ardel_program_packages[@]}" "${ardel_test_packages[@]}" "${ardel_deb_packages[@]}")
+
+# ardel_install_missing [LIST...]: installs what is missing of the named
+# lists (default: ardel_packages, all of them).
 ardel_install_missing() {
+  local lists=("$@")
+  [ ${#lists[@]} -eq 0 ] && lists=(ardel_packages)
   local missing=()
-  local p
-  for p in "${ardel_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  local list p
+  for list in "${lists[@]}"; do
+    local -n wanted="$list"
+    for p in "${wanted[@]}"; do
+      dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    unset -n wanted
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
