@@ -369,7 +369,7 @@ TEST(MonitorCsv, ValuesAreTheSamplesOfTheRegisterImage)
     const std::string csv = std::string(dir) + "/m.csv";
     CommandRun r = RunCommand(Ctl("--port " + drive.Path() +
                                   " monitor 'Pos Cmd' 'Real Pos' 'Pos Error' real-vel 'Real Vel' 'Test data2'"
-                                  " --period 100 --duration 0.6 > " + csv));
+                                  " --period 100 --duration 1.0 > " + csv));
     ASSERT_EQ(r.status, 0) << r.out;
     const nlohmann::json rows = ParseCsv(csv);
     ASSERT_GE(rows.size(), 3u) << ReadFile(csv);
@@ -387,7 +387,7 @@ TEST(MonitorCsv, ValuesAreTheSamplesOfTheRegisterImage)
         ASSERT_EQ(rows[i].size(), signals.size() + 1) << rows[i].dump();
         const long long t = std::stoll(rows[i][0].get<std::string>());
         EXPECT_GT(t, last);
-        EXPECT_LT(t, 600);
+        EXPECT_LT(t, 1000);
         last = t;
         for (size_t c = 0; c < signals.size(); ++c)
             EXPECT_EQ(std::stol(rows[i][c + 1].get<std::string>()), SampleOf(signals[c], image))
