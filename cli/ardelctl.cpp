@@ -111,11 +111,15 @@ int main(int argc, char** argv)
     CommandLine cmd;
     std::string error;
     if (!ParseCommandLine(argc, argv, cmd, error)) {
-        std::fprintf(stderr, "ardelctl: %s\n%s", error.c_str(), Usage().c_str());
+        std::fprintf(stderr, "ardelctl: %s\nTry 'ardelctl --help' (or 'ardelctl COMMAND --help').\n", error.c_str());
         return kExitUsage;
     }
     if (cmd.help) {
-        std::fputs(Usage().c_str(), stdout);
+        std::fputs(cmd.helpText.c_str(), stdout);
+        return 0;
+    }
+    if (cmd.version) {
+        std::printf("%s\n", VersionText().c_str());
         return 0;
     }
 
@@ -129,6 +133,7 @@ int main(int argc, char** argv)
     }
 
     CDriveSession session;
+    session.State().SetSlaveAddress(cmd.slave);
     std::string why;
     if (!session.Open(cmd.port, cmd.baud, cmd.lineMode, why, cmd.timeoutMs)) {
         std::fprintf(stderr, "ardelctl: %s\n", why.c_str());

@@ -5,7 +5,7 @@ ardel_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6test6 libqcustomplot-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libmodbus-dev nlohmann-json3-dev python3 dpkg-dev file
+  libmodbus-dev nlohmann-json3-dev libcli11-dev help2man python3 dpkg-dev file
   xvfb xauth x11-utils imagemagick fonts-wqy-microhei fonts-liberation xdotool
 )
 

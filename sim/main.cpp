@@ -59,6 +59,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     SimDrive drive;
+    drive.SetAddress(static_cast<uint8_t>(options.slave));
     if (options.motorOff)
         drive.SetMotorEnabled(false);
     for (auto [address, value] : options.sets)
@@ -74,6 +75,8 @@ int main(int argc, char** argv)
         }
         if (options.pace)
             server.SetWirePacing(options.baud);
+        if (options.baudGiven)
+            server.SetListenBaud(options.baud);
         std::printf("%s\n", path.c_str());
         std::fflush(stdout);
     } else {
@@ -98,6 +101,7 @@ int main(int argc, char** argv)
     faults.delayAddress = options.delayAddress;
     faults.duplicateMs = options.duplicateMs;
     faults.secondDriveMs = options.secondDriveMs;
+    faults.secondDriveAddress = options.secondDriveAddress;
     faults.echo = options.echo;
 
     server.Start();
