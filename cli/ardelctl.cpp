@@ -4,6 +4,7 @@
 #include "cli/DriveSession.h"
 #include "link/LinkEventText.h"
 #include "cli/ParameterCommands.h"
+#include "cli/ScanCommand.h"
 #include "params/RegisterMap.h"
 
 #include <cerrno>
@@ -122,6 +123,9 @@ int main(int argc, char** argv)
         std::printf("%s\n", VersionText().c_str());
         return 0;
     }
+
+    if (cmd.verb == Verb::Scan)
+        return RunScan(cmd, std::cout, std::cerr);
 
     // Files are read and checked, and the monitor's signals set up, before the port opens.
     PreparedCommand prepared;
