@@ -207,11 +207,12 @@ void Build(CLI::App& app, Fields& f)
                            ->type_name("S")
                            ->expected(0, 1);
     monitor->add_option("--output", f.output,
-                        "also write every sample to FILE: wall-clock time, ms since start,\n"
-                        "one column per signal; flushed at each sample")
+                        "write the samples to FILE instead of standard output, each row\n"
+                        "with its wall-clock time, written as it is taken")
         ->type_name("FILE");
     monitor->add_flag("--force", f.force, "replace an existing --output FILE");
-    monitor->footer("Time in ms since the start, one column per signal. Signals: " + SignalList() +
+    monitor->footer("Time in ms since the start, one column per signal; with --output the local\n"
+                    "ISO 8601 time of each sample first (time,time_ms,...). Signals: " + SignalList() +
                     ".\nLost ticks and the rate achieved are reported on standard error when the line\n"
                     "cannot keep the period.\n\n" + CommonFooter());
     CLI::App* scan = verb("scan", Verb::Scan, "find the drive: the link check at each baud rate (and address)",

@@ -140,6 +140,8 @@ int main(int argc, char** argv)
     session.State().SetSlaveAddress(cmd.slave);
     std::string why;
     if (!session.Open(cmd.port, cmd.baud, cmd.lineMode, why, cmd.timeoutMs)) {
+        if (prepared.recording)
+            prepared.recording->Discard();
         std::fprintf(stderr, "ardelctl: %s\n", why.c_str());
         return kExitPort;
     }
