@@ -142,8 +142,6 @@ void Build(CLI::App& app, Fields& f)
                     "(Modbus RTU), samples its monitor signals and finds it on the line.");
     app.set_version_flag("--version", VersionText(), "print the version and exit");
     app.get_formatter()->column_width(30);
-    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
-    app.get_formatter()->label("Subcommands", "Commands");
     app.get_formatter()->label("TEXT", "");
     app.allow_extras();
     app.require_subcommand(0, 1);

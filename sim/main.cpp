@@ -38,7 +38,9 @@ bool WaitForSignal(const sigset_t& set, int ms)
 
 int main(int argc, char** argv)
 {
-    const std::string program = argc > 0 ? argv[0] : "ardel-drive-sim";
+    // Its own name, not the path it was started by: the help text is also its man page.
+    std::string program = argc > 0 ? argv[0] : "ardel-drive-sim";
+    program = program.substr(program.rfind('/') + 1);
     SimOptions options;
     std::string error;
     if (!ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
