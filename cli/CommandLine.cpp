@@ -110,10 +110,14 @@ std::string ScanBound()
 {
     const int tries = static_cast<int>(kBaudRates.size());
     const int perTry = kDefaultScanTimeoutMs + kScanTryOverheadMs;
-    return "A run makes " + std::to_string(tries) + " tries per address (one per baud rate, or only --baud),\n"
-           "each waiting --timeout ms (default " + std::to_string(kDefaultScanTimeoutMs) + ") for the answer, and takes at most\n"
-           "tries x (time-out + " + std::to_string(kScanTryOverheadMs) + " ms): at the default " +
-           std::to_string(tries * perTry) + " ms for one address,\n" +
+    return "A run makes " + std::to_string(tries) +
+           " tries per address (one per baud rate, or only --baud),\n"
+           "each waiting --timeout ms (default " +
+           std::to_string(kDefaultScanTimeoutMs) +
+           ") for the answer, and takes at most\n"
+           "tries x (time-out + " +
+           std::to_string(kScanTryOverheadMs) + " ms): at the default " + std::to_string(tries * perTry) +
+           " ms for one address,\n" +
            std::to_string((tries * perTry * (LinkState::kMaxSlave - LinkState::kMinSlave + 1) + 999) / 1000) +
            " s for --slaves 1-247. Prints one line per answer, as the options that reach\n"
            "the drive (\"--baud 38400 --slave 7\"), and nothing else; exit status 1 when no drive answered.";
@@ -131,23 +135,26 @@ constexpr const char* kExitStatusText =
 
 std::string CommonFooter()
 {
-    return std::string("The common options (--port PATH, --baud N, --slave N, --timeout MS, ...) go\n"
-                       "before or after the command: ardelctl --help lists them.\n") +
+    return std::string(
+               "The common options (--port PATH, --baud N, --slave N, --timeout MS, ...) go\n"
+               "before or after the command: ardelctl --help lists them.\n") +
            kExitStatusText;
 }
 
 void Build(CLI::App& app, Fields& f)
 {
-    app.description("Reads, writes, keeps and compares a servo drive's registers over RS-485\n"
-                    "(Modbus RTU), samples its monitor signals and finds it on the line.");
+    app.description(
+        "Reads, writes, keeps and compares a servo drive's registers over RS-485\n"
+        "(Modbus RTU), samples its monitor signals and finds it on the line.");
     app.set_version_flag("--version", VersionText(), "print the version and exit");
     app.get_formatter()->column_width(30);
     app.get_formatter()->label("TEXT", "");
     app.allow_extras();
     app.require_subcommand(0, 1);
     app.add_option("--port", f.port, "serial device, e.g. /dev/ttyUSB0")->type_name("PATH");
-    f.baudOption = app.add_option("--baud", f.baud, BaudRateListText() + " (default " + std::to_string(kDefaultBaud) + ")")
-                       ->type_name("N");
+    f.baudOption =
+        app.add_option("--baud", f.baud, BaudRateListText() + " (default " + std::to_string(kDefaultBaud) + ")")
+            ->type_name("N");
     app.add_option("--slave", f.slave, "the drive's address, 1 to 247 (default 1)")->type_name("N");
     app.add_option("--line-mode", f.lineMode, "DTR/RTS control: 0 handshake, 1 on, 2 off (default)")->type_name("M");
     f.timeoutOption = app.add_option("--timeout", f.timeout,
@@ -155,11 +162,12 @@ void Build(CLI::App& app, Fields& f)
                                      "more for slow drives and radio links)")
                           ->type_name("MS");
     app.add_flag("--verbose", f.verbose, "say what the link found (an echoing adapter, repeats)");
-    app.footer(std::string("Options go before or after the command, as --opt VALUE or --opt=VALUE.\n"
-                           "Numbers are decimal (leading zeros too) or 0x hex. A register is written once per command.\n"
-                           "A parameter file is checked whole before anything is sent; a bad one writes nothing.\n"
-                           "Each command has its own help: ardelctl COMMAND --help.\n") +
-               kExitStatusText);
+    app.footer(
+        std::string("Options go before or after the command, as --opt VALUE or --opt=VALUE.\n"
+                    "Numbers are decimal (leading zeros too) or 0x hex. A register is written once per command.\n"
+                    "A parameter file is checked whole before anything is sent; a bad one writes nothing.\n"
+                    "Each command has its own help: ardelctl COMMAND --help.\n") +
+        kExitStatusText);
 
     auto verb = [&](const char* name, Verb v, const std::string& summary, const char* args,
                     const std::string& argsHelp) {
@@ -174,14 +182,14 @@ void Build(CLI::App& app, Fields& f)
         f.verbs[v] = sub;
         return sub;
     };
-    CLI::App* read = verb("read", Verb::Read, "read registers", "ADDR",
-                          "0 to " + std::to_string(kRegLast) + ", decimal or 0x hex");
+    CLI::App* read =
+        verb("read", Verb::Read, "read registers", "ADDR", "0 to " + std::to_string(kRegLast) + ", decimal or 0x hex");
     read->add_flag("--json", f.json, "print one JSON document");
     verb("write", Verb::Write, "write registers, then read them back", "ADDR=VALUE",
          "address 0 to " + std::to_string(kRegLast) + ", value -32768 to 65535");
-    CLI::App* sweep = verb("sweep", Verb::Sweep,
-                           "read all " + std::to_string(kRegisterCount) + " registers and print them with their names",
-                           nullptr, "");
+    CLI::App* sweep =
+        verb("sweep", Verb::Sweep,
+             "read all " + std::to_string(kRegisterCount) + " registers and print them with their names", nullptr, "");
     sweep->add_flag("--json", f.json, "print one JSON document");
     CLI::App* save = verb("save", Verb::Save, "read the registers the screens write into a parameter file", "FILE",
                           "the parameter file");
@@ -193,35 +201,38 @@ void Build(CLI::App& app, Fields& f)
     CLI::App* restore = verb("restore", Verb::Restore, "write the registers that differ from FILE and read each back",
                              "FILE", "the parameter file");
     restore->add_flag("--dry-run", f.dryRun, "only list them");
-    CLI::App* monitor = verb("monitor", Verb::Monitor,
-                             "sample signals as CSV until --duration has passed or Ctrl-C", "SIGNAL",
-                             "by name, any case, with or without spaces");
-    f.periodOption = monitor->add_option("--period", f.period,
-                                         "sample period (default " + std::to_string(kDefaultMonitorPeriodMs) +
-                                             ", 1 to " + std::to_string(kMaxMonitorPeriodMs) + ")")
+    CLI::App* monitor = verb("monitor", Verb::Monitor, "sample signals as CSV until --duration has passed or Ctrl-C",
+                             "SIGNAL", "by name, any case, with or without spaces");
+    f.periodOption = monitor
+                         ->add_option("--period", f.period,
+                                      "sample period (default " + std::to_string(kDefaultMonitorPeriodMs) + ", 1 to " +
+                                          std::to_string(kMaxMonitorPeriodMs) + ")")
                          ->type_name("MS")
                          ->expected(0, 1);
     f.durationOption = monitor->add_option("--duration", f.duration, "stop after S seconds (default: Ctrl-C)")
                            ->type_name("S")
                            ->expected(0, 1);
-    monitor->add_option("--output", f.output,
-                        "write the samples to FILE instead of standard output, each row\n"
-                        "with its wall-clock time, written as it is taken")
+    monitor
+        ->add_option("--output", f.output,
+                     "write the samples to FILE instead of standard output, each row\n"
+                     "with its wall-clock time, written as it is taken")
         ->type_name("FILE");
     monitor->add_flag("--force", f.force, "replace an existing --output FILE");
-    monitor->footer("Time in ms since the start, one column per signal; with --output the local\n"
-                    "ISO 8601 time of each sample first (time,time_ms,...). Signals: " + SignalList() +
-                    ".\nLost ticks and the rate achieved are reported on standard error when the line\n"
-                    "cannot keep the period.\n\n" + CommonFooter());
-    CLI::App* scan = verb("scan", Verb::Scan, "find the drive: the link check at each baud rate (and address)",
-                          nullptr, "");
-    f.slavesOption = scan->add_option("--slaves", f.slaves, "try each address from A to B (default: --slave)")
-                         ->type_name("A-B");
+    monitor->footer(
+        "Time in ms since the start, one column per signal; with --output the local\n"
+        "ISO 8601 time of each sample first (time,time_ms,...). Signals: " +
+        SignalList() +
+        ".\nLost ticks and the rate achieved are reported on standard error when the line\n"
+        "cannot keep the period.\n\n" +
+        CommonFooter());
+    CLI::App* scan =
+        verb("scan", Verb::Scan, "find the drive: the link check at each baud rate (and address)", nullptr, "");
+    f.slavesOption =
+        scan->add_option("--slaves", f.slaves, "try each address from A to B (default: --slave)")->type_name("A-B");
     scan->footer(ScanBound() + "\n\n" + CommonFooter());
 }
 
-bool CheckArguments(const std::string& verb, CommandLine& out, const std::vector<std::string>& args,
-                    std::string& error)
+bool CheckArguments(const std::string& verb, CommandLine& out, const std::vector<std::string>& args, std::string& error)
 {
     switch (out.verb) {
     case Verb::Read:

@@ -28,15 +28,15 @@ constexpr int kScanTryOverheadMs = 30;
 
 struct CommandLine {
     std::string port;
-    int baud = kDefaultBaud;                    // scan: 0 tries every rate
+    int baud = kDefaultBaud;  // scan: 0 tries every rate
     int lineMode = 2;
     int timeoutMs = 100;  // the answer time-out
     bool timeoutGiven = false;
-    int slave = kSlaveAddress;                  // the drive's address
+    int slave = kSlaveAddress;  // the drive's address
     bool verbose = false;
     bool help = false;
     bool version = false;
-    std::string helpText;                       // --help, of the command it came with
+    std::string helpText;  // --help, of the command it came with
     Verb verb = Verb::None;
     std::vector<int> addresses;                 // read
     std::vector<std::pair<int, int>> writes;    // write: address, value

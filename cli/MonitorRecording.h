@@ -23,8 +23,7 @@ public:
     // The header: "time,time_ms," and the signal names.
     bool WriteHeader(const std::vector<std::string>& names, std::string& why);
     // One sample: `cells` are the signal columns, comma-separated, as printed.
-    bool WriteRow(std::chrono::system_clock::time_point at, long long ms, const std::string& cells,
-                  std::string& why);
+    bool WriteRow(std::chrono::system_clock::time_point at, long long ms, const std::string& cells, std::string& why);
 
 private:
     bool WriteAll(const std::string& text, std::string& why);

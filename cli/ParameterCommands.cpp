@@ -240,7 +240,8 @@ int Restore(CDriveSession& session, const CommandLine& cmd, const ParameterFile&
 std::string Rate(long long samples, long long ms)
 {
     std::ostringstream text;
-    text << std::fixed << std::setprecision(1) << (ms > 0 ? 1000.0 * static_cast<double>(samples) / static_cast<double>(ms) : 0.0);
+    text << std::fixed << std::setprecision(1)
+         << (ms > 0 ? 1000.0 * static_cast<double>(samples) / static_cast<double>(ms) : 0.0);
     return text.str();
 }
 
@@ -292,8 +293,8 @@ int Monitor(CDriveSession& session, const CommandLine& cmd, CMonitorRecording* r
             const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
             err << "ardelctl: lost " << lost << " of " << samples + lost
                 << " ticks (the registers were still being read; a longer --period loses none)\n";
-            err << "ardelctl: achieved " << Rate(samples, ms) << " samples/s of the " << wantedRate
-                << " a period of " << cmd.periodMs << " ms asks\n";
+            err << "ardelctl: achieved " << Rate(samples, ms) << " samples/s of the " << wantedRate << " a period of "
+                << cmd.periodMs << " ms asks\n";
         }
         if (torn > 0)
             err << "ardelctl: left out " << torn << " sample" << (torn == 1 ? "" : "s")
@@ -346,7 +347,8 @@ int Monitor(CDriveSession& session, const CommandLine& cmd, CMonitorRecording* r
         }
         if (now - reportedAt >= kBehindReport) {
             if (lost > lostReported) {
-                const long long spanMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - reportedAt).count();
+                const long long spanMs =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - reportedAt).count();
                 err << "ardelctl: falling behind: " << lost - lostReported << " ticks lost in the last "
                     << (spanMs + 500) / 1000 << " s, " << Rate(samples - samplesReported, spanMs) << " samples/s of "
                     << wantedRate << "\n";

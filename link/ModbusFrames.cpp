@@ -57,8 +57,8 @@ uint16_t CalcCrc16(const uint8_t* data, uint16_t length)
 
 void BuildReadRequest(int address, IFrameSender* port, int slave)
 {
-    uint8_t frame[kRequestBody + 2] = {static_cast<uint8_t>(slave), kFuncReadHolding, 0x00,
-                                       static_cast<uint8_t>(address), 0x00, 0x01};
+    uint8_t frame[kRequestBody + 2] = {
+        static_cast<uint8_t>(slave), kFuncReadHolding, 0x00, static_cast<uint8_t>(address), 0x00, 0x01};
     if (port)
         port->SendFrame(frame, kRequestBody);
 }

@@ -18,9 +18,9 @@ TEST(ArdelctlForms, OptionsBeforeOrAfterTheCommandWithOrWithoutEquals)
 {
     SimProcess sim("--set 64=4321");
     const std::string p = sim.Path();
-    for (const std::string& form : {"read 64 --port " + p, "--port=" + p + " read 64", "--port " + p + " read 64",
-                                    "read --port=" + p + " 64", "read 64 --baud=57600 --port " + p,
-                                    "--timeout=200 read --slave 1 64 --port=" + p}) {
+    for (const std::string& form :
+         {"read 64 --port " + p, "--port=" + p + " read 64", "--port " + p + " read 64", "read --port=" + p + " 64",
+          "read 64 --baud=57600 --port " + p, "--timeout=200 read --slave 1 64 --port=" + p}) {
         CommandRun r = RunCommand(Ctl(form));
         EXPECT_EQ(r.status, 0) << form << "\n" << r.out;
         EXPECT_EQ(r.out, "64 4321\n") << form;
@@ -56,9 +56,10 @@ TEST(ArdelctlForms, HelpForEachCommandAndTheVersion)
 
 TEST(ArdelctlForms, BadLinesExitTwoAndSendNothing)
 {
-    for (const char* line : {"read 64 --port", "--port=/dev/no-such-port read 64 --json=1 --all",
-                             "--port /dev/no-such-port --baud=1200 read 64", "--bogus read 64",
-                             "--port /dev/no-such-port read 64 --period=5", "--json --port /dev/no-such-port read 64"}) {
+    for (const char* line :
+         {"read 64 --port", "--port=/dev/no-such-port read 64 --json=1 --all",
+          "--port /dev/no-such-port --baud=1200 read 64", "--bogus read 64",
+          "--port /dev/no-such-port read 64 --period=5", "--json --port /dev/no-such-port read 64"}) {
         CommandRun r = RunCommand(Ctl(line));
         EXPECT_EQ(r.status, 2) << line << "\n" << r.out;
         EXPECT_NE(r.out.find("--help"), std::string::npos) << line << "\n" << r.out;

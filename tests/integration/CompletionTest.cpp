@@ -67,8 +67,8 @@ TEST(Completion, OffersEachCommandsOwnOptionsBesideTheCommonOnes)
     const std::set<std::string> common = HelpSection(RunCommand(ARDELCTL_PATH " --help").out, "Options:");
     for (const char* command : {"read", "write", "sweep", "save", "diff", "restore", "monitor", "scan"}) {
         std::set<std::string> expected = common;
-        for (const std::string& o : HelpSection(RunCommand(std::string(ARDELCTL_PATH " ") + command + " --help").out,
-                                                "Options:"))
+        for (const std::string& o :
+             HelpSection(RunCommand(std::string(ARDELCTL_PATH " ") + command + " --help").out, "Options:"))
             expected.insert(o);
         EXPECT_EQ(Offered({"--port", "/dev/x", command, "--"}), expected) << command;
     }

@@ -77,8 +77,8 @@ std::string Ctl(const std::string& args)
 TEST_F(Recording, ThreeSecondsAtOneHundredMsAreThirtyRows)
 {
     SimProcess sim;
-    CommandRun run = RunCommand(Ctl("--port " + sim.Path() + " monitor \"Real Vel\" \"Pos Cmd\" --period 100 --duration 3 --output " +
-                                    file));
+    CommandRun run = RunCommand(
+        Ctl("--port " + sim.Path() + " monitor \"Real Vel\" \"Pos Cmd\" --period 100 --duration 3 --output " + file));
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out.find("0,"), std::string::npos) << "rows go to the file only:\n" << run.out;
     const std::vector<std::string> lines = Lines();
@@ -119,9 +119,12 @@ TEST_F(Recording, AKilledRunLeavesEveryRowBeforeTheKill)
 
 TEST_F(Recording, AnExistingFileIsKeptUnlessForcedAndAFailedStartLeavesNoFile)
 {
-    { std::ofstream(file) << "an earlier run\n"; }
+    {
+        std::ofstream(file) << "an earlier run\n";
+    }
     SimProcess sim;
-    CommandRun refused = RunCommand(Ctl("--port " + sim.Path() + " monitor \"Real Vel\" --duration 0.3 --output " + file));
+    CommandRun refused =
+        RunCommand(Ctl("--port " + sim.Path() + " monitor \"Real Vel\" --duration 0.3 --output " + file));
     EXPECT_EQ(refused.status, 2) << refused.out;
     EXPECT_NE(refused.out.find("--force"), std::string::npos) << refused.out;
     EXPECT_EQ(Lines(), std::vector<std::string>{"an earlier run"});

@@ -49,4 +49,3 @@ private:
     FILE* m_out = nullptr;
     std::string m_path;
 };
-
