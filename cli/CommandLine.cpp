@@ -175,10 +175,8 @@ void Build(CLI::App& app, Fields& f)
         sub->allow_extras();
         sub->fallthrough();
         sub->footer(CommonFooter());
-        if (args)
+        if (args)  // without, an argument stays over and is named in the error
             sub->add_option(args, f.args, argsHelp);
-        else
-            sub->add_option("ARGS", f.args)->group("");  // none taken: named in the error instead
         f.verbs[v] = sub;
         return sub;
     };
@@ -383,7 +381,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     // Whatever CLI11 left: options of another command or of none, and (for
     // lack of a command) arguments.
     std::vector<std::string> args = f.args;
-    for (const std::string& extra : app.remaining()) {
+    for (const std::string& extra : app.remaining(true)) {
         if (extra.rfind("--", 0) == 0) {
             error = MisplacedOption(extra, out.verb, verbName);
             return false;
