@@ -60,6 +60,10 @@ TEST(Completion, OffersTheCommandsOfTheHelp)
     ASSERT_GE(commands.size(), 8u) << help;
     EXPECT_EQ(Offered({""}), commands);
     EXPECT_EQ(Offered({"--port", "/dev/x", "sc"}), (std::set<std::string>{"scan"}));
+    // --opt=VALUE: bash hands the "=" over as a word of its own.
+    EXPECT_EQ(Offered({"--port", "=", "/dev/x", "mon"}), (std::set<std::string>{"monitor"}));
+    EXPECT_EQ(Offered({"--baud", "=", "38"}), (std::set<std::string>{"38400"}));
+    EXPECT_EQ(Offered({"--baud", "="}).size(), kBaudRates.size());
 }
 
 TEST(Completion, OffersEachCommandsOwnOptionsBesideTheCommonOnes)
