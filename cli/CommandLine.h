@@ -10,7 +10,7 @@
 
 namespace ctl {
 
-enum class Verb { None, Read, Write, Sweep, Save, Diff, Restore, Monitor };
+enum class Verb { None, Read, Write, Sweep, Save, Diff, Restore, Monitor, Scan };
 
 constexpr int kExitDrive = 1;    // the drive did not answer, or not as asked
 constexpr int kExitUsage = 2;    // bad command line or parameter file: nothing was sent
@@ -21,14 +21,22 @@ constexpr int kExitDiffers = 4;  // diff: the drive differs from the file
 constexpr int kDefaultMonitorPeriodMs = 100;
 constexpr int kMaxMonitorPeriodMs = 60000;
 constexpr int kMaxMonitorDurationS = 7 * 24 * 3600;
+// scan: how long each try waits for the link check's answer unless --timeout says.
+constexpr int kDefaultScanTimeoutMs = 50;
+// ... and the most a try takes beyond that (opening and closing the port).
+constexpr int kScanTryOverheadMs = 30;
 
 struct CommandLine {
     std::string port;
-    int baud = kDefaultBaud;
+    int baud = kDefaultBaud;  // scan: 0 tries every rate
     int lineMode = 2;
     int timeoutMs = 100;  // the answer time-out
+    bool timeoutGiven = false;
+    int slave = kSlaveAddress;  // the drive's address
     bool verbose = false;
     bool help = false;
+    bool version = false;
+    std::string helpText;  // --help, of the command it came with
     Verb verb = Verb::None;
     std::vector<int> addresses;                 // read
     std::vector<std::pair<int, int>> writes;    // write: address, value
@@ -40,10 +48,14 @@ struct CommandLine {
     std::vector<MonitorSignal> signals;         // monitor, in column order
     int periodMs = kDefaultMonitorPeriodMs;     // monitor
     long long durationMs = 0;                   // monitor; 0 runs until Ctrl-C
+    std::string output;                         // monitor: every sample also to this file
+    int firstSlave = 0, lastSlave = 0;          // scan: the addresses tried (--slaves A-B, else --slave)
 };
 
-// The --help text.
+// The --help text of the whole program.
 std::string Usage();
+// "ardelctl VERSION".
+std::string VersionText();
 
 // A signal by its display name ("Real Vel"), ignoring case, spaces, '-' and
 // '_' ("real-vel", "RealVel"); None when there is no such signal.

@@ -155,6 +155,27 @@ CDriveSession::Result CDriveSession::CheckLink()
     return r;
 }
 
+CDriveSession::Result CDriveSession::CheckLinkWithin(int ms)
+{
+    if (!m_pPort)
+        return Result::NotOpen;
+    m_bLinkNotice = false;
+    m_refusals.clear();
+    m_state.SetLinkFlag(0);
+    m_scheduler.QueueRead(kRegLinkCheck);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    bool late = false;
+    Result r = Pump([&] {
+        late = std::chrono::steady_clock::now() >= until;
+        return m_bLinkNotice || !m_refusals.empty() || late;
+    });
+    if (r != Result::Ok)
+        return r;
+    if (!m_refusals.empty())
+        return Result::Refused;
+    return m_bLinkNotice ? Result::Ok : Result::NoAnswer;
+}
+
 CDriveSession::Result CDriveSession::Read(const std::vector<int>& addresses, std::vector<int>& values)
 {
     if (!m_pPort)

@@ -53,6 +53,9 @@ public:
     // The link check: a read of register 128. It also learns whether the line
     // echoes what is sent (LineEchoes).
     Result CheckLink();
+    // The link check, its answer awaited `ms` at most (NoAnswer then, and
+    // the session is to be closed: the request may still be on the line).
+    Result CheckLinkWithin(int ms);
     // Reads the registers; values[i] belongs to addresses[i]. Refused when the
     // drive refused one (Refusals() says which); the others are still read.
     Result Read(const std::vector<int>& addresses, std::vector<int>& values);

@@ -1,6 +1,7 @@
 #include "cli/ParameterCommands.h"
 
 #include "cli/DriveSession.h"
+#include "cli/MonitorRecording.h"
 #include "link/LinkEvents.h"
 #include "monitor/CurveCsv.h"
 #include "params/RegisterMap.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <iomanip>
+#include <sstream>
 #include <thread>
 
 #ifndef ARDEL_VERSION
@@ -234,8 +236,17 @@ int Restore(CDriveSession& session, const CommandLine& cmd, const ParameterFile&
     return held == writes.size() ? 0 : kExitDrive;
 }
 
-int Monitor(CDriveSession& session, const CommandLine& cmd, std::ostream& out, std::ostream& err,
-            const MonitorWait& wait)
+// Samples per second from `samples` in `ms`, with one decimal.
+std::string Rate(long long samples, long long ms)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1)
+         << (ms > 0 ? 1000.0 * static_cast<double>(samples) / static_cast<double>(ms) : 0.0);
+    return text.str();
+}
+
+int Monitor(CDriveSession& session, const CommandLine& cmd, CMonitorRecording* recording, std::ostream& out,
+            std::ostream& err, const MonitorWait& wait)
 {
     // The registers of every chosen signal, each once, as the monitor ticks queue them.
     std::vector<int> addresses;
@@ -243,28 +254,48 @@ int Monitor(CDriveSession& session, const CommandLine& cmd, std::ostream& out, s
         if (a >= 0 && std::find(addresses.begin(), addresses.end(), a) == addresses.end())
             addresses.push_back(a);
     };
-    out << "time_ms";
+    std::vector<std::string> names;
     for (MonitorSignal s : cmd.signals) {
         const SignalInfo& info = SignalAt(static_cast<int>(s));
         need(info.first);
         need(info.second);
-        out << "," << CsvField(info.name);
+        names.push_back(info.name);
     }
-    out << "\n" << std::flush;
+    std::string why;
+    if (recording) {
+        if (!recording->WriteHeader(names, why)) {
+            err << "ardelctl: " << why << "\n";
+            return kExitUsage;
+        }
+    } else {
+        out << "time_ms";
+        for (const std::string& name : names)
+            out << "," << CsvField(name);
+        out << "\n" << std::flush;
+    }
 
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const auto period = std::chrono::milliseconds(cmd.periodMs);
     const auto duration = std::chrono::milliseconds(cmd.durationMs);
+    // While the line cannot keep the period, a long run says so now and then.
+    constexpr auto kBehindReport = std::chrono::seconds(10);
+    auto reportedAt = start;
+    long long samplesReported = 0, lostReported = 0;
     auto next = start;
     std::array<int16_t, kRegisterCount> image{};
     std::vector<int> values;
     long long samples = 0, lost = 0, torn = 0;
+    const std::string wantedRate = Rate(1, cmd.periodMs);
     // Said at the end however the run ends (duration, Ctrl-C, the reader gone, the drive).
     auto account = [&] {
-        if (lost > 0)
+        if (lost > 0) {
+            const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
             err << "ardelctl: lost " << lost << " of " << samples + lost
                 << " ticks (the registers were still being read; a longer --period loses none)\n";
+            err << "ardelctl: achieved " << Rate(samples, ms) << " samples/s of the " << wantedRate << " a period of "
+                << cmd.periodMs << " ms asks\n";
+        }
         if (torn > 0)
             err << "ardelctl: left out " << torn << " sample" << (torn == 1 ? "" : "s")
                 << " of two-word signals (empty cells): a repeated request fell between the two words\n";
@@ -276,25 +307,35 @@ int Monitor(CDriveSession& session, const CommandLine& cmd, std::ostream& out, s
             return DriveFailed(a, err);
         }
         const auto at = Clock::now();
+        const auto wall = std::chrono::system_clock::now();
         const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(at - start).count();
         if (cmd.durationMs > 0 && ms >= cmd.durationMs)
             break;
         for (size_t i = 0; i < addresses.size(); ++i)
             image[static_cast<size_t>(addresses[i])] = static_cast<int16_t>(values[i]);
-        out << ms;
-        for (MonitorSignal s : cmd.signals) {
+        std::string cells;
+        for (size_t k = 0; k < cmd.signals.size(); ++k) {
+            const MonitorSignal s = cmd.signals[k];
             const SignalInfo& info = SignalAt(static_cast<int>(s));
-            if (info.second >= 0 && !session.ReadTogether(info.first, info.second)) {
-                out << ",";  // its words may be of two moments: lost, as a lost tick is
-                ++torn;
-            } else {
-                out << "," << SampleOf(s, image);
-            }
+            if (k > 0)
+                cells += ",";
+            if (info.second >= 0 && !session.ReadTogether(info.first, info.second))
+                ++torn;  // its words may be of two moments: lost, as a lost tick is
+            else
+                cells += std::to_string(SampleOf(s, image));
         }
-        out << "\n" << std::flush;
         ++samples;
-        if (!out)
-            break;  // the reader went away
+        if (recording) {
+            if (!recording->WriteRow(wall, ms, cells, why)) {
+                account();
+                err << "ardelctl: " << why << "\n";
+                return kExitUsage;
+            }
+        } else {
+            out << ms << "," << cells << "\n" << std::flush;
+            if (!out)
+                break;  // the reader went away
+        }
         // The next tick on the period's grid; ticks missed while reading are lost
         // (those of the run's time only).
         next += period;
@@ -303,6 +344,18 @@ int Monitor(CDriveSession& session, const CommandLine& cmd, std::ostream& out, s
             if (cmd.durationMs == 0 || next - start < duration)
                 ++lost;
             next += period;
+        }
+        if (now - reportedAt >= kBehindReport) {
+            if (lost > lostReported) {
+                const long long spanMs =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - reportedAt).count();
+                err << "ardelctl: falling behind: " << lost - lostReported << " ticks lost in the last "
+                    << (spanMs + 500) / 1000 << " s, " << Rate(samples - samplesReported, spanMs) << " samples/s of "
+                    << wantedRate << "\n";
+            }
+            reportedAt = now;
+            samplesReported = samples;
+            lostReported = lost;
         }
         auto waitFor = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
         if (cmd.durationMs > 0) {
@@ -335,6 +388,14 @@ bool IsParameterCommand(Verb verb)
 
 int PrepareCommand(const CommandLine& cmd, PreparedCommand& prepared, std::ostream& err)
 {
+    if (cmd.verb == Verb::Monitor && !cmd.output.empty()) {
+        prepared.recording = std::make_unique<CMonitorRecording>();
+        std::string why;
+        if (!prepared.recording->Create(cmd.output, cmd.force, why)) {
+            err << "ardelctl: " << why << "\n";
+            return kExitUsage;
+        }
+    }
     if (cmd.verb == Verb::Save) {
         std::string why;
         if (!CanSaveParameterFile(cmd.file, cmd.force, why)) {
@@ -369,7 +430,7 @@ int RunParameterCommand(CDriveSession& session, const CommandLine& cmd, const Pr
     case Verb::Restore:
         return Restore(session, cmd, prepared.file, out, err);
     case Verb::Monitor:
-        return Monitor(session, cmd, out, err, wait);
+        return Monitor(session, cmd, prepared.recording.get(), out, err, wait);
     default:
         err << "ardelctl: not a parameter command\n";
         return kExitUsage;

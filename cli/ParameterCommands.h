@@ -3,9 +3,11 @@
 // monitor) and the JSON forms of read, sweep and diff. Every call these make
 // to the drive goes through the two functions at the top of the .cpp.
 #include "cli/CommandLine.h"
+#include "cli/MonitorRecording.h"
 #include "params/ParameterFile.h"
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,12 +19,13 @@ namespace ctl {
 // What a command needs from outside the drive, checked before the port opens.
 struct PreparedCommand {
     ParameterFile file;  // diff, restore: read and checked whole
+    std::unique_ptr<CMonitorRecording> recording;  // monitor --output: created
 };
 
 bool IsParameterCommand(Verb verb);
 
-// Reads and checks the file of diff and restore, and that save may create
-// its file. 0 when the command may go on, else kExitUsage with every fault
+// Reads and checks the file of diff and restore, that save may create
+// its file, and creates monitor's --output file. 0 when the command may go on, else kExitUsage with every fault
 // written to `err`.
 int PrepareCommand(const CommandLine& cmd, PreparedCommand& prepared, std::ostream& err);
 

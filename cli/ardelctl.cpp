@@ -4,6 +4,7 @@
 #include "cli/DriveSession.h"
 #include "link/LinkEventText.h"
 #include "cli/ParameterCommands.h"
+#include "cli/ScanCommand.h"
 #include "params/RegisterMap.h"
 
 #include <cerrno>
@@ -111,13 +112,20 @@ int main(int argc, char** argv)
     CommandLine cmd;
     std::string error;
     if (!ParseCommandLine(argc, argv, cmd, error)) {
-        std::fprintf(stderr, "ardelctl: %s\n%s", error.c_str(), Usage().c_str());
+        std::fprintf(stderr, "ardelctl: %s\nTry 'ardelctl --help' (or 'ardelctl COMMAND --help').\n", error.c_str());
         return kExitUsage;
     }
     if (cmd.help) {
-        std::fputs(Usage().c_str(), stdout);
+        std::fputs(cmd.helpText.c_str(), stdout);
         return 0;
     }
+    if (cmd.version) {
+        std::printf("%s\n", VersionText().c_str());
+        return 0;
+    }
+
+    if (cmd.verb == Verb::Scan)
+        return RunScan(cmd, std::cout, std::cerr);
 
     // Files are read and checked, and the monitor's signals set up, before the port opens.
     PreparedCommand prepared;
@@ -129,8 +137,11 @@ int main(int argc, char** argv)
     }
 
     CDriveSession session;
+    session.State().SetSlaveAddress(cmd.slave);
     std::string why;
     if (!session.Open(cmd.port, cmd.baud, cmd.lineMode, why, cmd.timeoutMs)) {
+        if (prepared.recording)
+            prepared.recording->Discard();
         std::fprintf(stderr, "ardelctl: %s\n", why.c_str());
         return kExitPort;
     }

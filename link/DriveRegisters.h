@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-// The line.
+// The line. The slave address is the default one; LinkState holds the one in use.
 inline constexpr uint8_t kSlaveAddress = 1;
 // The rates the Port Config dialog offers, in list order.
 inline constexpr std::array<int, 6> kBaudRates = {9600, 19200, 38400, 56000, 57600, 115200};

@@ -5,7 +5,7 @@
 
 void InFlightRequest::Frame(uint8_t out[8]) const
 {
-    out[0] = kSlaveAddress;
+    out[0] = static_cast<uint8_t>(slave);
     out[1] = static_cast<uint8_t>(function);
     out[2] = 0;
     out[3] = static_cast<uint8_t>(address);
@@ -14,6 +14,12 @@ void InFlightRequest::Frame(uint8_t out[8]) const
     const uint16_t crc = CalcCrc16(out, 6);
     out[6] = static_cast<uint8_t>(crc & 0xFF);
     out[7] = static_cast<uint8_t>(crc >> 8);
+}
+
+void LinkState::SetSlaveAddress(int address)
+{
+    if (address >= kMinSlave && address <= kMaxSlave)
+        m_nSlave.store(address);
 }
 
 InFlightRequest LinkState::Request() const

@@ -3,6 +3,7 @@
 // handling and the connection code share. Each word is read and written whole.
 // Writes that can let the poll worker make progress wake it.
 #include "link/DrivePort.h"
+#include "link/DriveRegisters.h"
 #include "link/LinkTrace.h"
 #include "platform/core/Clock.h"
 #include "platform/core/WindowMessages.h"
@@ -19,6 +20,7 @@
 // send before; the sends of one request (the first and its repeats) have the
 // serials firstSerial to serial. The port tags received bytes with them.
 struct InFlightRequest {
+    int slave = kSlaveAddress;  // the drive's address it went to
     int function = 0;  // 3 or 6; 0 = none ever sent
     int address = 0;
     int value = 0;     // the word written (0..65535), 1 for a read
@@ -43,6 +45,13 @@ enum class GiveUpReason : int32_t {
 
 class LinkState {
 public:
+    // The drive's Modbus address (1 to 247, default 1): every request goes to
+    // it and only its answers are taken. An address outside leaves it as it is.
+    static constexpr int kMinSlave = 1;
+    static constexpr int kMaxSlave = 247;
+    void SetSlaveAddress(int address);
+    int SlaveAddress() const { return m_nSlave.load(); }
+
     // bus-free flag: 1 = no request in flight.
     int32_t BusFree() const { return m_nBusFree.load(); }
     void SetBusFree(int32_t v);
@@ -120,7 +129,7 @@ public:
     uint32_t DriveEpoch() const { return m_nDriveEpoch.load(); }
 
     // In-flight address 0, bus free 1, link 0, poll-run 0, gathered 0; the
-    // drive's values forgotten.
+    // drive's values forgotten. The slave address and the time-out stay.
     void Reset();
 
     // Worker side of the wake-up. Take WakeCount() before looking at the state,
@@ -134,6 +143,7 @@ public:
     void Wake();
 
 private:
+    std::atomic<int> m_nSlave{kSlaveAddress};
     std::atomic<int32_t> m_nBusFree{1};
     std::atomic<int32_t> m_nInFlight{0};
     std::atomic<int32_t> m_nLink{0};

@@ -55,17 +55,17 @@ uint16_t CalcCrc16(const uint8_t* data, uint16_t length)
     return static_cast<uint16_t>(lo << 8 | hi);
 }
 
-void BuildReadRequest(int address, IFrameSender* port)
+void BuildReadRequest(int address, IFrameSender* port, int slave)
 {
-    uint8_t frame[kRequestBody + 2] = {kSlaveAddress, kFuncReadHolding, 0x00,
-                                       static_cast<uint8_t>(address), 0x00, 0x01};
+    uint8_t frame[kRequestBody + 2] = {
+        static_cast<uint8_t>(slave), kFuncReadHolding, 0x00, static_cast<uint8_t>(address), 0x00, 0x01};
     if (port)
         port->SendFrame(frame, kRequestBody);
 }
 
-void BuildWriteRequest(int value, int address, IFrameSender* port)
+void BuildWriteRequest(int value, int address, IFrameSender* port, int slave)
 {
-    uint8_t frame[kRequestBody + 2] = {kSlaveAddress,
+    uint8_t frame[kRequestBody + 2] = {static_cast<uint8_t>(slave),
                                        kFuncWriteSingle,
                                        0x00,
                                        static_cast<uint8_t>(address),
@@ -75,12 +75,12 @@ void BuildWriteRequest(int value, int address, IFrameSender* port)
         port->SendFrame(frame, kRequestBody);
 }
 
-void SendRequest(int value, int address, int function, IFrameSender* port)
+void SendRequest(int value, int address, int function, IFrameSender* port, int slave)
 {
     if (function == kFuncReadHolding)
-        BuildReadRequest(address, port);
+        BuildReadRequest(address, port, slave);
     else if (function == kFuncWriteSingle)
-        BuildWriteRequest(value, address, port);
+        BuildWriteRequest(value, address, port, slave);
 }
 
 int UpdateCompleteLength(const uint8_t* answer, int n, int completeLength)

@@ -25,11 +25,12 @@ public:
 
 // Lay out the first six bytes of the request and hand them to `port`.
 // A null port sends nothing.
-void BuildReadRequest(int address, IFrameSender* port);
-void BuildWriteRequest(int value, int address, IFrameSender* port);
+// `slave` is the drive's address.
+void BuildReadRequest(int address, IFrameSender* port, int slave = kSlaveAddress);
+void BuildWriteRequest(int value, int address, IFrameSender* port, int slave = kSlaveAddress);
 // Function 3: read of `address` (value ignored); 6: write of the low 16 bits of
 // `value`; anything else sends nothing.
-void SendRequest(int value, int address, int function, IFrameSender* port);
+void SendRequest(int value, int address, int function, IFrameSender* port, int slave = kSlaveAddress);
 
 // The complete length after `n` gathered bytes, given the one known so far.
 int UpdateCompleteLength(const uint8_t* answer, int n, int completeLength);

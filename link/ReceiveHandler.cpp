@@ -130,8 +130,8 @@ int CReceiveHandler::FrameLengthAt(int at) const
     const int have = m_nGathered - at;
     if (have < 1)
         return 0;
-    if (m_answer[at] != kSlaveAddress)
-        return -1;
+    if (m_answer[at] != m_nSlave)
+        return -1;  // not from our drive: another one on the bus, or noise
     if (have < 2)
         return 0;
     switch (m_answer[at + 1]) {
@@ -245,6 +245,8 @@ RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, const uint32_t* tags, i
 
     const InFlightRequest request = m_state.Request();
     const bool inFlight = m_state.BusFree() == 0;
+    // The address the request went to; before any, the one set.
+    m_nSlave = request.function != 0 ? request.slave : m_state.SlaveAddress();
     // The count is also reset elsewhere (give-up, disconnect, monitoring
     // start); a reset count means the bytes gathered so far are to be dropped.
     const int outside = std::clamp(m_state.GatheredCount(), 0, kRxBufferSize);

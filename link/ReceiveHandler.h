@@ -113,6 +113,7 @@ private:
     LinkEventHook m_eventHook;
     uint8_t m_answer[kRxBufferSize];
     uint32_t m_tag[kRxBufferSize];  // each gathered byte's send serial
+    int m_nSlave = kSlaveAddress;   // the address answers must come from
     int m_nGathered = 0;  // mirrors the process-wide gathered count while we run
     int m_nCompleteLength = kNoCompleteLength;
 

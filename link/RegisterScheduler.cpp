@@ -309,6 +309,7 @@ void CRegisterScheduler::Tick()
                     m_request.sends = m_nRetries.load() + 1;
                     m_request.serial = ++m_nSerial;
                     if (!repeat) {
+                        m_request.slave = m_state.SlaveAddress();
                         m_request.firstSerial = m_request.serial;
                         m_request.firstSentAt = now;
                     }
@@ -323,7 +324,7 @@ void CRegisterScheduler::Tick()
             IDrivePort* port = m_state.CurrentPort();
             if (port)
                 port->NoteSend(m_request.serial);
-            SendRequest(value, slot, func, port);
+            SendRequest(value, slot, func, port, m_request.slave);
             m_timer.Start();
         }
         m_nState.store(static_cast<int32_t>(SchedulerPhase::Wait));

@@ -7,7 +7,7 @@
 ardel_program_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqcustomplot-dev
-  libmodbus-dev nlohmann-json3-dev
+  libmodbus-dev nlohmann-json3-dev libcli11-dev help2man
   fonts-wqy-microhei fonts-liberation
 )
 # The tests, the benchmarks and the screenshots.

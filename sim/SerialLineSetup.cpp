@@ -27,3 +27,11 @@ bool ConfigureSerialLine(int fd, int baud)
     tio.c_cc[VTIME] = 0;
     return ioctl(fd, TCSETS2, &tio) == 0;
 }
+
+int LineSpeed(int fd)
+{
+    struct termios2 tio {};
+    if (ioctl(fd, TCGETS2, &tio) != 0)
+        return -1;
+    return static_cast<int>(tio.c_ospeed);
+}

@@ -5,3 +5,7 @@
 
 // Returns false (errno set) when the device refuses.
 bool ConfigureSerialLine(int fd, int baud);
+
+// The output speed the line is set to (for a pseudo-terminal's master: what
+// the other side set); -1 when it cannot be read.
+int LineSpeed(int fd);

@@ -38,15 +38,15 @@ SimDrive::SimDrive(IClock& clock) : m_clock(clock), m_origin(clock.Now()), m_reg
     PublishOutputsLocked();
 }
 
-bool SimDrive::IsAddressedToUs(const uint8_t* frame, size_t length)
+bool SimDrive::IsAddressedToUs(const uint8_t* frame, size_t length) const
 {
-    return length >= 4 && length <= 0xFFFF && frame[0] == kAddress &&
+    return length >= 4 && length <= 0xFFFF && frame[0] == Address() &&
            CalcCrc16(frame, static_cast<uint16_t>(length)) == 0;
 }
 
-std::vector<uint8_t> SimDrive::ExceptionAnswer(uint8_t function, uint8_t code)
+std::vector<uint8_t> SimDrive::ExceptionAnswer(uint8_t function, uint8_t code) const
 {
-    std::vector<uint8_t> a{kAddress, static_cast<uint8_t>(function | 0x80), code};
+    std::vector<uint8_t> a{Address(), static_cast<uint8_t>(function | 0x80), code};
     AppendCrc(a);
     return a;
 }
@@ -56,7 +56,7 @@ std::vector<uint8_t> SimDrive::Handle(const uint8_t* frame, size_t length)
     if (length < 4 || length > 0xFFFF || CalcCrc16(frame, static_cast<uint16_t>(length)) != 0)
         return {};
     const bool broadcast = frame[0] == 0;
-    if (frame[0] != kAddress && !broadcast)
+    if (frame[0] != Address() && !broadcast)
         return {};
     ++m_requests;
     std::lock_guard<std::mutex> guard(m_lock);
@@ -82,7 +82,7 @@ std::vector<uint8_t> SimDrive::Process(const uint8_t* f, size_t length, bool bro
         if (broadcast)  // a read has no meaning without an answer
             return {};
         std::vector<int16_t> words = ReadRangeLocked(start, quantity);
-        std::vector<uint8_t> a{kAddress, static_cast<uint8_t>(function), static_cast<uint8_t>(quantity * 2)};
+        std::vector<uint8_t> a{Address(), static_cast<uint8_t>(function), static_cast<uint8_t>(quantity * 2)};
         for (int16_t w : words) {
             a.push_back(static_cast<uint8_t>(static_cast<uint16_t>(w) >> 8));
             a.push_back(static_cast<uint8_t>(static_cast<uint16_t>(w) & 0xFF));
@@ -113,7 +113,7 @@ std::vector<uint8_t> SimDrive::Process(const uint8_t* f, size_t length, bool bro
         for (int k = 0; k < quantity; ++k)
             RequestWriteLocked(start + k, static_cast<int16_t>(Be16(f + 7 + 2 * k)));
         std::vector<uint8_t> a(f, f + 6);
-        a[0] = kAddress;
+        a[0] = Address();
         AppendCrc(a);
         return a;
     }

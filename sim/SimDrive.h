@@ -15,7 +15,7 @@
 
 class SimDrive {
 public:
-    static constexpr uint8_t kAddress = 1;
+    static constexpr uint8_t kDefaultAddress = 1;
     static constexpr int kMaxQuantity = 125;
     // A read after a long idle simulates at most this much (one second); the model
     // is put at rest on the command before that.
@@ -25,6 +25,10 @@ public:
     static constexpr int kPairLatchMs = 100;
 
     explicit SimDrive(IClock& clock = SteadyClock::Instance());
+
+    // The slave address it answers to (1 to 247; default 1); others are ignored.
+    void SetAddress(uint8_t address) { m_nAddress.store(address); }
+    uint8_t Address() const { return m_nAddress.load(); }
 
     // One complete request frame, CRC included. Returns the answer bytes (empty: none,
     // e.g. a bad CRC, another slave address, or a broadcast).
@@ -56,9 +60,9 @@ public:
     uint64_t ModelSteps() const;
 
     // True for a frame with a good CRC sent to this slave (not a broadcast).
-    static bool IsAddressedToUs(const uint8_t* frame, size_t length);
-    // 01 (function|0x80) code CRC.
-    static std::vector<uint8_t> ExceptionAnswer(uint8_t function, uint8_t code);
+    bool IsAddressedToUs(const uint8_t* frame, size_t length) const;
+    // address (function|0x80) code CRC.
+    std::vector<uint8_t> ExceptionAnswer(uint8_t function, uint8_t code) const;
 
 private:
     struct PairLatch {
@@ -77,6 +81,7 @@ private:
 
     IClock& m_clock;
     const int64_t m_origin;
+    std::atomic<uint8_t> m_nAddress{kDefaultAddress};
     mutable std::mutex m_lock;
     // The model and the monitor words change on reads, hence mutable.
     mutable RegisterWords m_regs;

@@ -67,6 +67,11 @@ void SimDriveServer::SetWirePacing(int baud)
     m_paceBaud = std::max(0, baud);
 }
 
+void SimDriveServer::SetListenBaud(int baud)
+{
+    m_listenBaud = std::max(0, baud);
+}
+
 void SimDriveServer::SetFrameSilenceMs(int ms)
 {
     m_silenceMs = std::max(0, ms);
@@ -180,11 +185,13 @@ void SimDriveServer::Respond(ServeState& st, const RtuFrame& frame, int64_t now)
 {
     if (m_faults.silent)
         return;
+    if (const int listen = m_listenBaud; listen > 0 && LineSpeed(m_fd) != listen)
+        return;
     const uint8_t* req = frame.bytes.data();
     const size_t len = frame.bytes.size();
     std::vector<uint8_t> answer;
-    if (SimDrive::IsAddressedToUs(req, len) && TakeOne(m_faults.exceptionNext))
-        answer = SimDrive::ExceptionAnswer(req[1], 2);
+    if (m_drive.IsAddressedToUs(req, len) && TakeOne(m_faults.exceptionNext))
+        answer = m_drive.ExceptionAnswer(req[1], 2);
     else
         answer = m_drive.Handle(req, len);
     if (answer.empty() || TakeOne(m_faults.dropNext))
@@ -215,17 +222,25 @@ void SimDriveServer::Respond(ServeState& st, const RtuFrame& frame, int64_t now)
     Schedule(st, std::move(answer), due);
     if (const int again = m_faults.duplicateMs; again >= 0)
         Schedule(st, first, due + again * int64_t{1'000'000});
-    if (const int second = m_faults.secondDriveMs; second >= 0 && first.size() == 7 && first[1] == 3) {
-        // The other drive holds other values: its word differs in every bit pattern that matters.
+    if (const int second = m_faults.secondDriveMs; second >= 0) {
         std::vector<uint8_t> other = first;
-        other[3] ^= 0x5A;
-        other[4] ^= 0xA5;
-        const uint16_t crc = CalcCrc16(other.data(), 5);
-        other[5] = static_cast<uint8_t>(crc & 0xFF);
-        other[6] = static_cast<uint8_t>(crc >> 8);
+        bool changed = false;
+        if (other.size() == 7 && other[1] == 3) {
+            // The other drive holds other values: its word differs in every bit pattern that matters.
+            other[3] ^= 0x5A;
+            other[4] ^= 0xA5;
+            changed = true;
+        }
+        if (const int from = m_faults.secondDriveAddress; from > 0 && other.size() >= 4) {
+            other[0] = static_cast<uint8_t>(from);
+            changed = true;
+        }
+        if (changed) {
+            const uint16_t crc = CalcCrc16(other.data(), static_cast<uint16_t>(other.size() - 2));
+            other[other.size() - 2] = static_cast<uint8_t>(crc & 0xFF);
+            other[other.size() - 1] = static_cast<uint8_t>(crc >> 8);
+        }
         Schedule(st, std::move(other), due + second * int64_t{1'000'000});
-    } else if (second >= 0) {
-        Schedule(st, first, due + second * int64_t{1'000'000});
     }
 }
 

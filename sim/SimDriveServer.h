@@ -29,6 +29,10 @@ public:
     void SetWirePacing(int baud);  // 0 = off (default)
     // Inter-frame silence; 0 (default) takes 3.5 characters at the line rate, at least 2 ms.
     void SetFrameSilenceMs(int ms);
+    // Requests are heard only while the line is set to `baud` (0, the
+    // default: at any rate). On a pseudo-terminal the rate the other side set
+    // stands for the wire's: at another one the drive would hear only noise.
+    void SetListenBaud(int baud);
     SimFaults& Faults();
     void Start();   // serving thread
     void Stop();    // ends and joins it; idempotent
@@ -72,6 +76,7 @@ private:
     int m_deviceBaud = 0;
     std::atomic<int> m_paceBaud{0};
     std::atomic<int> m_silenceMs{0};
+    std::atomic<int> m_listenBaud{0};
     std::atomic<uint64_t> m_answers{0};
     std::atomic<uint64_t> m_wakeups{0};
 

@@ -21,6 +21,8 @@ struct SimFaults {
     std::atomic<int> duplicateMs{-1};     // >= 0: every answer is sent again this much later
     std::atomic<int> secondDriveMs{-1};   // >= 0: a second drive at the same address answers too,
                                           // this much later, with other register values
+    std::atomic<int> secondDriveAddress{0};  // 1..247: ... from this address, whatever address was
+                                             // asked (a drive set up wrong); 0: the drive's own
 };
 
 // Takes one from a fault counter; false when it was already zero.

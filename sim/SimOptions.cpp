@@ -44,12 +44,14 @@ std::string FaultNameList()
 std::string SimUsage(const std::string& program)
 {
     return "Usage: " + program + " [options]\n"
-           "Simulated servo drive, Modbus RTU slave 1. Without --device it creates a\n"
-           "pseudo-terminal and prints its path on the first line.\n"
+           "Simulated servo drive, a Modbus RTU slave (address 1 unless --slave). Without\n"
+           "--device it creates a pseudo-terminal and prints its path on the first line.\n"
            "\n"
            "  --device PATH      serve a serial device instead of a pseudo-terminal\n"
+           "  --slave N          answer requests to address N, 1 to 247 (default 1), no others\n"
            "  --baud N           line speed: " + BaudRateListText() + "\n"
-           "                     (default " + std::to_string(kDefaultBaud) + "; on a pseudo-terminal used by --pace)\n"
+           "                     (default " + std::to_string(kDefaultBaud) + "); on a pseudo-terminal, given, the drive\n"
+           "                     hears only requests sent with the line set to N, as on a wire\n"
            "  --pace             answer no sooner than the bytes take on the wire at --baud\n"
            "  --silent           answer nothing\n"
            "  --drop N           drop the next N answers\n"
@@ -64,6 +66,8 @@ std::string SimUsage(const std::string& program)
            "  --duplicate MS     send every answer a second time, MS milliseconds later\n"
            "  --second-drive MS  a second drive at address 1 answers too, MS milliseconds\n"
            "                     later, with other register values\n"
+           "  --second-drive-at A  ... answering from address A, whatever was asked\n"
+           "                     (default: the --slave address)\n"
            "  --echo             send the request bytes back before the answer\n"
            "  --motor-off        start with the motor disabled (run bit of register 129 clear)\n"
            "  --fault NAME       set a fault bit of register 129 (repeatable): over-current,\n"
@@ -115,6 +119,15 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
                 return false;
             if (!ParseInt(v, 1, INT_MAX, out.baud) || !IsSupportedBaud(out.baud)) {
                 error = "option --baud: '" + v + "' is not one of " + BaudRateListText();
+                return false;
+            }
+            out.baudGiven = true;
+        } else if (opt == "--slave" || opt == "--second-drive-at") {
+            if (!value(v))
+                return false;
+            int& target = opt == "--slave" ? out.slave : out.secondDriveAddress;
+            if (!ParseInt(v, 1, 247, target)) {
+                error = "option " + opt + ": '" + v + "' is not an address from 1 to 247";
                 return false;
             }
         } else if (opt == "--pace") {

@@ -9,6 +9,8 @@
 struct SimOptions {
     std::string device;  // empty: a new pseudo-terminal
     int baud = kDefaultBaud;
+    bool baudGiven = false;  // --baud on a pseudo-terminal: requests are heard at that rate only
+    int slave = kSlaveAddress;
     bool pace = false;
     bool silent = false;
     int drop = 0;
@@ -21,6 +23,7 @@ struct SimOptions {
     int delayAddress = -1;   // >= 0: only this register's requests are delayed
     int duplicateMs = -1;    // >= 0: every answer again, this much later
     int secondDriveMs = -1;  // >= 0: a second drive answers too, with other values
+    int secondDriveAddress = 0;  // > 0: ... from this address; 0: from --slave
     bool echo = false;
     bool motorOff = false;   // run bit of register 129 clear, motor model standing
     int faultBits = 0;       // --fault: bits of register 129 shown set

@@ -38,7 +38,9 @@ bool WaitForSignal(const sigset_t& set, int ms)
 
 int main(int argc, char** argv)
 {
-    const std::string program = argc > 0 ? argv[0] : "ardel-drive-sim";
+    // Its own name, not the path it was started by: the help text is also its man page.
+    std::string program = argc > 0 ? argv[0] : "ardel-drive-sim";
+    program = program.substr(program.rfind('/') + 1);
     SimOptions options;
     std::string error;
     if (!ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -59,6 +61,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     SimDrive drive;
+    drive.SetAddress(static_cast<uint8_t>(options.slave));
     if (options.motorOff)
         drive.SetMotorEnabled(false);
     for (auto [address, value] : options.sets)
@@ -74,6 +77,8 @@ int main(int argc, char** argv)
         }
         if (options.pace)
             server.SetWirePacing(options.baud);
+        if (options.baudGiven)
+            server.SetListenBaud(options.baud);
         std::printf("%s\n", path.c_str());
         std::fflush(stdout);
     } else {
@@ -98,6 +103,7 @@ int main(int argc, char** argv)
     faults.delayAddress = options.delayAddress;
     faults.duplicateMs = options.duplicateMs;
     faults.secondDriveMs = options.secondDriveMs;
+    faults.secondDriveAddress = options.secondDriveAddress;
     faults.echo = options.echo;
 
     server.Start();

@@ -187,3 +187,93 @@ TEST(CommandLine, MonitorTakesSignalsByTheirDisplayNames)
 }
 
 }  // namespace
+
+namespace {
+
+struct FormCase {
+    std::vector<std::string> args;
+    Verb verb;
+    int slave;
+    int baud;
+    int timeoutMs;
+};
+
+class CommandLineForms : public ::testing::TestWithParam<FormCase> {};
+
+// The common options before or after the command, as --opt VALUE or --opt=VALUE.
+TEST_P(CommandLineForms, MeanTheSameWherePlaced)
+{
+    CommandLine cmd;
+    std::string error;
+    ASSERT_TRUE(Parse(GetParam().args, cmd, error)) << error;
+    EXPECT_EQ(cmd.port, "/dev/ttyUSB1");
+    EXPECT_EQ(cmd.verb, GetParam().verb);
+    EXPECT_EQ(cmd.slave, GetParam().slave);
+    EXPECT_EQ(cmd.baud, GetParam().baud);
+    EXPECT_EQ(cmd.timeoutMs, GetParam().timeoutMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandLineForms,
+    ::testing::Values(FormCase{{"read", "64", "--port", "/dev/ttyUSB1"}, Verb::Read, 1, 57600, 100},
+                      FormCase{{"--port=/dev/ttyUSB1", "read", "64"}, Verb::Read, 1, 57600, 100},
+                      FormCase{{"--slave", "5", "read", "--port=/dev/ttyUSB1", "64"}, Verb::Read, 5, 57600, 100},
+                      FormCase{{"read", "64", "--slave=0x10", "--baud=9600", "--port", "/dev/ttyUSB1"}, Verb::Read, 16,
+                               9600, 100},
+                      FormCase{{"--port", "/dev/ttyUSB1", "write", "64=1", "--timeout=300", "--slave", "247"},
+                               Verb::Write, 247, 57600, 300},
+                      // scan: every rate unless --baud, a short time-out unless --timeout
+                      FormCase{{"--port", "/dev/ttyUSB1", "scan"}, Verb::Scan, 1, 0, kDefaultScanTimeoutMs},
+                      FormCase{{"scan", "--baud", "38400", "--port", "/dev/ttyUSB1", "--timeout", "20"}, Verb::Scan, 1,
+                               38400, 20}));
+
+TEST(CommandLine, ScanTriesTheAddressRangeOrTheSlaveAlone)
+{
+    CommandLine range;
+    std::string error;
+    ASSERT_TRUE(Parse({"--port", "p", "scan", "--slaves=3-9"}, range, error)) << error;
+    EXPECT_EQ(range.firstSlave, 3);
+    EXPECT_EQ(range.lastSlave, 9);
+    CommandLine one;
+    ASSERT_TRUE(Parse({"--port", "p", "--slave", "12", "scan"}, one, error)) << error;
+    EXPECT_EQ(one.firstSlave, 12);
+    EXPECT_EQ(one.lastSlave, 12);
+    CommandLine single;
+    ASSERT_TRUE(Parse({"--port", "p", "scan", "--slaves", "7"}, single, error)) << error;
+    EXPECT_EQ(single.firstSlave, 7);
+    EXPECT_EQ(single.lastSlave, 7);
+}
+
+TEST(CommandLine, MonitorOutputHelpAndVersion)
+{
+    CommandLine m;
+    std::string error;
+    ASSERT_TRUE(Parse({"--port", "p", "monitor", "Real Vel", "--output=run.csv", "--force"}, m, error)) << error;
+    EXPECT_EQ(m.output, "run.csv");
+    EXPECT_TRUE(m.force);
+
+    CommandLine help;
+    ASSERT_TRUE(Parse({"read", "--help"}, help, error)) << error;  // no --port needed for help
+    EXPECT_TRUE(help.help);
+    EXPECT_NE(help.helpText.find("ardelctl read"), std::string::npos) << help.helpText;
+    EXPECT_EQ(help.helpText.find("--dry-run"), std::string::npos) << help.helpText;
+
+    CommandLine version;
+    ASSERT_TRUE(Parse({"--version"}, version, error)) << error;
+    EXPECT_TRUE(version.version);
+    EXPECT_EQ(VersionText().rfind("ardelctl ", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NewOptions, RejectedCommandLines,
+    ::testing::Values(BadLine{{"--port", "/dev/x", "--slave", "0", "read", "1"}, "bad slave address '0'"},
+                      BadLine{{"--port", "/dev/x", "--slave=248", "read", "1"}, "bad slave address '248'"},
+                      BadLine{{"--port", "/dev/x", "scan", "--slaves", "9-3"}, "bad address range '9-3'"},
+                      BadLine{{"--port", "/dev/x", "scan", "--slaves", "0-3"}, "bad address range"},
+                      BadLine{{"--port", "/dev/x", "scan", "1"}, "scan takes no arguments"},
+                      BadLine{{"--port", "/dev/x", "read", "1", "--output", "f"}, "--output does not go with read"},
+                      BadLine{{"--port", "/dev/x", "read", "1", "--slaves=1-3"}, "--slaves does not go with read"},
+                      BadLine{{"--json", "--port", "/dev/x", "read", "1"}, "--json goes after the command"},
+                      BadLine{{"--port", "/dev/x", "read", "1", "--period=5"}, "--period does not go with read"}));
+
+}  // namespace

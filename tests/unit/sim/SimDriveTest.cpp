@@ -260,3 +260,25 @@ TEST(SimDrive, PosErrorBitIsSetWhileThePositionErrorExceedsItsSetting)
 }
 
 }  // namespace
+
+namespace {
+
+// A drive set to another address answers from it, and to nothing else.
+TEST(SimDrive, AnswersOnlyRequestsToItsAddressAndFromIt)
+{
+    struct Case {
+        uint8_t to;
+        std::vector<uint8_t> answer;  // without CRC; empty: none
+    };
+    FakeClock clock;
+    SimDrive drive(clock);
+    drive.SetAddress(5);
+    for (const Case& c : {Case{5, {5, 3, 2, 0x01, 0x2C}}, Case{1, {}}, Case{6, {}}, Case{0, {}}}) {
+        const std::vector<uint8_t> expected = c.answer.empty() ? std::vector<uint8_t>{} : WithCrc(c.answer);
+        EXPECT_EQ(Ask(drive, WithCrc({c.to, 3, 0, 0x40, 0, 1})), expected) << int{c.to};
+    }
+    EXPECT_EQ(Ask(drive, WithCrc({5, 6, 0, 0x40, 0, 9})), WithCrc({5, 6, 0, 0x40, 0, 9}));
+    EXPECT_EQ(Ask(drive, WithCrc({5, 3, 0, 200, 0, 1})), WithCrc({5, 0x83, 2}));  // its refusals too
+}
+
+}  // namespace

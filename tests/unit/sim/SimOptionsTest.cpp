@@ -93,3 +93,25 @@ TEST(SimOptions, UsageNamesEveryOption)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimOptions, SlaveAddressesAndTheRateHeard)
+{
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseSimOptions({"--slave", "7", "--second-drive", "0", "--second-drive-at", "1"}, o, error)) << error;
+    EXPECT_EQ(o.slave, 7);
+    EXPECT_EQ(o.secondDriveAddress, 1);
+    EXPECT_FALSE(o.baudGiven);  // any rate heard on a pseudo-terminal
+    ASSERT_TRUE(ParseSimOptions({"--baud", "38400"}, o, error)) << error;
+    EXPECT_TRUE(o.baudGiven);
+    EXPECT_EQ(o.slave, 1);
+    for (const char* bad : {"0", "248", "x", ""}) {
+        EXPECT_FALSE(ParseSimOptions({"--slave", bad}, o, error)) << bad;
+        EXPECT_NE(error.find("1 to 247"), std::string::npos) << error;
+    }
+    EXPECT_NE(SimUsage("ardel-drive-sim").find("--slave"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// monitor --output: every sample in the file as it is taken, so that a run
+// that ends any way, killed too, leaves every row before its end.
+#include "support/CommandRun.h"
+#include "support/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class Recording : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/ardel-record-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        m_dir = dir;
+        file = m_dir + "/run.csv";
+    }
+    void TearDown() override
+    {
+        std::remove(file.c_str());
+        ::rmdir(m_dir.c_str());
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string all = text.str();
+        EXPECT_TRUE(all.empty() || all.back() == '\n') << "a torn last row";
+        std::vector<std::string> lines;
+        std::string line;
+        std::istringstream split(all);
+        while (std::getline(split, line))
+            lines.push_back(line);
+        return lines;
+    }
+    // Every row: its ISO time, its ms, one cell per signal; the ms rising.
+    void ExpectRows(const std::vector<std::string>& lines, size_t signals) const
+    {
+        ASSERT_FALSE(lines.empty());
+        const std::regex row(R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d),(\d+)((,-?\d*)*))");
+        long long before = -1;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(lines[i], m, row)) << lines[i];
+            const long long ms = std::stoll(m[2]);
+            EXPECT_GT(ms, before) << lines[i];
+            before = ms;
+            EXPECT_EQ(static_cast<size_t>(std::count(lines[i].begin(), lines[i].end(), ',')), signals + 1) << lines[i];
+        }
+    }
+
+    std::string file;
+
+private:
+    std::string m_dir;
+};
+
+std::string Ctl(const std::string& args)
+{
+    return std::string(ARDELCTL_PATH) + " " + args;
+}
+
+TEST_F(Recording, ThreeSecondsAtOneHundredMsAreThirtyRows)
+{
+    SimProcess sim;
+    CommandRun run = RunCommand(
+        Ctl("--port " + sim.Path() + " monitor \"Real Vel\" \"Pos Cmd\" --period 100 --duration 3 --output " + file));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.find("0,"), std::string::npos) << "rows go to the file only:\n" << run.out;
+    const std::vector<std::string> lines = Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "time,time_ms,Real Vel,Pos Cmd");
+    ExpectRows(lines, 2);
+    const long long rows = static_cast<long long>(lines.size()) - 1;
+    EXPECT_GE(rows, 29) << run.out;
+    EXPECT_LE(rows, 31) << run.out;
+}
+
+TEST_F(Recording, AKilledRunLeavesEveryRowBeforeTheKill)
+{
+    SimProcess sim;
+    const std::string command =
+        "exec " + Ctl("--port " + sim.Path() + " monitor \"Real Pos\" \"Vel Error\" --period 100 --output " + file);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // What the file holds just before the kill stays, and nothing is torn.
+    const size_t before = Lines().size();
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<std::string> lines = Lines();
+    ExpectRows(lines, 2);
+    EXPECT_GE(lines.size(), before);
+    EXPECT_LE(lines.size(), before + 1);  // at most the row written as the kill came
+    EXPECT_GE(lines.size() - 1, 15u) << "about 20 ticks in 2 s";
+    const long long lastMs = std::stoll(lines.back().substr(lines.back().find(',') + 1));
+    EXPECT_GE(lastMs, 1500);
+}
+
+TEST_F(Recording, AnExistingFileIsKeptUnlessForcedAndAFailedStartLeavesNoFile)
+{
+    {
+        std::ofstream(file) << "an earlier run\n";
+    }
+    SimProcess sim;
+    CommandRun refused =
+        RunCommand(Ctl("--port " + sim.Path() + " monitor \"Real Vel\" --duration 0.3 --output " + file));
+    EXPECT_EQ(refused.status, 2) << refused.out;
+    EXPECT_NE(refused.out.find("--force"), std::string::npos) << refused.out;
+    EXPECT_EQ(Lines(), std::vector<std::string>{"an earlier run"});
+
+    CommandRun forced =
+        RunCommand(Ctl("--port " + sim.Path() + " monitor \"Real Vel\" --duration 0.3 --force --output=" + file));
+    EXPECT_EQ(forced.status, 0) << forced.out;
+    const std::vector<std::string> lines = Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "time,time_ms,Real Vel");
+    ExpectRows(lines, 1);
+    std::remove(file.c_str());
+
+    CommandRun noPort = RunCommand(Ctl("--port /dev/no-such-port monitor \"Real Vel\" --output " + file));
+    EXPECT_EQ(noPort.status, 3) << noPort.out;
+    EXPECT_NE(::access(file.c_str(), F_OK), 0) << "left behind by a run that never started";
+}
+
+TEST_F(Recording, ALineThatCannotKeepThePeriodSaysTheRateItAchieved)
+{
+    SimProcess lagging("--delay 30");
+    CommandRun run = RunCommand(Ctl("--timeout 200 --port " + lagging.Path() +
+                                    " monitor \"Real Vel\" --period 10 --duration 0.6 --output " + file));
+    EXPECT_EQ(run.status, 0) << run.out;
+    const size_t rows = Lines().size() - 1;
+    double rate = 0, wanted = 0;
+    const auto at = run.out.find("ardelctl: achieved ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    ASSERT_EQ(std::sscanf(run.out.c_str() + at, "ardelctl: achieved %lf samples/s of the %lf", &rate, &wanted), 2)
+        << run.out;
+    EXPECT_DOUBLE_EQ(wanted, 100.0);
+    EXPECT_LT(rate, 40.0) << run.out;  // a 30 ms drive: at most 33 a second
+    EXPECT_NEAR(rate, static_cast<double>(rows) / 0.6, 6.0) << run.out;
+    EXPECT_NE(run.out.find("ardelctl: lost "), std::string::npos) << run.out;
+}
+
+}  // namespace
