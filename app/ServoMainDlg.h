@@ -6,6 +6,7 @@
 #include "app/DriveLink.h"
 #include "app/GainPanel.h"
 #include "app/ServoMainDlgIds.h"
+#include "app/StatisticsBoxes.h"
 #include "link/DriveRegisters.h"
 #include "link/ReceiveHandler.h"
 #include "link/ScreenLink.h"
@@ -138,6 +139,7 @@ public:
     // fell between the reads of its words, which may then be of two moments.
     long long m_nTornPairs = 0;
     CMonitorTick m_tick;
+    CStatisticsBoxes m_statisticsBoxes;
     COLORREF m_crChannel[4] = {0xFFFF, 0xFF00, 0xFFFFFF, 0xFF};
     CProgressDlg m_dlgProgress;
     // The parameter dialogs, built once and reused.
@@ -175,7 +177,6 @@ private:
     void SetUpMonitor();   // binds the monitor's controls (construction)
     void InitMonitor();    // the monitor's part of the initialisation
     void FitToScreen();    // least and first size (ServoMainDlgSize.cpp)
-    void FixStatisticsBoxes();
     void StartHistory();   // at each start of monitoring
 
     CDriveLink& m_link;

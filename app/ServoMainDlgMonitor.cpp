@@ -16,6 +16,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "monitor/ColorSwatch.h"
 #include "monitor/CurveCtrl.h"
@@ -49,6 +50,11 @@ void CServoMainDlg::SetUpMonitor()
     if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(kMonitor)))
         connect(button, &QAbstractButton::clicked, this, [this] { ToggleMonitor(); });
     m_receive.SetMonitorHook([this](int address) { OnMonitorSample(address); });
+    std::vector<QWidget*> boxes;
+    for (const auto& fields : {kMaxFields, kMinFields, kAverageFields})
+        for (int id : fields)
+            boxes.push_back(GetDlgItem(id));
+    m_statisticsBoxes.Attach(this, boxes);
     if (m_pCurve) {
         m_pCurve->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(m_pCurve, &QWidget::customContextMenuRequested, this,
@@ -250,6 +256,7 @@ void CServoMainDlg::ShowTick()
 
 void CServoMainDlg::ShowStatistics(const CMonitorTick::Rows& rows)
 {
+    m_statisticsBoxes.Hold();
     for (size_t c = 0; c < 4; ++c) {
         const CMonitorTick::Row& row = rows[c];
         switch (row.update) {

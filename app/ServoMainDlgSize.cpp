@@ -73,22 +73,4 @@ void CServoMainDlg::FitToScreen()
     if (const QScreen* s = screen())
         wanted = wanted.boundedTo(s->availableGeometry().size() - kFrameAllowance);
     resize(wanted.expandedTo(minimumSize()));
-    FixStatisticsBoxes();
-}
-
-void CServoMainDlg::FixStatisticsBoxes()
-{
-    // The boxes change their text at every monitor tick: at a fixed size a
-    // new text neither lays the window out again nor, with the boxes filling
-    // their own background, repaints the group box around them.
-    if (layout())
-        layout()->activate();
-    for (const auto& fields : {kMaxFields, kMinFields, kAverageFields}) {
-        for (int id : fields) {
-            if (QWidget* box = GetDlgItem(id)) {
-                box->setFixedSize(box->size());
-                box->setAutoFillBackground(true);
-            }
-        }
-    }
 }
