@@ -189,12 +189,12 @@ int main(int argc, char** argv)
     std::printf("a scale changed in %.0f %% of the channel updates\n",
                 100.0 * static_cast<double>(scaleChanges) / (4.0 * static_cast<double>(t)));
     std::printf("%-58s %10s %10s %12s\n", "", "median us", "p99 us", "allocs/tick");
-    std::printf("%-58s %10.1f %10.1f %12.1f\n", "tick: 4 x UpdateChannel + one widget paint", tick.medianUs,
-                tick.p99Us, tick.allocationsPerTick);
-    std::printf("%-58s %10.1f %10.1f %12.1f\n", "floor: points + bare widget paint (fill, 4 polylines)",
-                floor.medianUs, floor.p99Us, floor.allocationsPerTick);
-    std::printf("%-58s %10.1f %10.1f %12.1f\n", "4 x UpdateChannel + Render into an image (PNG save)",
-                render.medianUs, render.p99Us, render.allocationsPerTick);
+    std::printf("%-58s %10.1f %10.1f %12.1f\n", "tick: 4 x UpdateChannel + one widget paint", tick.medianUs, tick.p99Us,
+                tick.allocationsPerTick);
+    std::printf("%-58s %10.1f %10.1f %12.1f\n", "floor: points + bare widget paint (fill, 4 polylines)", floor.medianUs,
+                floor.p99Us, floor.allocationsPerTick);
+    std::printf("%-58s %10.1f %10.1f %12.1f\n", "4 x UpdateChannel + Render into an image (PNG save)", render.medianUs,
+                render.p99Us, render.allocationsPerTick);
     std::printf("tick/floor: median %.2fx, p99 %.2fx (goal: at most 1.3x)\n", tick.medianUs / floor.medianUs,
                 tick.p99Us / floor.p99Us);
     dlg.DestroyWindow();

@@ -210,15 +210,17 @@ int main(int argc, char** argv)
             RunFor(200);
             const Phase hidden = measure(seconds * 1000, true);
 
-            std::printf("monitoring 4 channels (Pos Cmd, Real Pos, Real Vel, Pos Error: 6 registers a tick) at %d ms,\n"
-                        "simulated drive paced at %d baud on a pseudo-terminal, %d s; window on the %s platform\n",
-                        dlg.m_nSamplePeriodMs, kDefaultBaud, seconds, qPrintable(QGuiApplication::platformName()));
+            std::printf(
+                "monitoring 4 channels (Pos Cmd, Real Pos, Real Vel, Pos Error: 6 registers a tick) at %d ms,\n"
+                "simulated drive paced at %d baud on a pseudo-terminal, %d s; window on the %s platform\n",
+                dlg.m_nSamplePeriodMs, kDefaultBaud, seconds, qPrintable(QGuiApplication::platformName()));
             std::printf("  retries %llu\n", static_cast<unsigned long long>(link.scheduler.Retries()));
             for (MonitorSignal s : shown)
                 std::printf("  samples of %-10s %ld (window shown)\n", SignalAt(static_cast<int>(s)).name,
                             shownSamples[static_cast<int>(s)]);
-            std::printf("CPU in %% of a core: window = the window's thread; link = the process's other threads;\n"
-                        "drive = the simulated drive's process\n");
+            std::printf(
+                "CPU in %% of a core: window = the window's thread; link = the process's other threads;\n"
+                "drive = the simulated drive's process\n");
             std::printf("%-26s %7s %6s %5s %7s %9s %7s %7s %7s %9s\n", "", "seconds", "ticks", "lost", "paints",
                         "paint/tick", "window", "link", "drive", "cs/tick");
             auto row = [](const char* name, const Phase& p) {
@@ -230,12 +232,13 @@ int main(int argc, char** argv)
             row("connected, idle", idle);
             row("monitoring, window shown", visible);
             row("monitoring, window hidden", hidden);
-            std::printf("window shown/hidden: window thread %.2fx, window + link %.2fx "
-                        "(goals: window at most 3 %%, at most 2x hidden; 1.00 paints a tick; 0 lost)\n",
-                        hidden.windowPercent > 0 ? visible.windowPercent / hidden.windowPercent : 0.0,
-                        hidden.windowPercent + hidden.linkPercent > 0
-                            ? (visible.windowPercent + visible.linkPercent) / (hidden.windowPercent + hidden.linkPercent)
-                            : 0.0);
+            std::printf(
+                "window shown/hidden: window thread %.2fx, window + link %.2fx "
+                "(goals: window at most 3 %%, at most 2x hidden; 1.00 paints a tick; 0 lost)\n",
+                hidden.windowPercent > 0 ? visible.windowPercent / hidden.windowPercent : 0.0,
+                hidden.windowPercent + hidden.linkPercent > 0
+                    ? (visible.windowPercent + visible.linkPercent) / (hidden.windowPercent + hidden.linkPercent)
+                    : 0.0);
             dlg.Curve()->removeEventFilter(&counter);
         }
         dlg.DestroyWindow();

@@ -114,13 +114,14 @@ int main(int argc, char** argv)
         };
         for (const Command& c : commands) {
             const auto [ours, peer] = MeasureInTurns(c.ours, c.peer, runs);
-            std::printf("%-18s %-8s %26s %26s %9.2f\n", line.c_str(), c.name, Range(ours).c_str(),
-                        Range(peer).c_str(), peer.median > 0 ? ours.median / peer.median : 0.0);
+            std::printf("%-18s %-8s %26s %26s %9.2f\n", line.c_str(), c.name, Range(ours).c_str(), Range(peer).c_str(),
+                        peer.median > 0 ? ours.median / peer.median : 0.0);
         }
         server.Stop();
     }
-    std::printf("time o/l = ardelctl's median time / libmodbus's: below 1, ardelctl took less time.\n"
-                "Both check the link first (a read of register %d), then do the command's reads.\n",
-                kRegLinkCheck);
+    std::printf(
+        "time o/l = ardelctl's median time / libmodbus's: below 1, ardelctl took less time.\n"
+        "Both check the link first (a read of register %d), then do the command's reads.\n",
+        kRegLinkCheck);
     return 0;
 }

@@ -164,8 +164,8 @@ Figures Libmodbus(int pacingBaud, bool pinned)
         return {};
     cpu_set_t previous;
     CPU_ZERO(&previous);
-    const bool restore = pinned && CpuAffinity::Get(0, previous) &&
-                         CpuAffinity::PinCurrentThread(CpuAffinity::CurrentCpu());
+    const bool restore =
+        pinned && CpuAffinity::Get(0, previous) && CpuAffinity::PinCurrentThread(CpuAffinity::CurrentCpu());
     struct Restore {
         bool on;
         cpu_set_t cpus;
@@ -245,12 +245,13 @@ int Compare(int rounds)
     Range rateRatio[3][2], gapShare[3][2], cpuRatio[3][2], switchesOurs[3][2], switchesLib[3][2];
     std::printf("Full sweep, %d single-register reads, median of %d sweeps; the drive %s\n", kRegisterCount,
                 kSweeps, g_bDriveInProcess ? "in this process" : "in a child process");
-    std::printf("exchanges per second; ours/lib > 1: ours exchanges faster;\n"
-                "15ch = the wire's rate for 15 characters (8 request and 7 answer bytes, 10 bits each) an exchange\n"
-                "  without any gap; gap = the same with the 3.5-character silence after each frame (22 characters);\n"
-                "CPU = this process's CPU time per sweep in ms (%s); cs = context switches per exchange,\n"
-                "  all of this process's threads\n",
-                g_bDriveInProcess ? "the drive's included" : "the drive's not included");
+    std::printf(
+        "exchanges per second; ours/lib > 1: ours exchanges faster;\n"
+        "15ch = the wire's rate for 15 characters (8 request and 7 answer bytes, 10 bits each) an exchange\n"
+        "  without any gap; gap = the same with the 3.5-character silence after each frame (22 characters);\n"
+        "CPU = this process's CPU time per sweep in ms (%s); cs = context switches per exchange,\n"
+        "  all of this process's threads\n",
+        g_bDriveInProcess ? "the drive's included" : "the drive's not included");
     for (int round = 1; round <= rounds; ++round) {
         std::printf("\nround %d of %d\n", round, rounds);
         std::printf("%-15s %-16s %8s %8s %8s %7s %7s %8s | %7s %7s %6s | %6s %6s\n", "line", "pinning", "ours",
@@ -302,8 +303,7 @@ int Compare(int rounds)
         for (int pi = 0; pi < 2; ++pi) {
             char shareText[40] = "-";
             if (kLines[li])
-                std::snprintf(shareText, sizeof shareText, "%.1f%% - %.1f%%", gapShare[li][pi].lo,
-                              gapShare[li][pi].hi);
+                std::snprintf(shareText, sizeof shareText, "%.1f%% - %.1f%%", gapShare[li][pi].lo, gapShare[li][pi].hi);
             std::printf("%-15s %-16s %6.2f - %5.2f %16s %6.2f - %5.2f %6.2f - %5.2f %6.2f - %5.2f\n",
                         pi ? "" : LineName(kLines[li]).c_str(), kPinnings[pi].name, rateRatio[li][pi].lo,
                         rateRatio[li][pi].hi, shareText, cpuRatio[li][pi].lo, cpuRatio[li][pi].hi,

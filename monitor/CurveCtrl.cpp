@@ -188,8 +188,7 @@ CCurveCtrl::ScaleNumbers CCurveCtrl::NumbersOf(const curve::Scale& scale) const
     return numbers;
 }
 
-QRect CCurveCtrl::NumbersBox(int k, const CurveRect& plot, const curve::Scale& scale,
-                             const ScaleNumbers& numbers) const
+QRect CCurveCtrl::NumbersBox(int k, const CurveRect& plot, const curve::Scale& scale, const ScaleNumbers& numbers) const
 {
     // Each number's advance box, with room for antialiased edges.
     constexpr int kBleed = 3;
@@ -348,8 +347,7 @@ void CCurveCtrl::Compose(QPainter& painter)
         if (c < 0)
             break;
         shown = k;
-        const curve::Scale scale =
-            curve::ScaleFor(static_cast<ScaleMode>(m_nScaleMode[c]), m_nMax[c], m_nMin[c], plot);
+        const curve::Scale scale = curve::ScaleFor(static_cast<ScaleMode>(m_nScaleMode[c]), m_nMax[c], m_nMin[c], plot);
         const int count = std::min(m_nCount[c], static_cast<int>(kCapacity));
         m_nPointCount[k - 1] = std::max(0, count);
         int left = 0, top = 0, right = -1, bottom = -1;
@@ -367,8 +365,9 @@ void CCurveCtrl::Compose(QPainter& painter)
         }
         // A wide pen's caps and joins reach at most its width beyond the points.
         const int reach = std::max(1, m_penChannel[c].width()) + 2;
-        m_curveBox[k - 1] =
-            count > 0 ? QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-reach, -reach, reach, reach) : QRect();
+        m_curveBox[k - 1] = count > 0
+                                ? QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-reach, -reach, reach, reach)
+                                : QRect();
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (int k = 1; k <= shown; ++k)

@@ -320,15 +320,29 @@ TEST_F(CurveCtrlTest, KeptLayerGivesThePictureOfAFirstPaintAfterEveryChange)
     const Step steps[] = {
         {"empty", [] {}},
         {"a label before any data", [this] { Show(0, MonitorSignal::RealVel, "Real Vel"); }},
-        {"first data", [this] { Update(0, {0, 120, 240, 360}); }},
-        {"a scale that grows", [this] { Update(0, {0, 120, 240, 360, 4800}); }},
-        {"new samples on the same scale", [this] { Update(0, {1, 121, 241, 361, 4799}); }},
-        {"a second channel", [this] {
+        {"first data",
+         [this] {
+             Update(0, {0, 120, 240, 360});
+         }},
+        {"a scale that grows",
+         [this] {
+             Update(0, {0, 120, 240, 360, 4800});
+         }},
+        {"new samples on the same scale",
+         [this] {
+             Update(0, {1, 121, 241, 361, 4799});
+         }},
+        {"a second channel",
+         [this] {
              Show(1, MonitorSignal::PosError, "Pos Error");
              Update(1, {-7, 12, -3});
          }},
-        {"the second channel's scale only", [this] { Update(1, {-700, 12, -3}); }},
-        {"a third and fourth channel", [this] {
+        {"the second channel's scale only",
+         [this] {
+             Update(1, {-700, 12, -3});
+         }},
+        {"a third and fourth channel",
+         [this] {
              Show(2, MonitorSignal::TestData1, "Test data1");
              Show(3, MonitorSignal::VelError, "Vel Error");
              Update(2, {30000, 31000, 32000});
@@ -339,11 +353,13 @@ TEST_F(CurveCtrlTest, KeptLayerGivesThePictureOfAFirstPaintAfterEveryChange)
         {"a label", [this] { m_ctrl.m_strLabel[1] = "Other"; }},
         {"the time window", [this] { SetTime(m_ctrl, 3000, 300); }},
         {"a channel to None", [this] { Show(1, MonitorSignal::None, "None"); }},
-        {"a smaller control", [this] {
+        {"a smaller control",
+         [this] {
              m_ctrl.resize(700, 300);
              m_ctrl.CacheClientRect();
          }},
-        {"the last channels to None", [this] {
+        {"the last channels to None",
+         [this] {
              Show(2, MonitorSignal::None, "None");
              Show(3, MonitorSignal::None, "None");
          }},

@@ -100,12 +100,9 @@ TEST(MonitorTick, RowsWrittenOnceAreThoseWrittenAtEverySample)
         std::vector<int> sampled;  // the signals of the tick's samples, in order
     };
     const Case cases[] = {
-        {"four signals", {10, 4, 5, 6}, {10, 4, 5, 6}},
-        {"two channels on one signal", {5, 0, 5, 0}, {5}},
-        {"None rows among shown ones", {0, 6, 0, 3}, {6, 3}},
-        {"a signal sampled twice", {5, 6, 0, 0}, {5, 6, 5}},
-        {"a sample no channel shows", {5, 0, 0, 0}, {7, 5, 7}},
-        {"no sample", {5, 6, 0, 0}, {}},
+        {"four signals", {10, 4, 5, 6}, {10, 4, 5, 6}},         {"two channels on one signal", {5, 0, 5, 0}, {5}},
+        {"None rows among shown ones", {0, 6, 0, 3}, {6, 3}},   {"a signal sampled twice", {5, 6, 0, 0}, {5, 6, 5}},
+        {"a sample no channel shows", {5, 0, 0, 0}, {7, 5, 7}}, {"no sample", {5, 6, 0, 0}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
