@@ -190,10 +190,11 @@ CCurveCtrl::ScaleNumbers CCurveCtrl::NumbersOf(const curve::Scale& scale) const
 
 QRect CCurveCtrl::NumbersBox(int k, const CurveRect& plot, const curve::Scale& scale, const ScaleNumbers& numbers) const
 {
-    // Each number's advance box, with room for antialiased edges.
-    constexpr int kBleed = 3;
+    // Each number's advance box, with room for antialiased edges and glyphs
+    // that reach past their advance.
     const int x = curve::ScaleLabelX(m_rcClient, k);
     const int height = QFontMetrics(m_textFont).height();
+    const int bleed = std::max(3, height / 4);
     QRect box;
     for (int j = 0; j < curve::kScaleLabels; ++j) {
         const int32_t value = numbers[static_cast<size_t>(j)];
@@ -205,7 +206,7 @@ QRect CCurveCtrl::NumbersBox(int k, const CurveRect& plot, const curve::Scale& s
         } while (magnitude != 0);
         box |= QRect(x, curve::ScaleLabelY(plot, scale, j), width, height);
     }
-    return box.adjusted(-kBleed, -kBleed, kBleed, kBleed);
+    return box.adjusted(-bleed, -bleed, bleed, bleed);
 }
 
 void CCurveCtrl::DrawBase(QPainter& painter, const CurveRect& plot)
