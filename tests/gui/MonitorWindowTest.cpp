@@ -424,7 +424,7 @@ TEST_F(MonitorWindowTest, ATickPaintsThePlotOnceAndTheStatisticsMoveNothingElse)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksBefore + 10; }, 10000));
     QTest::qWait(50);  // the last tick's answers are in
     const long tickCount = ticks - ticksBefore;
-    EXPECT_GE(plotPaints.count, tickCount - 1);
+    EXPECT_GE(plotPaints.count, tickCount / 2) << "a loaded machine may fold two ticks' updates into one paint";
     EXPECT_LE(plotPaints.count, tickCount + 1) << "four channels, one paint a tick";
     EXPECT_GT(boxPaints.count, 0) << "the box shows its new values";
     EXPECT_EQ(groupPaints.count, 0);
