@@ -6,9 +6,11 @@
 #include "app/DriveLink.h"
 #include "app/GainPanel.h"
 #include "app/ServoMainDlgIds.h"
+#include "app/StatisticsBoxes.h"
 #include "link/DriveRegisters.h"
 #include "link/ReceiveHandler.h"
 #include "link/ScreenLink.h"
+#include "monitor/MonitorTick.h"
 #include "monitor/SampleBuffers.h"
 #include "monitor/SampleHistory.h"
 #include "monitor/SignalCatalog.h"
@@ -87,9 +89,11 @@ public:
 
     // Monitoring (ServoMainDlgMonitor.cpp): the receive handler's sample hook
     // for every read answer, the statistics rows, and the handlers of the
-    // channel, time, colour and width controls.
+    // channel, time, colour and width controls. A tick's rows and plot are
+    // shown once, when its last answer is in (ShowTick).
     void OnMonitorSample(int address);
-    void ShowStatistics(const int32_t (&max)[4], const int32_t (&min)[4], const int32_t (&average)[4], int signal);
+    void ShowTick();
+    void ShowStatistics(const CMonitorTick::Rows& rows);
     void OnSignalSelected(int channel);
     void OnMonitorTimeSelected();
     void OnSampleTimeSelected();
@@ -134,6 +138,8 @@ public:
     // Samples of a two-word signal not taken: a repeat (or another request)
     // fell between the reads of its words, which may then be of two moments.
     long long m_nTornPairs = 0;
+    CMonitorTick m_tick;
+    CStatisticsBoxes m_statisticsBoxes;
     COLORREF m_crChannel[4] = {0xFFFF, 0xFF00, 0xFFFFFF, 0xFF};
     CProgressDlg m_dlgProgress;
     // The parameter dialogs, built once and reused.

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "monitor/ColorSwatch.h"
 #include "monitor/CurveCtrl.h"
@@ -49,6 +50,11 @@ void CServoMainDlg::SetUpMonitor()
     if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(kMonitor)))
         connect(button, &QAbstractButton::clicked, this, [this] { ToggleMonitor(); });
     m_receive.SetMonitorHook([this](int address) { OnMonitorSample(address); });
+    std::vector<QWidget*> boxes;
+    for (const auto& fields : {kMaxFields, kMinFields, kAverageFields})
+        for (int id : fields)
+            boxes.push_back(GetDlgItem(id));
+    m_statisticsBoxes.Attach(this, boxes);
     if (m_pCurve) {
         m_pCurve->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(m_pCurve, &QWidget::customContextMenuRequested, this,
@@ -215,30 +221,45 @@ void CServoMainDlg::OnMonitorTick()
     // A request still awaiting its answer: this tick is lost, no catch-up.
     if (!m_screenLink.BusFree() || !m_pCurve)
         return;
-    monitor::QueueSampleReads(m_pCurve->m_nSignal, [this](int address) { m_screenLink.QueueRead(address); });
+    ShowTick();  // what an answer that never came left unshown
+    monitor::QueueSampleReads(m_pCurve->m_nSignal, [this](int address) {
+        m_tick.Expect(address);
+        m_screenLink.QueueRead(address);
+    });
 }
 
 void CServoMainDlg::OnMonitorSample(int address)
 {
     if (!m_pCurve)
         return;
+    const bool tickDone = m_tick.Answered(address);
     const SignalInfo& info = SignalAt(static_cast<int>(SignalSampledAt(address)));
     if (info.second >= 0 && !m_receive.ReadTogether(info.first, info.second)) {
         ++m_nTornPairs;  // lost, as a lost tick is
-        return;
+    } else {
+        SampleStatistics stats;
+        const int64_t sinceStartMs = (SteadyClock::Instance().Now() - m_nMonitorStartNs) / 1'000'000;
+        if (TakeMonitorSample(address, m_receive.RegisterImageData(), m_nPoints, m_signalBuffers, *m_pCurve, stats,
+                              m_bMonitoring ? &m_history : nullptr, sinceStartMs))
+            m_tick.Take(stats, m_pCurve->m_nSignal);
     }
-    SampleStatistics stats;
-    const int64_t sinceStartMs = (SteadyClock::Instance().Now() - m_nMonitorStartNs) / 1'000'000;
-    if (TakeMonitorSample(address, m_receive.RegisterImageData(), m_nPoints, m_signalBuffers, *m_pCurve, stats,
-                          m_bMonitoring ? &m_history : nullptr, sinceStartMs))
-        ShowStatistics(stats.max, stats.min, stats.average, stats.signal);
+    if (tickDone || !m_bMonitoring)
+        ShowTick();
 }
 
-void CServoMainDlg::ShowStatistics(const int32_t (&max)[4], const int32_t (&min)[4], const int32_t (&average)[4],
-                                   int signal)
+void CServoMainDlg::ShowTick()
 {
+    ShowStatistics(m_tick.TakeRows());
+    if (m_pCurve)
+        m_pCurve->UpdateIfStale();
+}
+
+void CServoMainDlg::ShowStatistics(const CMonitorTick::Rows& rows)
+{
+    m_statisticsBoxes.Hold();
     for (size_t c = 0; c < 4; ++c) {
-        switch (monitor::StatisticsRowFor(m_pCurve ? m_pCurve->m_nSignal[c] : 0, signal)) {
+        const CMonitorTick::Row& row = rows[c];
+        switch (row.update) {
         case monitor::RowUpdate::Keep:
             continue;
         case monitor::RowUpdate::Zero:
@@ -247,9 +268,9 @@ void CServoMainDlg::ShowStatistics(const int32_t (&max)[4], const int32_t (&min)
             SetDlgItemText(kAverageFields[c], QStringLiteral("0"));
             break;
         case monitor::RowUpdate::Values:
-            SetDlgItemText(kMaxFields[c], QString::number(max[c]));
-            SetDlgItemText(kMinFields[c], QString::number(min[c]));
-            SetDlgItemText(kAverageFields[c], QString::number(average[c]));
+            SetDlgItemText(kMaxFields[c], QString::number(row.max));
+            SetDlgItemText(kMinFields[c], QString::number(row.min));
+            SetDlgItemText(kAverageFields[c], QString::number(row.average));
             break;
         }
     }

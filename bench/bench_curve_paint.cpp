@@ -1,12 +1,15 @@
-// What one paint of the curve plot costs: four channels of 101 points at the
-// main window's size, beside the floor, a bare QPainter that fills the same
-// image and draws the same four polylines. Median and 99th percentile per
-// paint, and the allocations per paint. Prints figures, asserts nothing.
+// What a monitor tick's painting of the curve plot costs: four channels of
+// 101 points at the main window's size, each updated with a new sample (the
+// data step), then the paint the window asks for once the tick is in. Beside
+// it the floor: a bare widget of the same size whose paint fills its area and
+// draws the same four polylines straight into the widget. Median and 99th
+// percentile per tick, allocations per tick. Prints figures, asserts nothing.
+//   bench_curve_paint [TICKS]   (default 2000)
 #include "app/DriveLink.h"
 #include "app/ServoMainDlg.h"
 #include "monitor/CurveCtrl.h"
-#include "tests/support/CountingNew.h"
 #include "platform/qt/QtMessageSink.h"
+#include "tests/support/CountingNew.h"
 
 #include <QApplication>
 #include <QImage>
@@ -23,31 +26,28 @@
 #include <new>
 #include <vector>
 
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 struct Figures {
-    double medianUs, p99Us, allocationsPerPaint;
+    double medianUs, p99Us, allocationsPerTick;
 };
 
-// The paints take turns, so that a load change on the machine hits all alike.
-template <class... Paint>
-std::vector<Figures> MeasureInTurns(int rounds, Paint&... paint)
+// The ticks take turns, so that a load change on the machine hits all alike.
+std::vector<Figures> MeasureInTurns(int rounds, std::vector<std::function<void()>> ticks)
 {
-    constexpr size_t n = sizeof...(Paint);
-    std::function<void()> paints[n] = {paint...};
+    const size_t n = ticks.size();
     for (int i = 0; i < 50; ++i)
-        for (auto& p : paints)
-            p();
-    std::vector<double> us[n];
-    long allocations[n] = {};
+        for (auto& t : ticks)
+            t();
+    std::vector<std::vector<double>> us(n);
+    std::vector<long> allocations(n);
     for (int i = 0; i < rounds; ++i) {
         for (size_t k = 0; k < n; ++k) {
             const long before = g_allocations.load();
             const auto t0 = Clock::now();
-            paints[k]();
+            ticks[k]();
             us[k].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             allocations[k] += g_allocations.load() - before;
         }
@@ -61,12 +61,36 @@ std::vector<Figures> MeasureInTurns(int rounds, Paint&... paint)
     return figures;
 }
 
+// The floor: fill and four polylines, painted straight into the widget.
+class BareWidget : public QWidget {
+public:
+    std::vector<QPolygon> lines;
+    std::vector<int> widths;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(46, 89, 121));
+        for (size_t c = 0; c < lines.size(); ++c) {
+            painter.setPen(QPen(QColor(255, 255, 0), widths[c]));
+            painter.drawPolyline(lines[c]);
+        }
+    }
+};
+
+// Four signals moving at their own pace; sample `t` of channel c.
+int32_t Sample(int c, long t)
+{
+    return static_cast<int32_t>(std::lround(1000.0 * (c + 1) * std::sin(0.07 * static_cast<double>(t) * (c + 1))));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     setenv("ARDEL_NO_SYSTEM_PORTS", "1", 1);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(100, std::atoi(argv[1])) : 2000;
@@ -83,8 +107,7 @@ int main(int argc, char** argv)
     curve.CacheClientRect();
 
     const MonitorSignal shown[4] = {MonitorSignal::PosCmd, MonitorSignal::RealPos, MonitorSignal::RealVel,
-                                      MonitorSignal::PosError};
-    int32_t max[4], min[4], average[4];
+                                    MonitorSignal::PosError};
     curve.m_nPoints = 101;  // 10 s at 100 ms
     curve.m_nMsPerDivision = 500;
     curve.m_nSamplePeriodMs = 100;
@@ -92,60 +115,88 @@ int main(int argc, char** argv)
         curve.SetChannelSignal(c, static_cast<int>(shown[c]));
         curve.m_strLabel[c] = QString::fromUtf8(SignalAt(static_cast<int>(shown[c])).name);
         curve.m_nPenWidth[c] = c + 1;
-        int32_t samples[101];
-        for (int i = 0; i < 101; ++i)
-            samples[i] = static_cast<int32_t>(std::lround(1000.0 * (c + 1) * std::sin(0.07 * i * (c + 1))));
-        curve.UpdateChannel(samples, 101, max, min, average, c);
     }
 
-    // The same points, as the control computes them, for the floor.
-    const CurveRect plot = curve::PlotRect(curve.m_rcClient, curve.m_nActiveChannels);
-    std::vector<QPolygon> lines(4);
-    for (int c = 0; c < 4; ++c) {
-        const curve::Scale s = curve::ScaleFor(static_cast<ScaleMode>(curve.m_nScaleMode[c]), curve.m_nMax[c],
-                                               curve.m_nMin[c], plot);
-        for (int i = 0; i < 101; ++i) {
-            const CurvePoint p = curve::SamplePoint(plot, s, i, 100, 10000, curve.m_aSamples[c][i]);
-            lines[static_cast<size_t>(c)] << QPoint(p.x, p.y);
-        }
-    }
-
-    QImage image;
-    QImage target(curve.m_rcClient.Width(), curve.m_rcClient.Height(), QImage::Format_RGB32);
-    auto renderPaint = [&] {
-        curve.Render(image);
-        QPainter out(&target);
-        out.drawImage(0, 0, image);
-    };
-    auto widgetPaint = [&] { curve.repaint(); };
-    QImage floorImage(curve.m_rcClient.Width(), curve.m_rcClient.Height(), QImage::Format_RGB32);
-    auto floorPaint = [&] {
-        QPainter painter(&floorImage);
-        painter.fillRect(floorImage.rect(), QColor(46, 89, 121));
+    // A tick: each channel's window moves on by one sample; then one paint.
+    long t = 0;
+    int32_t window[4][101];
+    int32_t max[4], min[4], average[4];
+    long scaleChanges = 0;
+    auto updateChannels = [&] {
+        ++t;
         for (int c = 0; c < 4; ++c) {
-            painter.setPen(QPen(QColor(255, 255, 0), c + 1));
-            painter.drawPolyline(lines[static_cast<size_t>(c)]);
+            for (int i = 0; i < 101; ++i)
+                window[c][i] = Sample(c, t + i);
+            const int32_t before[2] = {curve.m_nMax[c], curve.m_nMin[c]};
+            curve.UpdateChannel(window[c], 101, max, min, average, c);
+            scaleChanges += before[0] != curve.m_nMax[c] || before[1] != curve.m_nMin[c];
         }
-        painter.end();
-        QPainter out(&target);
-        out.drawImage(0, 0, floorImage);
     };
-    const std::vector<Figures> f = MeasureInTurns(rounds, renderPaint, widgetPaint, floorPaint);
-    const Figures& render = f[0];
-    const Figures& widget = f[1];
-    const Figures& floor = f[2];
+    updateChannels();
+    auto plotTick = [&] {
+        updateChannels();
+        curve.UpdateIfStale();
+        curve.repaint();  // the paint the update asks for, at once rather than at the next event
+    };
+    QImage image;
+    auto renderTick = [&] {
+        updateChannels();
+        curve.Render(image);
+    };
 
-    std::printf("curve plot paint, %dx%d, 4 channels x 101 points, %d paints each\n", curve.m_rcClient.Width(),
-                curve.m_rcClient.Height(), rounds);
-    std::printf("%-44s %10s %10s %12s\n", "", "median us", "p99 us", "allocs/paint");
-    std::printf("%-44s %10.1f %10.1f %12.1f\n", "CCurveCtrl::Render + copy", render.medianUs, render.p99Us,
-                render.allocationsPerPaint);
-    std::printf("%-44s %10.1f %10.1f %12.1f\n", "CCurveCtrl repaint (widget, offscreen)", widget.medianUs,
-                widget.p99Us, widget.allocationsPerPaint);
-    std::printf("%-44s %10.1f %10.1f %12.1f\n", "floor: fill + 4 polylines + copy", floor.medianUs, floor.p99Us,
-                floor.allocationsPerPaint);
-    std::printf("ratio render/floor: median %.2fx, p99 %.2fx (goal: within 2x)\n", render.medianUs / floor.medianUs,
-                render.p99Us / floor.p99Us);
+    // The floor's polylines: the same points, as the plot computes them.
+    const CurveRect plot = curve::PlotRect(curve.m_rcClient, curve.m_nActiveChannels);
+    QWidget floorWindow;
+    auto* bare = new BareWidget;
+    bare->setParent(&floorWindow);
+    bare->setAttribute(Qt::WA_OpaquePaintEvent);
+    bare->setGeometry(0, 0, curve.m_rcClient.Width(), curve.m_rcClient.Height());
+    floorWindow.resize(bare->size());
+    floorWindow.show();
+    for (int i = 0; i < 20; ++i)
+        app.processEvents();
+    bare->lines.resize(4);
+    for (int c = 0; c < 4; ++c)
+        bare->widths.push_back(c + 1);
+    long floorT = 0;
+    auto floorTick = [&] {
+        ++floorT;
+        for (int c = 0; c < 4; ++c) {
+            QPolygon& line = bare->lines[static_cast<size_t>(c)];
+            line.resize(101);
+            int32_t hi = Sample(c, floorT), lo = hi;
+            for (int i = 0; i < 101; ++i) {
+                hi = std::max(hi, Sample(c, floorT + i));
+                lo = std::min(lo, Sample(c, floorT + i));
+            }
+            const curve::Scale s = curve::ScaleFor(static_cast<ScaleMode>(curve.m_nScaleMode[c]), hi, lo, plot);
+            for (int i = 0; i < 101; ++i) {
+                const CurvePoint p = curve::SamplePoint(plot, s, i, 100, 10000, Sample(c, floorT + i));
+                line.setPoint(i, p.x, p.y);
+            }
+        }
+        bare->repaint();
+    };
+
+    const std::vector<Figures> f = MeasureInTurns(rounds, {plotTick, floorTick, renderTick});
+    const Figures& tick = f[0];
+    const Figures& floor = f[1];
+    const Figures& render = f[2];
+
+    std::printf("monitor tick of the curve plot on %s, %dx%d, 4 channels x 101 points, %d ticks each\n",
+                qPrintable(QGuiApplication::platformName()), curve.m_rcClient.Width(), curve.m_rcClient.Height(),
+                rounds);
+    std::printf("a scale changed in %.0f %% of the channel updates\n",
+                100.0 * static_cast<double>(scaleChanges) / (4.0 * static_cast<double>(t)));
+    std::printf("%-58s %10s %10s %12s\n", "", "median us", "p99 us", "allocs/tick");
+    std::printf("%-58s %10.1f %10.1f %12.1f\n", "tick: 4 x UpdateChannel + one widget paint", tick.medianUs, tick.p99Us,
+                tick.allocationsPerTick);
+    std::printf("%-58s %10.1f %10.1f %12.1f\n", "floor: points + bare widget paint (fill, 4 polylines)", floor.medianUs,
+                floor.p99Us, floor.allocationsPerTick);
+    std::printf("%-58s %10.1f %10.1f %12.1f\n", "4 x UpdateChannel + Render into an image (PNG save)", render.medianUs,
+                render.p99Us, render.allocationsPerTick);
+    std::printf("tick/floor: median %.2fx, p99 %.2fx (goal: at most 1.3x)\n", tick.medianUs / floor.medianUs,
+                tick.p99Us / floor.p99Us);
     dlg.DestroyWindow();
     return 0;
 }

@@ -1,6 +1,8 @@
 // Whole-process timings: `ardelctl sweep` and `ardelctl read 1` beside a
-// libmodbus program doing the same, each started as its own process on the
-// same pseudo-terminal with the simulated drive, paced and unpaced.
+// libmodbus program doing the same (the link check ardelctl makes first,
+// then the command's reads), each started as its own process on the same
+// pseudo-terminal with the simulated drive, paced and unpaced. The two take
+// turns run by run, the one that starts alternating.
 //   bench_process [RUNS]    (default 15 runs of each; medians and ranges)
 #include "link/DriveRegisters.h"
 #include "sim/SimDrive.h"
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 #include <vector>
 
@@ -46,17 +49,10 @@ struct Figures {
     int failures = 0;
 };
 
-Figures Measure(const std::vector<std::string>& args, int runs)
+Figures Summarize(std::vector<double> times, int failures)
 {
-    std::vector<double> times;
     Figures f;
-    for (int r = 0; r < runs; ++r) {
-        const double ms = TimeRun(args);
-        if (ms < 0)
-            ++f.failures;
-        else
-            times.push_back(ms);
-    }
+    f.failures = failures;
     if (times.empty())
         return f;
     std::sort(times.begin(), times.end());
@@ -64,6 +60,26 @@ Figures Measure(const std::vector<std::string>& args, int runs)
     f.min = times.front();
     f.max = times.back();
     return f;
+}
+
+// Runs `a` and `b` in turns, `runs` times each.
+std::pair<Figures, Figures> MeasureInTurns(const std::vector<std::string>& a, const std::vector<std::string>& b,
+                                           int runs)
+{
+    std::vector<double> times[2];
+    int failures[2] = {};
+    const std::vector<std::string>* commands[2] = {&a, &b};
+    for (int r = 0; r < runs; ++r) {
+        for (int k = 0; k < 2; ++k) {
+            const int which = (r % 2 == 0) ? k : 1 - k;
+            const double ms = TimeRun(*commands[which]);
+            if (ms < 0)
+                ++failures[which];
+            else
+                times[which].push_back(ms);
+        }
+    }
+    return {Summarize(times[0], failures[0]), Summarize(times[1], failures[1])};
 }
 
 std::string Range(const Figures& f)
@@ -79,7 +95,7 @@ int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     std::printf("Whole process, wall time in ms: median (min-max) of %d runs, same pseudo-terminal\n", runs);
-    std::printf("%-18s %-8s %26s %26s %9s\n", "line", "command", "ardelctl", "libmodbus", "ours/lib");
+    std::printf("%-18s %-8s %26s %26s %9s\n", "line", "command", "ardelctl", "libmodbus", "time o/l");
     for (int baud : {0, 57600, 115200}) {
         SimDrive drive;
         SimDriveServer server(drive);
@@ -97,13 +113,15 @@ int main(int argc, char** argv)
             {"read 1", {ARDELCTL_PATH, "--baud", rate, "--port", pty, "read", "1"}, {PEER_PATH, pty, rate, "read", "1"}},
         };
         for (const Command& c : commands) {
-            const Figures ours = Measure(c.ours, runs);
-            const Figures peer = Measure(c.peer, runs);
-            std::printf("%-18s %-8s %26s %26s %9.2f\n", line.c_str(), c.name, Range(ours).c_str(),
-                        Range(peer).c_str(), ours.median > 0 ? peer.median / ours.median : 0.0);
+            const auto [ours, peer] = MeasureInTurns(c.ours, c.peer, runs);
+            std::printf("%-18s %-8s %26s %26s %9.2f\n", line.c_str(), c.name, Range(ours).c_str(), Range(peer).c_str(),
+                        peer.median > 0 ? ours.median / peer.median : 0.0);
         }
         server.Stop();
     }
-    std::printf("ours/lib above 1 means ardelctl took less time.\n");
+    std::printf(
+        "time o/l = ardelctl's median time / libmodbus's: below 1, ardelctl took less time.\n"
+        "Both check the link first (a read of register %d), then do the command's reads.\n",
+        kRegLinkCheck);
     return 0;
 }

@@ -2,13 +2,18 @@
 // against the simulated drive: our link beside a libmodbus master, unpaced and
 // with wire pacing, where the figure that matters is the share of the wire limit.
 // The drive runs in a child process, so that the CPU figures are the master's alone.
+// In each round and for each line the two masters take turns (which one
+// starts alternates), under the same pinning: neither pinned, or both on the
+// CPU the master's thread started on (ours: its link threads and the thread
+// that opened the port; libmodbus: its one thread).
 //
 //   bench_sweep [--in-process] [--rounds N]
-//                               rates, ratios and CPU, ours beside libmodbus, with
-//                               and without the link's CPU affinity; ranges over N rounds
+//                               rates, ratios, CPU and context switches, ours
+//                               beside libmodbus; ranges over N rounds
 //   bench_sweep --trace [BAUD [off|threads]]
 //                               where an exchange's time goes, hand-off by hand-off
 #include "cli/DriveSession.h"
+#include "platform/core/CpuAffinity.h"
 #include "link/LinkAffinity.h"
 #include "link/LinkTrace.h"
 #include "sim/SimDrive.h"
@@ -25,6 +30,7 @@
 #include <ctime>
 #include <sched.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -101,7 +107,15 @@ private:
 struct Figures {
     double rate = 0;      // exchanges per second, median over the sweeps
     double cpuMsPerSweep = 0;  // this process's CPU time per sweep, median
+    double switchesPerExchange = 0;  // this process's context switches (all threads), median
 };
+
+long ContextSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
 
 std::vector<int> AllRegisters()
 {
@@ -124,9 +138,10 @@ Figures OurLink(int pacingBaud)
     }
     const std::vector<int> all = AllRegisters();
     std::vector<int> values;
-    std::vector<double> rates, cpus;
+    std::vector<double> rates, cpus, switches;
     for (int s = 0; s < kSweeps; ++s) {
         const double cpu0 = ProcessCpuSeconds();
+        const long switches0 = ContextSwitches();
         auto t0 = std::chrono::steady_clock::now();
         auto r = session.Read(all, values);
         if (r != CDriveSession::Result::Ok) {
@@ -135,15 +150,31 @@ Figures OurLink(int pacingBaud)
         }
         rates.push_back(kRegisterCount / Seconds(t0));
         cpus.push_back(1000.0 * (ProcessCpuSeconds() - cpu0));
+        switches.push_back(static_cast<double>(ContextSwitches() - switches0) / kRegisterCount);
     }
-    return {Median(rates), Median(cpus)};
+    return {Median(rates), Median(cpus), Median(switches)};
 }
 
-Figures Libmodbus(int pacingBaud)
+// With `pinned`, the master's thread runs on the CPU it is on at the start,
+// as our link's threads do in its default mode.
+Figures Libmodbus(int pacingBaud, bool pinned)
 {
     ChildDrive drive(pacingBaud);
     if (!drive.Ok())
         return {};
+    cpu_set_t previous;
+    CPU_ZERO(&previous);
+    const bool restore =
+        pinned && CpuAffinity::Get(0, previous) && CpuAffinity::PinCurrentThread(CpuAffinity::CurrentCpu());
+    struct Restore {
+        bool on;
+        cpu_set_t cpus;
+        ~Restore()
+        {
+            if (on)
+                CpuAffinity::Set(0, cpus);
+        }
+    } restoreAtEnd{restore, previous};
     modbus_t* ctx = modbus_new_rtu(drive.Path().c_str(), pacingBaud ? pacingBaud : 115200, 'N', 8, 1);
     modbus_set_slave(ctx, 1);
     if (modbus_connect(ctx) != 0) {
@@ -151,9 +182,10 @@ Figures Libmodbus(int pacingBaud)
         modbus_free(ctx);
         return {};
     }
-    std::vector<double> rates, cpus;
+    std::vector<double> rates, cpus, switches;
     for (int s = 0; s < kSweeps; ++s) {
         const double cpu0 = ProcessCpuSeconds();
+        const long switches0 = ContextSwitches();
         auto t0 = std::chrono::steady_clock::now();
         for (int a = 0; a < kRegisterCount; ++a) {
             uint16_t v;
@@ -164,10 +196,11 @@ Figures Libmodbus(int pacingBaud)
         }
         rates.push_back(kRegisterCount / Seconds(t0));
         cpus.push_back(1000.0 * (ProcessCpuSeconds() - cpu0));
+        switches.push_back(static_cast<double>(ContextSwitches() - switches0) / kRegisterCount);
     }
     modbus_close(ctx);
     modbus_free(ctx);
-    return {Median(rates), Median(cpus)};
+    return {Median(rates), Median(cpus), Median(switches)};
 }
 
 const char* ModeName(LinkAffinityMode mode)
@@ -191,59 +224,91 @@ struct Range {
     }
 };
 
+// The two ways both masters run alike.
+struct Pinning {
+    const char* name;
+    LinkAffinityMode ours;
+    bool libPinned;
+};
+constexpr Pinning kPinnings[] = {{"neither pinned", LinkAffinityMode::Off, false},
+                                 {"both on one CPU", LinkAffinityMode::WithOpener, true}};
+constexpr int kLines[] = {0, 57600, 115200};
+
+std::string LineName(int baud)
+{
+    return baud ? "paced at " + std::to_string(baud) : "pty, unpaced";
+}
+
 int Compare(int rounds)
 {
-    const LinkAffinityMode modes[] = {LinkAffinityMode::WithOpener, LinkAffinityMode::LinkThreads,
-                                      LinkAffinityMode::Off};
-    const int lines[] = {0, 57600, 115200};
-    // [line][mode]: ours/lib, ours/wire, CPU ours/lib
-    Range rateRatio[3][3], wireShare[3][3], cpuRatio[3][3];
+    // [line][pinning]
+    Range rateRatio[3][2], gapShare[3][2], cpuRatio[3][2], switchesOurs[3][2], switchesLib[3][2];
     std::printf("Full sweep, %d single-register reads, median of %d sweeps; the drive %s\n", kRegisterCount,
                 kSweeps, g_bDriveInProcess ? "in this process" : "in a child process");
-    std::printf("exchanges per second; wire = 8 request and 7 answer bytes of 10 bits at the line rate;\n"
-                "CPU = this process's CPU time per sweep (%s)\n",
-                g_bDriveInProcess ? "the drive's included" : "the drive's not included");
+    std::printf(
+        "exchanges per second; ours/lib > 1: ours exchanges faster;\n"
+        "15ch = the wire's rate for 15 characters (8 request and 7 answer bytes, 10 bits each) an exchange\n"
+        "  without any gap; gap = the same with the 3.5-character silence after each frame (22 characters);\n"
+        "CPU = this process's CPU time per sweep in ms (%s); cs = context switches per exchange,\n"
+        "  all of this process's threads\n",
+        g_bDriveInProcess ? "the drive's included" : "the drive's not included");
     for (int round = 1; round <= rounds; ++round) {
         std::printf("\nround %d of %d\n", round, rounds);
-        std::printf("%-16s %-20s %9s %9s %9s %9s %9s | %8s %8s %6s\n", "line", "", "ours", "libmodbus", "ours/lib",
-                    "wire", "ours/wire", "CPU ours", "CPU lib", "ratio");
+        std::printf("%-15s %-16s %8s %8s %8s %7s %7s %8s | %7s %7s %6s | %6s %6s\n", "line", "pinning", "ours",
+                    "libmodbus", "ours/lib", "15ch", "gap", "ours/gap", "CPU our", "CPU lib", "ratio", "cs our",
+                    "cs lib");
         for (int li = 0; li < 3; ++li) {
-            const int baud = lines[li];
-            const Figures lib = Libmodbus(baud);
-            const double wire = baud ? baud / 150.0 : 0;
-            const std::string line = baud ? "paced at " + std::to_string(baud) : "pty, unpaced";
-            for (int mi = 0; mi < 3; ++mi) {
-                LinkAffinity::SetMode(modes[mi]);
-                const Figures ours = OurLink(baud);
-                char wireText[32] = "-", shareText[32] = "-";
+            const int baud = kLines[li];
+            for (int pi = 0; pi < 2; ++pi) {
+                const Pinning& pin = kPinnings[pi];
+                Figures ours, lib;
+                auto runOurs = [&] {
+                    LinkAffinity::SetMode(pin.ours);
+                    ours = OurLink(baud);
+                };
+                auto runLib = [&] { lib = Libmodbus(baud, pin.libPinned); };
+                if ((round + li + pi) % 2 == 0) {
+                    runLib();
+                    runOurs();
+                } else {
+                    runOurs();
+                    runLib();
+                }
+                char wireText[16] = "-", gapText[16] = "-", shareText[16] = "-";
                 if (baud) {
-                    std::snprintf(wireText, sizeof wireText, "%.0f", wire);
-                    std::snprintf(shareText, sizeof shareText, "%.1f%%", 100.0 * ours.rate / wire);
-                    wireShare[li][mi].Add(100.0 * ours.rate / wire);
+                    const double gap = baud / 220.0;
+                    std::snprintf(wireText, sizeof wireText, "%.0f", baud / 150.0);
+                    std::snprintf(gapText, sizeof gapText, "%.0f", gap);
+                    std::snprintf(shareText, sizeof shareText, "%.1f%%", 100.0 * ours.rate / gap);
+                    gapShare[li][pi].Add(100.0 * ours.rate / gap);
                 }
                 const double rr = lib.rate > 0 ? ours.rate / lib.rate : 0.0;
                 const double cr = lib.cpuMsPerSweep > 0 ? ours.cpuMsPerSweep / lib.cpuMsPerSweep : 0.0;
-                rateRatio[li][mi].Add(rr);
-                cpuRatio[li][mi].Add(cr);
-                std::printf("%-16s %-20s %9.1f %9.1f %9.2f %9s %9s | %8.1f %8.1f %6.2f\n", mi ? "" : line.c_str(),
-                            ModeName(modes[mi]), ours.rate, lib.rate, rr, wireText, shareText, ours.cpuMsPerSweep,
-                            lib.cpuMsPerSweep, cr);
+                rateRatio[li][pi].Add(rr);
+                cpuRatio[li][pi].Add(cr);
+                switchesOurs[li][pi].Add(ours.switchesPerExchange);
+                switchesLib[li][pi].Add(lib.switchesPerExchange);
+                std::printf("%-15s %-16s %8.1f %8.1f %8.2f %7s %7s %8s | %7.1f %7.1f %6.2f | %6.2f %6.2f\n",
+                            pi ? "" : LineName(baud).c_str(), pin.name, ours.rate, lib.rate, rr, wireText, gapText,
+                            shareText, ours.cpuMsPerSweep, lib.cpuMsPerSweep, cr, ours.switchesPerExchange,
+                            lib.switchesPerExchange);
             }
         }
     }
     LinkAffinity::SetMode(LinkAffinityMode::WithOpener);
     std::printf("\nranges over %d rounds (lowest to highest)\n", rounds);
-    std::printf("%-16s %-20s %14s %16s %14s\n", "line", "", "ours/lib", "ours/wire", "CPU ours/lib");
+    std::printf("%-15s %-16s %14s %16s %14s %14s %14s\n", "line", "pinning", "ours/lib", "ours/gap", "CPU ours/lib",
+                "cs ours", "cs lib");
     for (int li = 0; li < 3; ++li)
-        for (int mi = 0; mi < 3; ++mi) {
-            char wireText[40] = "-";
-            if (lines[li])
-                std::snprintf(wireText, sizeof wireText, "%.1f%% - %.1f%%", wireShare[li][mi].lo,
-                              wireShare[li][mi].hi);
-            std::printf("%-16s %-20s %6.2f - %5.2f %16s %6.2f - %5.2f\n",
-                        mi ? "" : (lines[li] ? ("paced at " + std::to_string(lines[li])).c_str() : "pty, unpaced"),
-                        ModeName(modes[mi]), rateRatio[li][mi].lo, rateRatio[li][mi].hi, wireText,
-                        cpuRatio[li][mi].lo, cpuRatio[li][mi].hi);
+        for (int pi = 0; pi < 2; ++pi) {
+            char shareText[40] = "-";
+            if (kLines[li])
+                std::snprintf(shareText, sizeof shareText, "%.1f%% - %.1f%%", gapShare[li][pi].lo, gapShare[li][pi].hi);
+            std::printf("%-15s %-16s %6.2f - %5.2f %16s %6.2f - %5.2f %6.2f - %5.2f %6.2f - %5.2f\n",
+                        pi ? "" : LineName(kLines[li]).c_str(), kPinnings[pi].name, rateRatio[li][pi].lo,
+                        rateRatio[li][pi].hi, shareText, cpuRatio[li][pi].lo, cpuRatio[li][pi].hi,
+                        switchesOurs[li][pi].lo, switchesOurs[li][pi].hi, switchesLib[li][pi].lo,
+                        switchesLib[li][pi].hi);
         }
     return 0;
 }

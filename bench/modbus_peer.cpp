@@ -1,5 +1,6 @@
 // The peer of the whole-process benchmark: a libmodbus master doing what an
-// ardelctl call does, as its own process.
+// ardelctl call does, as its own process: first the link check ardelctl
+// makes (a read of register 128, its value ignored), then the command.
 //   modbus_peer PATH BAUD sweep     read the 165 registers one by one
 //   modbus_peer PATH BAUD read A    read register A
 #include "link/DriveRegisters.h"
@@ -21,6 +22,13 @@ int main(int argc, char** argv)
     if (!ctx || modbus_set_slave(ctx, kSlaveAddress) != 0 || modbus_connect(ctx) != 0) {
         std::fprintf(stderr, "modbus_peer: %s\n", modbus_strerror(errno));
         return 3;
+    }
+    uint16_t check = 0;
+    if (modbus_read_registers(ctx, kRegLinkCheck, 1, &check) != 1) {
+        std::fprintf(stderr, "modbus_peer: link check: %s\n", modbus_strerror(errno));
+        modbus_close(ctx);
+        modbus_free(ctx);
+        return 1;
     }
     int first = 0;
     int last = kRegLast;

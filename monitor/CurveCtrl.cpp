@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace {
 
@@ -65,14 +66,20 @@ void CCurveCtrl::resizeEvent(QResizeEvent* e)
 
 void CCurveCtrl::RepaintNow()
 {
-    repaint();
+    m_bStale = true;
+}
+
+void CCurveCtrl::UpdateIfStale()
+{
+    if (m_bStale)
+        update();
 }
 
 void CCurveCtrl::paintEvent(QPaintEvent*)
 {
-    Render(m_image);
     QPainter painter(this);
-    painter.drawImage(0, 0, m_image);
+    Compose(painter);
+    m_bStale = false;
 }
 
 void CCurveCtrl::Digits::Prepare(const QFont& font)
@@ -117,12 +124,16 @@ void CCurveCtrl::DrawNumber(QPainter& painter, const Digits& digits, int x, int 
 
 void CCurveCtrl::Render(QImage& image)
 {
-    const CurveRect& client = m_rcClient;
-    const int w = std::max(1, client.Width());
-    const int h = std::max(1, client.Height());
+    const int w = std::max(1, m_rcClient.Width());
+    const int h = std::max(1, m_rcClient.Height());
     if (image.width() != w || image.height() != h || image.format() != QImage::Format_RGB32)
         image = QImage(w, h, QImage::Format_RGB32);
+    QPainter painter(&image);
+    Compose(painter);
+}
 
+void CCurveCtrl::PrepareTexts()
+{
     // The texts are laid out once, and again only when their font or text changes.
     if (m_textFont != font() || m_title.text().isEmpty()) {
         m_textFont = font();
@@ -139,16 +150,75 @@ void CCurveCtrl::Render(QImage& image)
             m_label[c].setTextFormat(Qt::PlainText);
             m_label[c].prepare(QTransform(), m_textFont);
         }
+        m_penChannel[c].setColor(ToQColor(m_crColor[c]));
+        m_penChannel[c].setWidth(m_nPenWidth[c]);
+        m_penText[c].setColor(ToQColor(m_crColor[c]));
     }
+}
 
-    QPainter painter(&image);
+CCurveCtrl::BaseKey CCurveCtrl::CurrentBaseKey() const
+{
+    BaseKey key;
+    key.client = m_rcClient;
+    key.active = m_nActiveChannels;
+    key.divisions = m_nTimeDivisions;
+    key.msPerDivision = m_nMsPerDivision;
+    key.hasData = m_bHasData;
+    for (int k = 1; k <= curve::kChannels; ++k) {
+        const int c = ShownChannel(k);
+        key.shown[static_cast<size_t>(k - 1)] = c;
+        if (c < 0)
+            break;
+        key.labels[static_cast<size_t>(k - 1)] = m_strLabel[c];
+        key.colours[static_cast<size_t>(k - 1)] = m_penText[c].color().rgb();
+    }
+    key.plot = m_brPlot.color().rgb();
+    key.frame = m_brFrame.color().rgb();
+    key.grid = m_penGrid.color().rgb();
+    key.axisFont = m_fontAxis;
+    key.textFont = m_textFont;
+    return key;
+}
+
+CCurveCtrl::ScaleNumbers CCurveCtrl::NumbersOf(const curve::Scale& scale) const
+{
+    ScaleNumbers numbers{};
+    for (int j = 0; j < curve::kScaleLabels; ++j)
+        numbers[static_cast<size_t>(j)] = curve::ScaleLabelValue(scale, j);
+    return numbers;
+}
+
+QRect CCurveCtrl::NumbersBox(int k, const CurveRect& plot, const curve::Scale& scale, const ScaleNumbers& numbers) const
+{
+    // Each number's advance box, with room for antialiased edges and glyphs
+    // that reach past their advance.
+    const int x = curve::ScaleLabelX(m_rcClient, k);
+    const int height = QFontMetrics(m_textFont).height();
+    const int bleed = std::max(3, height / 4);
+    QRect box;
+    for (int j = 0; j < curve::kScaleLabels; ++j) {
+        const int32_t value = numbers[static_cast<size_t>(j)];
+        int width = value < 0 ? m_textDigits.advance[10] : 0;
+        unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        do {
+            width += m_textDigits.advance[magnitude % 10];
+            magnitude /= 10;
+        } while (magnitude != 0);
+        box |= QRect(x, curve::ScaleLabelY(plot, scale, j), width, height);
+    }
+    return box.adjusted(-bleed, -bleed, bleed, bleed);
+}
+
+void CCurveCtrl::DrawBase(QPainter& painter, const CurveRect& plot)
+{
+    const CurveRect& client = m_rcClient;
+    const int w = std::max(1, client.Width());
+    const int h = std::max(1, client.Height());
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setFont(m_textFont);
 
     // The frame colour around P and the plot colour inside: the same picture
     // as filling the whole bitmap first, with each pixel written once.
-    const CurveRect plot = curve::PlotRect(client, m_nActiveChannels);
     const QRect p(plot.left, plot.top, plot.Width(), plot.Height());
     painter.fillRect(QRect(0, 0, w, p.top()), m_brFrame);
     painter.fillRect(QRect(0, p.bottom() + 1, w, h - p.bottom() - 1), m_brFrame);
@@ -172,12 +242,6 @@ void CCurveCtrl::Render(QImage& image)
     DrawTopLeft(painter, title.x, title.y, m_title);
     painter.setFont(m_textFont);
 
-    for (int c = 0; c < curve::kChannels; ++c) {
-        m_penChannel[c].setColor(ToQColor(m_crColor[c]));
-        m_penChannel[c].setWidth(m_nPenWidth[c]);
-        m_penText[c].setColor(ToQColor(m_crColor[c]));
-    }
-
     for (int k = 1; k <= curve::kChannels; ++k) {
         const int c = ShownChannel(k);
         if (c < 0)
@@ -187,42 +251,182 @@ void CCurveCtrl::Render(QImage& image)
         DrawTopLeft(painter, at.x, at.y, m_label[c]);
     }
 
-    if (m_bHasData) {
-        for (int k = 1; k <= curve::kChannels; ++k) {
-            const int c = ShownChannel(k);
-            if (c < 0)
-                break;
-            DrawChannel(painter, plot, c, k);
-        }
-    }
-}
-
-void CCurveCtrl::DrawChannel(QPainter& painter, const CurveRect& plot, int c, int k)
-{
-    const CurveRect& client = m_rcClient;
-    const curve::Scale scale = curve::ScaleFor(static_cast<ScaleMode>(m_nScaleMode[c]), m_nMax[c], m_nMin[c], plot);
-
-    // The first shown channel draws the horizontal grid; the scale numbers
-    // are in the channel's colour.
-    if (k == 1) {
+    // The first shown channel's horizontal grid: its pitch is the plot's, not the values'.
+    const int first = ShownChannel(1);
+    if (m_bHasData && first >= 0) {
+        const curve::Scale scale =
+            curve::ScaleFor(static_cast<ScaleMode>(m_nScaleMode[first]), m_nMax[first], m_nMin[first], plot);
         painter.setPen(m_penGrid);
         for (int j = 0; j < curve::kScaleLabels; ++j) {
             const int y = curve::ScaleGridY(plot, scale, j);
             painter.fillRect(plot.left - 5, y, plot.right - (plot.left - 5), 1, m_penGrid.color());
         }
     }
-    painter.setPen(m_penText[c]);
-    for (int j = 0; j < curve::kScaleLabels; ++j)
-        DrawNumber(painter, m_textDigits, curve::ScaleLabelX(client, k), curve::ScaleLabelY(plot, scale, j),
-                   curve::ScaleLabelValue(scale, j));
+}
 
-    const int count = std::min(m_nCount[c], static_cast<int>(kCapacity));
+void CCurveCtrl::DrawNumbers(QPainter& painter, const CurveRect& plot, int k)
+{
+    const NumberColumn& column = m_columns[k - 1];
+    if (!column.drawn)
+        return;
+    const curve::Scale scale = curve::ScaleFor(static_cast<ScaleMode>(m_nScaleMode[column.channel]),
+                                               m_nMax[column.channel], m_nMin[column.channel], plot);
+    painter.setFont(m_textFont);
+    painter.setPen(m_penText[column.channel]);
+    for (int j = 0; j < curve::kScaleLabels; ++j)
+        DrawNumber(painter, m_textDigits, curve::ScaleLabelX(m_rcClient, k), curve::ScaleLabelY(plot, scale, j),
+                   column.numbers[static_cast<size_t>(j)]);
+}
+
+void CCurveCtrl::UpdateLayer()
+{
+    PrepareTexts();
+    const CurveRect plot = curve::PlotRect(m_rcClient, m_nActiveChannels);
+    const BaseKey key = CurrentBaseKey();
+    const bool rebuild = !m_bBaseValid || !(key == m_baseKey);
+    if (rebuild) {
+        const int w = std::max(1, m_rcClient.Width());
+        const int h = std::max(1, m_rcClient.Height());
+        if (m_base.width() != w || m_base.height() != h)
+            m_base = QImage(w, h, QImage::Format_RGB32);
+        QPainter painter(&m_base);
+        DrawBase(painter, plot);
+        painter.end();
+        m_baseKey = key;
+        m_bBaseValid = true;
+        m_layer = m_base.copy();
+    }
+
+    // The scale numbers: drawn anew only where a column changed.
+    NumberColumn next[curve::kChannels];
+    QRegion changed;
+    for (int k = 1; k <= curve::kChannels; ++k) {
+        NumberColumn& column = next[k - 1];
+        const int c = m_bHasData ? ShownChannel(k) : -1;
+        if (c >= 0) {
+            const curve::Scale scale =
+                curve::ScaleFor(static_cast<ScaleMode>(m_nScaleMode[c]), m_nMax[c], m_nMin[c], plot);
+            column = {true, c, NumbersOf(scale), {}};
+            column.box = NumbersBox(k, plot, scale, column.numbers);
+        }
+        const NumberColumn& old = m_columns[k - 1];
+        if (rebuild || old.drawn != column.drawn || old.channel != column.channel || old.numbers != column.numbers) {
+            if (old.drawn && !rebuild)
+                changed += old.box;
+            if (column.drawn)
+                changed += column.box;
+        }
+    }
+    for (int k = 0; k < curve::kChannels; ++k)
+        m_columns[k] = next[k];
+    if (changed.isEmpty())
+        return;
+    QPainter painter(&m_layer);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.setClipRegion(changed);
+    if (!rebuild) {
+        for (const QRect& r : changed)
+            painter.drawImage(r.topLeft(), m_base, r);
+    }
+    for (int k = 1; k <= curve::kChannels; ++k)
+        DrawNumbers(painter, plot, k);
+}
+
+void CCurveCtrl::Compose(QPainter& painter)
+{
+    UpdateLayer();
+    painter.drawImage(0, 0, m_layer);
+    if (!m_bHasData)
+        return;
+
+    const CurveRect plot = curve::PlotRect(m_rcClient, m_nActiveChannels);
+    int shown = 0;
+    for (int k = 1; k <= curve::kChannels; ++k) {
+        const int c = ShownChannel(k);
+        if (c < 0)
+            break;
+        shown = k;
+        const curve::Scale scale = curve::ScaleFor(static_cast<ScaleMode>(m_nScaleMode[c]), m_nMax[c], m_nMin[c], plot);
+        const int count = std::min(m_nCount[c], static_cast<int>(kCapacity));
+        m_nPointCount[k - 1] = std::max(0, count);
+        int left = 0, top = 0, right = -1, bottom = -1;
+        for (int i = 0; i < count; ++i) {
+            const CurvePoint p = curve::SamplePoint(plot, scale, i, m_nSamplePeriodMs, AxisMs(), m_aSamples[c][i]);
+            m_aPoints[k - 1][i] = QPoint(p.x, p.y);
+            if (i == 0 || p.x < left)
+                left = p.x;
+            if (i == 0 || p.x > right)
+                right = p.x;
+            if (i == 0 || p.y < top)
+                top = p.y;
+            if (i == 0 || p.y > bottom)
+                bottom = p.y;
+        }
+        // A wide pen's caps and joins reach at most its width beyond the points.
+        const int reach = std::max(1, m_penChannel[c].width()) + 2;
+        m_curveBox[k - 1] = count > 0
+                                ? QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-reach, -reach, reach, reach)
+                                : QRect();
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int k = 1; k <= shown; ++k)
+        DrawCurve(painter, k);
+
+    // The channels take turns: a channel's scale numbers lie over the curves
+    // of the channels before it. Where they meet, that part is drawn again in
+    // that order, from the layer without numbers.
+    QRect redo[curve::kChannels];
+    int redoCount = 0;
+    for (int k = 2; k <= shown; ++k) {
+        const QRect& box = m_columns[k - 1].box;
+        bool meets = false;
+        for (int i = 1; i < k && !meets; ++i)
+            meets = m_curveBox[i - 1].intersects(box);
+        if (!meets)
+            continue;
+        QRect merged = box;
+        for (bool grew = true; grew;) {  // overlapping parts become one
+            grew = false;
+            for (int r = 0; r < redoCount; ++r) {
+                if (redo[r].intersects(merged)) {
+                    merged |= redo[r];
+                    redo[r] = redo[--redoCount];
+                    grew = true;
+                    break;
+                }
+            }
+        }
+        redo[redoCount++] = merged;
+    }
+    if (redoCount == 0)
+        return;
+    if (m_scratch.size() != m_base.size())
+        m_scratch = QImage(m_base.size(), QImage::Format_RGB32);
+    QPainter part(&m_scratch);
+    part.setRenderHint(QPainter::Antialiasing, false);
+    part.setRenderHint(QPainter::TextAntialiasing, true);
+    part.setBackgroundMode(Qt::TransparentMode);
+    for (int r = 0; r < redoCount; ++r) {
+        const QRect area = redo[r] & m_base.rect();
+        if (area.isEmpty())
+            continue;
+        part.setClipRect(area);
+        part.drawImage(area.topLeft(), m_base, area);
+        for (int k = 1; k <= shown; ++k) {
+            DrawNumbers(part, plot, k);
+            DrawCurve(part, k);
+        }
+        painter.drawImage(area.topLeft(), m_scratch, area);
+    }
+}
+
+void CCurveCtrl::DrawCurve(QPainter& painter, int k)
+{
+    const int count = m_nPointCount[k - 1];
     if (count <= 0)
         return;
-    for (int i = 0; i < count; ++i) {
-        const CurvePoint p = curve::SamplePoint(plot, scale, i, m_nSamplePeriodMs, AxisMs(), m_aSamples[c][i]);
-        m_aPoints[i] = QPoint(p.x, p.y);
-    }
-    painter.setPen(m_penChannel[c]);
-    painter.drawPolyline(m_aPoints, count);
+    painter.setPen(m_penChannel[ShownChannel(k)]);
+    painter.drawPolyline(m_aPoints[k - 1], count);
 }

@@ -1,17 +1,23 @@
 #pragma once
 // The curve plot (control 1024): up to four channels over one time axis, each
-// with its own scale, label and colour. Every paint redraws everything into an
-// off-screen image of the stored client rectangle and copies it in one go.
+// with its own scale, label and colour. What does not move with the samples
+// (frame, grids, time labels, channel labels, scale numbers) is drawn once
+// into a layer kept until the size, the channels, the scales or the time
+// window change; a paint copies the layer and draws the curves over it.
 #include "monitor/CurveData.h"
 
 #include <QBrush>
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPen>
 #include <QPoint>
+#include <QRect>
 #include <QStaticText>
 #include <QString>
 #include <QWidget>
+
+#include <array>
 
 class CCurveCtrl : public QWidget, public CCurveData {
     Q_OBJECT
@@ -23,6 +29,10 @@ public:
     // The picture a paint shows, drawn into `image` (resized to the stored
     // client rectangle when it differs).
     void Render(QImage& image);
+    // UpdateChannel only marks the picture stale; the owner asks for the
+    // paint once a tick's samples are all in. No paint when nothing changed.
+    void UpdateIfStale();
+    bool Stale() const { return m_bStale; }
 
     QString m_strLabel[curve::kChannels];
     QBrush m_brPlot;
@@ -45,15 +55,53 @@ private:
         int advance[11] = {};
         void Prepare(const QFont& font);
     };
+    using ScaleNumbers = std::array<int32_t, curve::kScaleLabels>;
+    // What the layer without the scale numbers shows; a change rebuilds it.
+    struct BaseKey {
+        CurveRect client;
+        int active = 0, divisions = 0, msPerDivision = 0;
+        bool hasData = false;
+        std::array<int, curve::kChannels> shown{};  // channel of the k-th shown, -1 after the last
+        std::array<QString, curve::kChannels> labels;
+        std::array<QRgb, curve::kChannels> colours{};
+        QRgb plot = 0, frame = 0, grid = 0;
+        QFont axisFont, textFont;
+        bool operator==(const BaseKey&) const = default;
+    };
+    // The k-th shown channel's scale numbers as the layer shows them.
+    struct NumberColumn {
+        bool drawn = false;
+        int channel = -1;
+        ScaleNumbers numbers{};
+        QRect box;  // where their pixels may be
+    };
+
+    void PrepareTexts();
+    BaseKey CurrentBaseKey() const;
+    ScaleNumbers NumbersOf(const curve::Scale& scale) const;
+    QRect NumbersBox(int k, const CurveRect& plot, const curve::Scale& scale, const ScaleNumbers& numbers) const;
+    void UpdateLayer();
+    void DrawBase(QPainter& painter, const CurveRect& plot);
+    void DrawNumbers(QPainter& painter, const CurveRect& plot, int k);
+    void Compose(QPainter& painter);
+    void DrawCurve(QPainter& painter, int k);
     void DrawNumber(QPainter& painter, const Digits& digits, int x, int y, int value);
     void DrawTopLeft(QPainter& painter, int x, int y, const QStaticText& text);
-    void DrawChannel(QPainter& painter, const CurveRect& plot, int channel, int k);
 
-    QPoint m_aPoints[kCapacity];
-    QImage m_image;
+    QPoint m_aPoints[curve::kChannels][kCapacity];
+    int m_nPointCount[curve::kChannels] = {};
+    QRect m_curveBox[curve::kChannels];  // the k-th shown curve's pixels, pen included
     Digits m_axisDigits;
     Digits m_textDigits;
     QFont m_textFont;  // the font the digits of m_textDigits were laid out in
     QStaticText m_title;
     QStaticText m_label[curve::kChannels];
+
+    bool m_bStale = false;
+    BaseKey m_baseKey;
+    bool m_bBaseValid = false;
+    QImage m_base;     // frame, grids, time labels, channel labels
+    QImage m_layer;    // m_base with the scale numbers over it
+    QImage m_scratch;  // where numbers overlap an earlier curve: the exact order, in part
+    NumberColumn m_columns[curve::kChannels];
 };

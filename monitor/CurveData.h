@@ -2,7 +2,7 @@
 // What the curve plot holds, apart from drawing: per channel the signal, scale
 // mode, colour, width, a copy of the samples and their extremes, and the
 // time settings. UpdateChannel copies a buffer in and computes the statistics;
-// the control that draws it (CCurveCtrl) repaints in RepaintNow. Qt-free.
+// the control that draws it (CCurveCtrl) learns of it in RepaintNow. Qt-free.
 #include "monitor/CurveGeometry.h"
 #include "monitor/SignalCatalog.h"
 #include "platform/core/ColorRef.h"
@@ -18,7 +18,7 @@ public:
     // Copies count (>= 1) samples into `channel`, computes their maximum,
     // minimum and average (truncated toward zero), stores them at position
     // `channel` of the three caller arrays (no other position is written),
-    // and repaints at once.
+    // and calls RepaintNow.
     void UpdateChannel(const int32_t* samples, int count, int32_t* maxOut, int32_t* minOut, int32_t* averageOut,
                        int channel);
 
@@ -48,5 +48,6 @@ public:
     int m_nCount[curve::kChannels] = {};
 
 protected:
+    // The samples changed: the drawing side marks its picture stale.
     virtual void RepaintNow() {}
 };

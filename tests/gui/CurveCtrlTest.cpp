@@ -13,6 +13,9 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QTest>
+
+#include <functional>
 
 #include <cstdlib>
 #include <string>
@@ -274,6 +277,178 @@ TEST_F(CurveCtrlTest, StoredRectangleFollowsTheControlOnceCached)
     m_ctrl.resize(800, 300);
     EXPECT_EQ(m_ctrl.m_rcClient, (CurveRect{0, 0, 800, 300}));
     EXPECT_EQ(Draw().size(), QSize(800, 300));
+}
+
+// A control that never drew before, given the same state: its picture is
+// drawn without any layer kept from an earlier paint.
+void CopyState(const CCurveCtrl& from, CCurveCtrl& to)
+{
+    to.resize(from.size());
+    to.CacheClientRect();
+    to.m_nPoints = from.m_nPoints;
+    to.m_nMsPerDivision = from.m_nMsPerDivision;
+    to.m_nSamplePeriodMs = from.m_nSamplePeriodMs;
+    int32_t max[4], min[4], average[4];
+    for (int c = 0; c < curve::kChannels; ++c) {
+        to.SetChannelSignal(c, from.m_nSignal[c]);
+        to.m_strLabel[c] = from.m_strLabel[c];
+        to.m_crColor[c] = from.m_crColor[c];
+        to.m_nPenWidth[c] = from.m_nPenWidth[c];
+        if (from.m_nCount[c] > 0)
+            to.UpdateChannel(from.m_aSamples[c], from.m_nCount[c], max, min, average, c);
+    }
+}
+
+QImage Fresh(const CCurveCtrl& ctrl)
+{
+    CCurveCtrl fresh;
+    CopyState(ctrl, fresh);
+    QImage image;
+    fresh.Render(image);
+    return image;
+}
+
+// Every change that the kept layer shows (size, channels, labels, colours,
+// scales, the time window, the first data) gives the picture of a control
+// drawing it for the first time; so does a change it does not show.
+TEST_F(CurveCtrlTest, KeptLayerGivesThePictureOfAFirstPaintAfterEveryChange)
+{
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"empty", [] {}},
+        {"a label before any data", [this] { Show(0, MonitorSignal::RealVel, "Real Vel"); }},
+        {"first data",
+         [this] {
+             Update(0, {0, 120, 240, 360});
+         }},
+        {"a scale that grows",
+         [this] {
+             Update(0, {0, 120, 240, 360, 4800});
+         }},
+        {"new samples on the same scale",
+         [this] {
+             Update(0, {1, 121, 241, 361, 4799});
+         }},
+        {"a second channel",
+         [this] {
+             Show(1, MonitorSignal::PosError, "Pos Error");
+             Update(1, {-7, 12, -3});
+         }},
+        {"the second channel's scale only",
+         [this] {
+             Update(1, {-700, 12, -3});
+         }},
+        {"a third and fourth channel",
+         [this] {
+             Show(2, MonitorSignal::TestData1, "Test data1");
+             Show(3, MonitorSignal::VelError, "Vel Error");
+             Update(2, {30000, 31000, 32000});
+             Update(3, {-5, 5});
+         }},
+        {"a colour", [this] { m_ctrl.m_crColor[2] = RGB(200, 10, 90); }},
+        {"a width", [this] { m_ctrl.m_nPenWidth[0] = 4; }},
+        {"a label", [this] { m_ctrl.m_strLabel[1] = "Other"; }},
+        {"the time window", [this] { SetTime(m_ctrl, 3000, 300); }},
+        {"a channel to None", [this] { Show(1, MonitorSignal::None, "None"); }},
+        {"a smaller control",
+         [this] {
+             m_ctrl.resize(700, 300);
+             m_ctrl.CacheClientRect();
+         }},
+        {"the last channels to None",
+         [this] {
+             Show(2, MonitorSignal::None, "None");
+             Show(3, MonitorSignal::None, "None");
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const QImage kept = Draw();
+        EXPECT_TRUE(kept == Fresh(m_ctrl));
+        EXPECT_TRUE(Draw() == kept) << "drawn twice, the same";
+    }
+}
+
+// The channels take turns: CN2's scale numbers lie over CN1's curve. They
+// meet where a curve runs past the plot: the window was made shorter and the
+// channel still holds the samples of the longer one until its next update.
+TEST_F(CurveCtrlTest, ALaterChannelsNumbersLieOverAnEarlierCurve)
+{
+    Show(0, MonitorSignal::RealVel, "Real Vel");
+    Show(1, MonitorSignal::TestData2, "Test data2");
+    m_ctrl.m_nPenWidth[0] = 5;
+    Update(1, {-30000, 30000});  // numbers of six glyphs in green, CN2's colour
+    const CurveRect p = Plot();
+    ASSERT_EQ(p.right, 1164);
+    const curve::Scale numbers = curve::ScaleFor(ScaleMode::Span, 30000, -30000, p);
+    const CurveRect column{1160, curve::ScaleLabelY(p, numbers, 0), 1204, curve::ScaleLabelY(p, numbers, 11) + 14};
+
+    // CN1: 21 samples in a window of 11, flat across CN2's numbers at `y`,
+    // then at 0 and 1000 (its scale) far outside the control.
+    const curve::Scale cn1 = curve::ScaleFor(ScaleMode::Span, 1000, 0, p);
+    auto flatAt = [&](int y) {
+        int32_t v = 0;
+        while (v < 1000 && curve::SamplePoint(p, cn1, 0, 1, 1, v).y > y)
+            ++v;
+        std::vector<int32_t> samples(19, v);
+        samples.push_back(0);
+        samples.push_back(1000);
+        Update(0, samples);
+        return Draw();
+    };
+    const int row = curve::ScaleLabelY(p, numbers, 5);
+    const QImage through = flatAt(row + 7);   // through the middle of number 5
+    const QImage between = flatAt(row + 21);  // between numbers 5 and 6
+    EXPECT_GT(CountIn(through, {1164, row + 5, 1204, row + 10}, kYellow), 10) << "CN1 crosses the column";
+    EXPECT_GT(CountIn(between, {1164, row + 19, 1204, row + 24}, kYellow), 10);
+    const int greenBetween = CountIn(between, column, kGreen);
+    EXPECT_GT(greenBetween, 100) << "the numbers are there";
+    EXPECT_EQ(CountIn(through, column, kGreen), greenBetween) << "no pixel of the numbers is under CN1's curve";
+    EXPECT_TRUE(between == Fresh(m_ctrl));
+}
+
+// The widget's own paint shows what Render draws, and a paint happens once
+// for any number of updates, when the owner asks for it.
+TEST_F(CurveCtrlTest, UpdatesMarkThePictureStaleAndOnePaintShowsThemAll)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    m_ctrl.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_ctrl));
+    m_ctrl.CacheClientRect();
+    QCoreApplication::processEvents();
+    m_ctrl.installEventFilter(&counter);
+    for (int c = 0; c < 4; ++c)
+        Show(c, static_cast<MonitorSignal>(3 + c), "CN");
+    QCoreApplication::processEvents();
+    const int before = counter.paints;
+    for (int c = 0; c < 4; ++c)
+        Update(c, {c * 10, 50, -c * 20, 7});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, before) << "UpdateChannel does not paint";
+    EXPECT_TRUE(m_ctrl.Stale());
+    m_ctrl.UpdateIfStale();
+    m_ctrl.UpdateIfStale();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, before + 1);
+    EXPECT_FALSE(m_ctrl.Stale());
+    m_ctrl.UpdateIfStale();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, before + 1) << "nothing new: no paint";
+    m_ctrl.removeEventFilter(&counter);
+
+    const QImage shown = m_ctrl.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shown == Draw());
 }
 
 TEST(ColorSwatch, SolidPatchWithSunkenEdge)

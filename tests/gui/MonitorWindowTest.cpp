@@ -373,6 +373,70 @@ TEST_F(MonitorWindowTest, ArrowKeysInTheWidthBoxStepTheWidthFromOneToFive)
     }
 }
 
+// Counts the events of one kind a widget gets.
+class EventCounter : public QObject {
+public:
+    EventCounter(QWidget* w, QEvent::Type type) : m_widget(w), m_type(type) { w->installEventFilter(this); }
+    ~EventCounter() override { m_widget->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == m_type ? 1 : 0;
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    QEvent::Type m_type;
+};
+
+// Four channels on four signals (six registers a tick): the plot paints once
+// a tick, after the tick's last answer; the statistics boxes change their
+// text without laying the window out again or repainting their group box.
+TEST_F(MonitorWindowTest, ATickPaintsThePlotOnceAndTheStatisticsMoveNothingElse)
+{
+    OpenConnected();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+    const MonitorSignal shown[4] = {MonitorSignal::PosCmd, MonitorSignal::RealPos, MonitorSignal::RealVel,
+                                    MonitorSignal::PosError};
+    for (int c = 0; c < 4; ++c)
+        Select(kSignalCombos[static_cast<size_t>(c)], static_cast<int>(shown[c]));
+    long ticks = 0;
+    m_dlg->ReceiveHandler().SetMonitorHook([&](int address) {
+        ticks += address == kRegRealVel ? 1 : 0;  // one answer a tick
+        m_dlg->OnMonitorSample(address);
+    });
+    QWidget* box = m_dlg->GetDlgItem(kCn1Max);
+    QWidget* group = box->parentWidget();
+    const QRect boxGeometry = box->geometry();
+    Click(kMonitor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 10000));
+    QTest::qWait(50);
+
+    EventCounter plotPaints(m_dlg->GetDlgItem(kCurve), QEvent::Paint);
+    EventCounter groupPaints(group, QEvent::Paint);
+    EventCounter boxPaints(box, QEvent::Paint);
+    EventCounter windowLayouts(m_dlg.get(), QEvent::LayoutRequest);
+    EventCounter groupLayouts(group, QEvent::LayoutRequest);
+    const long ticksBefore = ticks;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksBefore + 10; }, 10000));
+    QTest::qWait(50);  // the last tick's answers are in
+    const long tickCount = ticks - ticksBefore;
+    EXPECT_GE(plotPaints.count, tickCount / 2) << "a loaded machine may fold two ticks' updates into one paint";
+    EXPECT_LE(plotPaints.count, tickCount + 1) << "four channels, one paint a tick";
+    EXPECT_GT(boxPaints.count, 0) << "the box shows its new values";
+    EXPECT_EQ(groupPaints.count, 0);
+    EXPECT_EQ(windowLayouts.count, 0);
+    EXPECT_EQ(groupLayouts.count, 0);
+    EXPECT_EQ(box->geometry(), boxGeometry);
+    Click(kMonitor);
+    QTest::qWait(150);
+    EXPECT_EQ(Text(kCn3Max), QString::number(Curve().m_nMax[2])) << "the rows show the last samples";
+    EXPECT_EQ(Text(kCn4Min), QString::number(Curve().m_nMin[3]));
+}
+
 // The plot's own menu: its samples as CSV and its picture as PNG, then the
 // window's items with About last; the files through the file dialog's hook.
 TEST_F(MonitorWindowTest, PlotMenuSavesTheCurvesAsCsvAndThePictureAsPng)
