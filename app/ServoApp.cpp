@@ -32,16 +32,19 @@ int CServoApp::ExitInstance()
     return CWinApp::ExitInstance();
 }
 
-QString CServoApp::MainTitle()
+QString CServoApp::MainTitle(int slaveAddress)
 {
     std::string date;
     std::string time;
     GetBuildDate(date, time);
-    return QString::fromUtf8(kMainTitle) + QString::fromStdString(date);
+    QString title = QString::fromUtf8(kMainTitle) + QString::fromStdString(date);
+    if (slaveAddress != kSlaveAddress)
+        title += QStringLiteral(" - slave %1").arg(slaveAddress);
+    return title;
 }
 
 void CServoApp::SetMainTitle()
 {
     if (m_pMainWnd)
-        m_pMainWnd->SetWindowText(MainTitle());
+        m_pMainWnd->SetWindowText(MainTitle(m_nSlaveAddress));
 }

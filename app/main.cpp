@@ -3,6 +3,7 @@
 //   ardel-servo --port PATH     puts PATH first in the port list (repeatable)
 //   ardel-servo --demo          serves a simulated drive on a pseudo-terminal
 //                               inside this process and lists it first
+//   ardel-servo --help          every option
 #include "app/CommandLine.h"
 #include "app/DriveLink.h"
 #include "app/ServoApp.h"
@@ -31,6 +32,10 @@ int main(int argc, char** argv)
         std::fputs(servo::CommandLineUsage().c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::fputs(servo::CommandLineVersion().c_str(), stdout);
+        return 0;
+    }
 
     // Declared before the link, so that the drive outlives every port object.
     std::unique_ptr<SimDrive> drive;
@@ -41,6 +46,9 @@ int main(int argc, char** argv)
     link.scheduler.SetAnswerTimeoutMs(options.timeoutMs);
 
     CServoApp app(link);
+    // The link takes the address from here once it can address another drive
+    // than 1; until then the caption shows what was asked for.
+    app.m_nSlaveAddress = options.slaveAddress;
     if (options.demo) {
         // Started only once this copy holds the single-instance guard.
         app.m_beforeMainWindow = [&] {
