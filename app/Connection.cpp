@@ -1,7 +1,7 @@
 #include "app/Connection.h"
 
 #include "app/AppTexts.h"
-#include "app/SerialPortEnum.h"
+#include "link/SerialPortEnum.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/MessagePump.h"
 
