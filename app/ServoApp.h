@@ -1,6 +1,7 @@
 #pragma once
 // The application object: refuses a second running copy, runs the main window
 // modally for the whole run, and releases the port and the guard afterwards.
+#include "app/AppSettings.h"
 #include "app/AppTexts.h"
 #include "app/DriveLink.h"
 #include "app/SingleInstanceGuard.h"
@@ -30,6 +31,8 @@ public:
     CSingleInstanceGuard m_hMutex;
     // The drive's address from the command line (--slave).
     int m_nSlaveAddress = kSlaveAddress;
+    // The remembered settings the main window reads and writes; null with --no-settings.
+    CSettingsStore* m_pSettings = nullptr;
 
 private:
     CDriveLink& m_link;

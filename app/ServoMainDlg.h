@@ -3,6 +3,7 @@
 // statistics, gain panel and link state, opens every other dialog, and is the
 // user-interface end of the drive link: it owns the receive handling, is the
 // default target window and alone receives the link notices (address 128).
+#include "app/AppSettings.h"
 #include "app/DriveLink.h"
 #include "app/GainPanel.h"
 #include "app/ServoMainDlgIds.h"
@@ -115,6 +116,15 @@ public:
     // What the screens this window opens use of the link.
     IScreenLink& ScreenLink() { return m_screenLink; }
 
+    // Remembered settings (ServoMainDlgSettings.cpp): read at the start when
+    // set, written when the link comes up and when the window closes. Null:
+    // the window starts as on a first start and remembers nothing.
+    CSettingsStore* m_pSettings = nullptr;
+    void ApplySettings(const AppSettings& settings);
+    AppSettings CurrentSettings() const;
+    void RememberConnectedPort();  // the link came up
+    void SaveSettings();
+
     QIcon m_hIcon;
     int m_nBaudRate = kDefaultBaud;
     bool m_bMonitoring = false;
@@ -174,6 +184,7 @@ private:
     void StartHistory();   // at each start of monitoring
 
     CDriveLink& m_link;
+    AppSettings m_settingsRead;  // as read at the start: kept for what this run did not change
     CReceiveHandler m_receive;
     CScreenLink m_screenLink;
     std::unique_ptr<Ui::ServoMainDlg> m_ui;
