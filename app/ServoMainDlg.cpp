@@ -310,6 +310,7 @@ void CServoMainDlg::RunParameterDialog(CDialog* dlg)
 
 void CServoMainDlg::StopMonitoring()
 {
+    StopRecording();
     m_bMonitoring = false;
     KillTimer(kMonitorTimer);
     SetDlgItemText(kMonitor, Text(kMonitorButtonText));

@@ -10,6 +10,7 @@
 #include "link/DriveRegisters.h"
 #include "link/ReceiveHandler.h"
 #include "link/ScreenLink.h"
+#include "monitor/MonitorRecorder.h"
 #include "monitor/SampleBuffers.h"
 #include "monitor/SampleHistory.h"
 #include "monitor/SignalCatalog.h"
@@ -104,6 +105,14 @@ public:
     bool SavePlotPng();
     // The plot's menu while it is shown (tests look at it), else null.
     QMenu* CurveMenu() const { return m_pCurveMenu; }
+    // "Record to CSV..." of the plot's menu (ServoMainDlgRecord.cpp): every
+    // tick of the running monitor to a file, until monitoring stops; the end
+    // is reported in "Msg Log:".
+    bool StartRecording();
+    void StopRecording();
+    void RecordTick();                       // a tick that queues its reads
+    void RecordSample(MonitorSignal signal);  // its sample is in the register image
+    CMonitorRecorder m_recorder;
     // "Analyze..." of the plot's menu: the analysis view of the history,
     // opened once and shown again; null until then.
     void OpenAnalysis();
