@@ -100,6 +100,11 @@ void CMonitorRecorder::LeftOut(int signal)
 void CMonitorRecorder::WriteRow()
 {
     m_bRowOpen = false;
+    // No answer at all before the next tick or the stop: a lost tick, not a row.
+    if (std::none_of(m_cells.begin(), m_cells.end(), [](const Cell& c) { return c.filled; })) {
+        ++m_nLost;
+        return;
+    }
     std::string row = m_strRowStart;
     for (const Cell& cell : m_cells)
         row += cell.filled ? "," + std::to_string(cell.value) : std::string(",");
@@ -133,7 +138,9 @@ void CMonitorRecorder::Fail(int error)
 
 CMonitorRecorder::Summary CMonitorRecorder::Stop(int64_t nowMs)
 {
-    if (m_bRowOpen && Recording())
+    // A tick whose answers had not begun when the recording ended is neither
+    // a row nor lost: the line was not too slow, the user stopped.
+    if (m_bRowOpen && Recording() && std::any_of(m_cells.begin(), m_cells.end(), [](const Cell& c) { return c.filled; }))
         WriteRow();
     Summary s;
     s.path = m_strPath;

@@ -5,7 +5,8 @@
 // 8601, local, with its offset) and the milliseconds since the recording
 // began. Each row goes to the file (one write, no buffer of ours) as soon as
 // its samples are in, or at the next tick with the missing cells empty, so a
-// program killed later leaves every earlier tick in the file. Qt-free.
+// program killed later leaves every earlier tick in the file. A tick with no
+// sample at all by then counts as lost, as one the busy line skipped. Qt-free.
 #include "monitor/SignalCatalog.h"
 
 #include <array>

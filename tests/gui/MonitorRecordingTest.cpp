@@ -157,9 +157,13 @@ TEST_F(MonitorRecordingTest, ThreeSecondsAtOneHundredMillisecondsAreThirtyRows)
     EXPECT_LE(rows, 31u);
     const QRegularExpression row(QStringLiteral(
         "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,(\\d+),(-?\\d+),(-?\\d+)$"));
+    // The last tick's answers may still be on their way when Stop Monitor is
+    // pressed: its row keeps what came, the rest empty.
+    const QRegularExpression lastRow(QStringLiteral(
+        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,(\\d+),(-?\\d*),(-?\\d*)$"));
     long long previousMs = -1;
     for (size_t i = 1; i < lines.size(); ++i) {
-        const auto match = row.match(QString::fromStdString(lines[i]));
+        const auto match = (i + 1 < lines.size() ? row : lastRow).match(QString::fromStdString(lines[i]));
         ASSERT_TRUE(match.hasMatch()) << i << ": " << lines[i];
         const long long ms = match.captured(1).toLongLong();
         EXPECT_GT(ms, previousMs) << "rows in time order";

@@ -90,31 +90,45 @@ TEST_F(RecorderTest, EachRowIsInTheFileAsSoonAsItsSamplesAre)
     Tick(signals, 5100);
     m_rec.LeftOut(kRealPos);
     m_rec.Sample(kRealVel, 3);
-    // A tick lost to a busy line makes no row; one whose answer never came
-    // is written at the next tick with its cell empty.
+    // A tick lost to a busy line makes no row; one whose answers did not all
+    // come is written at the next tick with their cells empty, one with none
+    // of them is lost too.
     m_rec.LostTick();
     Tick(signals, 5300);
     m_rec.Sample(kRealVel, 4);
     Tick(signals, 5400);
+    m_rec.LeftOut(kRealPos);
     // CN2 switched away from Real Vel: its column is no longer read and the row does not wait for it.
     Tick({kRealPos, kVelCmd, kNone, kRealPos}, 5500);
     m_rec.Sample(kVelCmd, 99);  // no column of its own
     m_rec.Sample(kRealPos, 1);
     const std::vector<std::string> lines = Lines(m_path);
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[2].substr(lines[2].find(',')), ",100,,3,");
     EXPECT_EQ(lines[3].substr(lines[3].find(',')), ",300,,4,");
-    EXPECT_EQ(lines[4].substr(lines[4].find(',')), ",400,,,");
-    EXPECT_EQ(lines[5].substr(lines[5].find(',')), ",500,1,,1");
+    EXPECT_EQ(lines[4].substr(lines[4].find(',')), ",500,1,,1");
 
     Tick(signals, 5600);
+    m_rec.Sample(kRealVel, 8);
     const CMonitorRecorder::Summary s = m_rec.Stop(5650);
     EXPECT_FALSE(m_rec.Recording());
-    EXPECT_EQ(Lines(m_path).size(), 7u) << "Stop writes the open row";
-    EXPECT_EQ(s.rows, 6);
-    EXPECT_EQ(s.lostTicks, 1);
+    ASSERT_EQ(Lines(m_path).size(), 6u) << "Stop writes the open row";
+    EXPECT_EQ(Lines(m_path)[5].substr(Lines(m_path)[5].find(',')), ",600,,8,");
+    EXPECT_EQ(s.rows, 5);
+    EXPECT_EQ(s.lostTicks, 2);
     EXPECT_EQ(s.elapsedMs, 650);
     EXPECT_EQ(s.error, "");
+}
+
+TEST_F(RecorderTest, ATickStoppedBeforeAnyAnswerIsNeitherARowNorLost)
+{
+    const std::array<int, 4> signals = {kRealPos, kNone, kNone, kNone};
+    Start(signals);
+    Tick(signals, 5000);
+    const CMonitorRecorder::Summary s = m_rec.Stop(5010);
+    EXPECT_EQ(Lines(m_path).size(), 1u);
+    EXPECT_EQ(s.rows, 0);
+    EXPECT_EQ(s.lostTicks, 0) << "the line kept up; the user stopped";
 }
 
 TEST_F(RecorderTest, AFileThatCannotBeWrittenSaysWhy)
