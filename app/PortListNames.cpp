@@ -24,7 +24,9 @@ protected:
         const QString names = index.data(kNamesRole).toString();
         if (names.isEmpty())
             return;
-        option->text += QStringLiteral("  ") + QString(names).replace(QLatin1Char('\n'), QChar::LineSeparator);
+        // The second line indented, so that it reads as part of the entry above.
+        option->text += QStringLiteral("  ") +
+                        QString(names).replace(QLatin1String("\n"), QString(QChar::LineSeparator) + QStringLiteral("      "));
         option->features |= QStyleOptionViewItem::WrapText;  // the by-id name on a line of its own
     }
 };
