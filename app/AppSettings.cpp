@@ -52,8 +52,8 @@ int IntFrom(const QSettings& s, const QString& key, int fallback)
 }  // namespace
 
 CSettingsStore::CSettingsStore()
-    : m_pSettings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                              QStringLiteral("ardel"), QStringLiteral("ardel-servo")))
+    : m_pSettings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ardel"),
+                                              QStringLiteral("ardel-servo")))
 {
 }
 
@@ -83,7 +83,8 @@ AppSettings CSettingsStore::Load() const
     }
     if (const int ms = IntFrom(s, QStringLiteral("monitor/windowMs"), a.windowMs); Listed(monitor::kWindowMs, ms))
         a.windowMs = ms;
-    if (const int ms = IntFrom(s, QStringLiteral("monitor/sampleMs"), a.samplePeriodMs); Listed(monitor::kSamplePeriodMs, ms))
+    if (const int ms = IntFrom(s, QStringLiteral("monitor/sampleMs"), a.samplePeriodMs);
+        Listed(monitor::kSamplePeriodMs, ms))
         a.samplePeriodMs = ms;
     a.geometry = s.value(QStringLiteral("window/geometry")).toByteArray();
     return a;

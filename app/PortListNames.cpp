@@ -25,8 +25,9 @@ protected:
         if (names.isEmpty())
             return;
         // The second line indented, so that it reads as part of the entry above.
-        option->text += QStringLiteral("  ") +
-                        QString(names).replace(QLatin1String("\n"), QString(QChar::LineSeparator) + QStringLiteral("      "));
+        option->text +=
+            QStringLiteral("  ") +
+            QString(names).replace(QLatin1String("\n"), QString(QChar::LineSeparator) + QStringLiteral("      "));
         option->features |= QStyleOptionViewItem::WrapText;  // the by-id name on a line of its own
     }
 };
@@ -58,6 +59,7 @@ void ShowAdapterNames(QComboBox* ports, const std::string& root)
     QAbstractItemView* list = ports->view();
     if (auto* rows = qobject_cast<QListView*>(list))
         rows->setUniformItemSizes(false);  // an entry with a by-id name takes two lines
-    const int widest = list->sizeHintForColumn(0) + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    const int widest =
+        list->sizeHintForColumn(0) + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
     list->setMinimumWidth(widest);
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 struct SerialAdapter {
-    std::string path;          // the device to open: "/dev/ttyUSB0"
-    std::string byIdPath;      // "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZQ5-if00-port0", or ""
+    std::string path;      // the device to open: "/dev/ttyUSB0"
+    std::string byIdPath;  // "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZQ5-if00-port0", or ""
     // The USB device's own strings; each "" when not USB or not given.
     std::string product;       // "FT232R USB UART"
     std::string manufacturer;  // "FTDI"

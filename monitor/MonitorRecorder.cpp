@@ -18,8 +18,7 @@ CMonitorRecorder::~CMonitorRecorder()
 }
 
 bool CMonitorRecorder::Start(const std::string& path, const std::array<int, 4>& channelSignals,
-                             const std::array<std::string, 4>& labels, int periodMs, int64_t nowMs,
-                             std::string& error)
+                             const std::array<std::string, 4>& labels, int periodMs, int64_t nowMs, std::string& error)
 {
     if (m_nFd >= 0)
         ::close(m_nFd);
@@ -140,7 +139,8 @@ CMonitorRecorder::Summary CMonitorRecorder::Stop(int64_t nowMs)
 {
     // A tick whose answers had not begun when the recording ended is neither
     // a row nor lost: the line was not too slow, the user stopped.
-    if (m_bRowOpen && Recording() && std::any_of(m_cells.begin(), m_cells.end(), [](const Cell& c) { return c.filled; }))
+    if (m_bRowOpen && Recording() &&
+        std::any_of(m_cells.begin(), m_cells.end(), [](const Cell& c) { return c.filled; }))
         WriteRow();
     Summary s;
     s.path = m_strPath;
@@ -181,9 +181,9 @@ std::string RecordingReport(const CMonitorRecorder::Summary& s)
         report += ", then the file could not be written (" + s.error + "): the recording stopped there";
     if (s.lostTicks > 0 && s.periodMs > 0) {
         const double seconds = static_cast<double>(std::max<int64_t>(s.elapsedMs, 1)) / 1000.0;
-        std::snprintf(text, sizeof text, "; the line could not keep %d ms: lost %lld of %lld ticks, %.1f rows/s instead of %.1f",
-                      s.periodMs, s.lostTicks, s.lostTicks + s.rows, static_cast<double>(s.rows) / seconds,
-                      1000.0 / s.periodMs);
+        std::snprintf(
+            text, sizeof text, "; the line could not keep %d ms: lost %lld of %lld ticks, %.1f rows/s instead of %.1f",
+            s.periodMs, s.lostTicks, s.lostTicks + s.rows, static_cast<double>(s.rows) / seconds, 1000.0 / s.periodMs);
         report += text;
     }
     return report;

@@ -36,7 +36,11 @@ public:
     // clock): the previous row is written if still open, and a new one begins.
     void Tick(const std::array<int, 4>& channelSignals, int64_t nowMs, WallClock::time_point wall);
     // A tick that found the line still busy: no row.
-    void LostTick() { if (Recording()) ++m_nLost; }
+    void LostTick()
+    {
+        if (Recording())
+            ++m_nLost;
+    }
     // A sample of `signal`; LeftOut for one that could not be formed (its cells stay empty).
     void Sample(int signal, int32_t value);
     void LeftOut(int signal);

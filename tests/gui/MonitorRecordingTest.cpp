@@ -170,8 +170,7 @@ TEST_F(MonitorRecordingTest, ThreeSecondsAtOneHundredMillisecondsAreThirtyRows)
         previousMs = ms;
     }
     EXPECT_LE(previousMs, 3100);
-    EXPECT_EQ(m_dlg->GetDlgItemText(kMsgLog).toStdString(),
-              "Recorded " + std::to_string(rows) + " rows to " + file)
+    EXPECT_EQ(m_dlg->GetDlgItemText(kMsgLog).toStdString(), "Recorded " + std::to_string(rows) + " rows to " + file)
         << "the simulated drive keeps the period: no lost ticks to report";
     EXPECT_TRUE(m_boxes.Texts().empty());
 }

@@ -105,10 +105,10 @@ TEST(SettingsStoreTest, AValueItCannotUseReadsAsAFirstStart)
         const char* value;
     };
     const Case cases[] = {
-        {"link/baud", "12345"},           {"link/baud", "fast"},          {"link/timeoutMs", "0"},
-        {"link/timeoutMs", "60001"},      {"monitor/CN1/signal", "Nope"}, {"monitor/CN1/colour", "#12345"},
-        {"monitor/CN1/colour", "blau"},   {"monitor/CN1/width", "0"},     {"monitor/CN1/width", "6"},
-        {"monitor/windowMs", "4000"},     {"monitor/sampleMs", "50"},     {"monitor/sampleMs", ""},
+        {"link/baud", "12345"},         {"link/baud", "fast"},          {"link/timeoutMs", "0"},
+        {"link/timeoutMs", "60001"},    {"monitor/CN1/signal", "Nope"}, {"monitor/CN1/colour", "#12345"},
+        {"monitor/CN1/colour", "blau"}, {"monitor/CN1/width", "0"},     {"monitor/CN1/width", "6"},
+        {"monitor/windowMs", "4000"},   {"monitor/sampleMs", "50"},     {"monitor/sampleMs", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);

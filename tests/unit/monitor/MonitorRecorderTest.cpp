@@ -152,7 +152,8 @@ TEST(RecordingReportTest, SaysRowsAndWhenTicksWereLostTheRate)
         {{"run.csv", 30, 0, 3000, 100, ""}, "Recorded 30 rows to run.csv"},
         {{"run.csv", 1, 0, 100, 100, ""}, "Recorded 1 row to run.csv"},
         {{"run.csv", 15, 15, 3000, 100, ""},
-         "Recorded 15 rows to run.csv; the line could not keep 100 ms: lost 15 of 30 ticks, 5.0 rows/s instead of 10.0"},
+         "Recorded 15 rows to run.csv; the line could not keep 100 ms: lost 15 of 30 ticks, 5.0 rows/s instead of "
+         "10.0"},
         {{"run.csv", 4, 0, 900, 200, "No space left on device"},
          "Recorded 4 rows to run.csv, then the file could not be written (No space left on device): the recording "
          "stopped there"},
