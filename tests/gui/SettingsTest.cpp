@@ -5,6 +5,8 @@
 // without --no-settings.
 #include "app/AppSettings.h"
 #include "app/Connection.h"
+#include "app/PortConfigDlg.h"
+#include "app/PortConfigDlgIds.h"
 #include "app/ServoApp.h"
 #include "app/ServoMainDlg.h"
 #include "app/ServoMainDlgIds.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QSettings>
 #include <QTest>
@@ -298,6 +301,37 @@ TEST_F(SettingsWindowTest, TheWindowSavesWhatTheUserSetAndTheNextStartShowsIt)
     EXPECT_EQ(Combo(kSampleTime)->currentIndex(), 2);
     EXPECT_EQ(m_link->registry.Find(m_path)->Baud(), 19200);
     EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(SettingsWindowTest, APortConnectedInPortConfigIsRememberedWithItsRate)
+{
+    StartDrive();
+    const QString file = QString::fromStdString(m_dir.Path("dialog.conf"));
+    OpenWindow(Store(file));
+    ASSERT_EQ(CSettingsStore(file).Load().baud, 57600);
+
+    // Disconnect, choose 19200, Connect: the link comes up at that rate.
+    bool connected = false;
+    guitest::ActWhen inDialog(
+        [] { return guitest::FindVisibleWindow<CPortConfigDlg>() != nullptr; },
+        [&] {
+            CPortConfigDlg* dlg = guitest::FindVisibleWindow<CPortConfigDlg>();
+            auto click = [dlg](int id) {
+                QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->GetDlgItem(id)), Qt::LeftButton);
+            };
+            click(PortConfigIds::kDisconnect);
+            qobject_cast<QComboBox*>(dlg->GetDlgItem(PortConfigIds::kBaud))->setCurrentIndex(1);
+            click(PortConfigIds::kConnect);
+            connected =
+                QTest::qWaitFor([&] { return dlg->GetDlgItemText(PortConfigIds::kLinkState) == "Connected"; }, 5000);
+            click(PortConfigIds::kExit);
+        });
+    m_dlg->OnPortControl();
+    ASSERT_TRUE(inDialog.Done());
+    ASSERT_TRUE(connected);
+    const AppSettings saved = CSettingsStore(file).Load();
+    EXPECT_EQ(saved.port, m_path);
+    EXPECT_EQ(saved.baud, 19200);
 }
 
 // The program as a user starts it, with a settings directory of its own.
