@@ -1,7 +1,7 @@
 #include "app/Connection.h"
 
 #include "app/AppTexts.h"
-#include "app/SerialPortEnum.h"
+#include "link/SerialPortEnum.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/MessagePump.h"
 
@@ -67,6 +67,14 @@ int EnumSerialPorts(CDriveLink& link, const std::vector<std::string>& systemPort
     };
     for (const std::string& name : link.preferredPorts)
         add(name);
+    // Only a device there now: one gone since, or a pseudo-terminal of an
+    // earlier run, is not opened in place of the first port found.
+    if (!link.rememberedPort.empty()) {
+        const std::string remembered = DeviceIdentity(link.rememberedPort);
+        for (const std::string& name : systemPorts)
+            if (DeviceIdentity(name) == remembered)
+                add(link.rememberedPort);
+    }
     for (const std::string& name : systemPorts)
         add(name);
     return static_cast<int>(link.portList.size());
@@ -96,14 +104,14 @@ void RefreshPortList(CDriveLink& link)
     }
 }
 
-StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow)
+StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow, int baud)
 {
     if (EnumSerialPorts(link) == 0) {
         ShowMessageBox(kNotFoundPortText);
         return StartupResult::NoPort;
     }
     link.state.SetLinkFlag(0);
-    if (!OpenAndStartPort(link, 0, kDefaultBaud, kStartupLineMode, mainWindow)) {
+    if (!OpenAndStartPort(link, 0, baud, kStartupLineMode, mainWindow)) {
         ShowMessageBox(CanNotOpenMessage(link, kCanNotOpenPortText));
         return StartupResult::OpenFailed;
     }

@@ -2,12 +2,13 @@
 // Bringing the drive link up and down: shared by the main window's start-up
 // connection and the Port Config dialog. User-interface thread only.
 #include "app/DriveLink.h"
+#include "link/DriveRegisters.h"
 #include "platform/core/WindowMessages.h"
 
 #include <string>
 
-// Fills link.portList (preferred names first, then the machine's serial
-// ports); returns how many names it holds. With ARDEL_NO_SYSTEM_PORTS set in
+// Fills link.portList (preferred names first, then the remembered port if the
+// machine lists it, then the machine's serial ports); returns how many names it holds. With ARDEL_NO_SYSTEM_PORTS set in
 // the environment only the preferred names are listed.
 int EnumSerialPorts(CDriveLink& link);
 // The same with the machine's ports given: preferred names first, then
@@ -20,10 +21,11 @@ enum class StartupResult { NoPort, OpenFailed, Opened };
 // port in use; a port in use that is no longer found stays listed.
 void RefreshPortList(CDriveLink& link);
 
-// The start-up connection: enumerate, open entry 0 at 57600 8N1 with line mode
-// 2, name `mainWindow` as the byte receiver, start the poll worker and queue the
-// link check at cursor 128. Shows "Not Found Port" / "Can not Open Port".
-StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow);
+// The start-up connection: enumerate, open entry 0 at `baud` (57600 on a first
+// start) 8N1 with line mode 2, name `mainWindow` as the byte receiver, start the
+// poll worker and queue the link check at cursor 128. Shows "Not Found Port" /
+// "Can not Open Port".
+StartupResult StartupConnect(CDriveLink& link, WindowHandle mainWindow, int baud = kDefaultBaud);
 
 // Opens (or shares) port `index` with `baud` and `lineMode` and makes it the
 // selected port; on success names `notifyWindow`, sets the poll-run flag and

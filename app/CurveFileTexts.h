@@ -11,3 +11,9 @@ inline constexpr char kPlotFilter[] = "PNG images (*.png);;All files (*)";
 inline constexpr char kSuggestedCurvesName[] = "curves.csv";
 inline constexpr char kSuggestedPlotName[] = "plot.png";
 inline constexpr char kCannotWriteText[] = "Cannot write %1.";
+
+// Recording a running monitor.
+inline constexpr char kRecordCsvItem[] = "Record to CSV...";
+inline constexpr char kRecordCsvCaption[] = "Record to CSV";
+inline constexpr char kSuggestedRecordName[] = "monitor.csv";
+inline constexpr char kRecordingToText[] = "Recording to %1 until Stop Monitor";

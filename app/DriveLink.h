@@ -28,4 +28,7 @@ struct CDriveLink {
     int selectedPort = 0;
     // Names put first in the port list (command line, demo drive).
     std::vector<std::string> preferredPorts;
+    // The port that connected last time (remembered settings): listed right
+    // after the preferred names, so tried first, when the machine lists it.
+    std::string rememberedPort;
 };

@@ -3,6 +3,7 @@
 #include "app/AppTexts.h"
 #include "app/Connection.h"
 #include "app/PortConfigDlgIds.h"
+#include "app/PortListNames.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/MessagePump.h"
 #include "ui_PortConfigDlg.h"
@@ -80,6 +81,7 @@ bool CPortConfigDlg::OnInitDialog()
     ports->clear();
     for (const std::string& name : m_link.portList)
         ports->addItem(QString::fromStdString(name));
+    ShowAdapterNames(ports, m_strSystemRoot);
     if (!m_link.portList.empty())
         ports->setCurrentIndex(m_link.selectedPort < ports->count() ? m_link.selectedPort : -1);
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace Ui {
 class PortConfigDlg;
@@ -27,6 +28,8 @@ public:
     // Set by the opener: called whenever this dialog opens or closes the port
     // or ends a link check, so that the opener's status fields follow at once.
     std::function<void()> m_onLinkChanged;
+    // Where the adapters' names are read (sysfs and /dev below it); tests give a fake tree.
+    std::string m_strSystemRoot = "/";
 
     void OnConnect();
     void OnDisconnect();

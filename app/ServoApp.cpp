@@ -19,6 +19,7 @@ bool CServoApp::InitInstance()
         return false;
 
     CServoMainDlg dlg(m_link);
+    dlg.m_pSettings = m_pSettings;
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;
@@ -32,16 +33,19 @@ int CServoApp::ExitInstance()
     return CWinApp::ExitInstance();
 }
 
-QString CServoApp::MainTitle()
+QString CServoApp::MainTitle(int slaveAddress)
 {
     std::string date;
     std::string time;
     GetBuildDate(date, time);
-    return QString::fromUtf8(kMainTitle) + QString::fromStdString(date);
+    QString title = QString::fromUtf8(kMainTitle) + QString::fromStdString(date);
+    if (slaveAddress != kSlaveAddress)
+        title += QStringLiteral(" - slave %1").arg(slaveAddress);
+    return title;
 }
 
 void CServoApp::SetMainTitle()
 {
     if (m_pMainWnd)
-        m_pMainWnd->SetWindowText(MainTitle());
+        m_pMainWnd->SetWindowText(MainTitle(m_nSlaveAddress));
 }

@@ -129,10 +129,13 @@ bool CServoMainDlg::OnInitDialog()
         }
     }
 
+    if (m_pSettings)
+        ApplySettings(m_pSettings->Load());
+
     EnableLinkControls(false);
     InstallLinkEventHooks();
 
-    switch (StartupConnect(m_link, GetSafeHwnd())) {
+    switch (StartupConnect(m_link, GetSafeHwnd(), m_nBaudRate)) {
     case StartupResult::Opened:
         SetDlgItemText(kPortState, Text(kPortOpenStartup));
         break;
@@ -272,6 +275,7 @@ LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
     if (m_link.state.LinkFlag() == 1) {
         ShowLinkFields();
         EnableLinkControls(true);
+        RememberConnectedPort();
         return 0;
     }
 
@@ -306,6 +310,7 @@ void CServoMainDlg::RunParameterDialog(CDialog* dlg)
 
 void CServoMainDlg::StopMonitoring()
 {
+    StopRecording();
     m_bMonitoring = false;
     KillTimer(kMonitorTimer);
     SetDlgItemText(kMonitor, Text(kMonitorButtonText));
@@ -439,6 +444,7 @@ void CServoMainDlg::OnClose()
 
 void CServoMainDlg::OnDestroy()
 {
+    SaveSettings();
     KillTimer(kMonitorTimer);
     m_link.state.SetLinkFlag(0);
     m_link.state.SetPollRun(0);

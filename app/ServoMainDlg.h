@@ -3,6 +3,7 @@
 // statistics, gain panel and link state, opens every other dialog, and is the
 // user-interface end of the drive link: it owns the receive handling, is the
 // default target window and alone receives the link notices (address 128).
+#include "app/AppSettings.h"
 #include "app/DriveLink.h"
 #include "app/GainPanel.h"
 #include "app/ServoMainDlgIds.h"
@@ -10,6 +11,7 @@
 #include "link/DriveRegisters.h"
 #include "link/ReceiveHandler.h"
 #include "link/ScreenLink.h"
+#include "monitor/MonitorRecorder.h"
 #include "monitor/MonitorTick.h"
 #include "monitor/SampleBuffers.h"
 #include "monitor/SampleHistory.h"
@@ -107,6 +109,14 @@ public:
     bool SavePlotPng();
     // The plot's menu while it is shown (tests look at it), else null.
     QMenu* CurveMenu() const { return m_pCurveMenu; }
+    // "Record to CSV..." of the plot's menu (ServoMainDlgRecord.cpp): every
+    // tick of the running monitor to a file, until monitoring stops; the end
+    // is reported in "Msg Log:".
+    bool StartRecording();
+    void StopRecording();
+    void RecordTick();                       // a tick that queues its reads
+    void RecordSample(MonitorSignal signal);  // its sample is in the register image
+    CMonitorRecorder m_recorder;
     // "Analyze..." of the plot's menu: the analysis view of the history,
     // opened once and shown again; null until then.
     void OpenAnalysis();
@@ -118,6 +128,15 @@ public:
     CReceiveHandler& ReceiveHandler() { return m_receive; }
     // What the screens this window opens use of the link.
     IScreenLink& ScreenLink() { return m_screenLink; }
+
+    // Remembered settings (ServoMainDlgSettings.cpp): read at the start when
+    // set, written when the link comes up and when the window closes. Null:
+    // the window starts as on a first start and remembers nothing.
+    CSettingsStore* m_pSettings = nullptr;
+    void ApplySettings(const AppSettings& settings);
+    AppSettings CurrentSettings() const;
+    void RememberConnectedPort();  // the link came up
+    void SaveSettings();
 
     QIcon m_hIcon;
     int m_nBaudRate = kDefaultBaud;
@@ -180,6 +199,7 @@ private:
     void StartHistory();   // at each start of monitoring
 
     CDriveLink& m_link;
+    AppSettings m_settingsRead;  // as read at the start: kept for what this run did not change
     CReceiveHandler m_receive;
     CScreenLink m_screenLink;
     std::unique_ptr<Ui::ServoMainDlg> m_ui;

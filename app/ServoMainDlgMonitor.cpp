@@ -69,6 +69,8 @@ void CServoMainDlg::ShowCurveMenu(const QPoint& globalPos)
     menu.addAction(QString::fromUtf8(kSaveCurvesItem), this, [this] { SaveCurvesCsv(); });
     menu.addAction(QString::fromUtf8(kSavePlotItem), this, [this] { SavePlotPng(); });
     menu.addSeparator();
+    menu.addAction(QString::fromUtf8(kRecordCsvItem), this, [this] { StartRecording(); })
+        ->setEnabled(m_bMonitoring && !m_recorder.Recording());
     menu.addAction(QString::fromUtf8(kAnalyzeItem), this, [this] { OpenAnalysis(); })->setEnabled(!m_history.Empty());
     if (m_pSysMenu) {
         menu.addSeparator();
@@ -219,8 +221,11 @@ void CServoMainDlg::OnTimer(int id)
 void CServoMainDlg::OnMonitorTick()
 {
     // A request still awaiting its answer: this tick is lost, no catch-up.
-    if (!m_screenLink.BusFree() || !m_pCurve)
+    if (!m_screenLink.BusFree() || !m_pCurve) {
+        m_recorder.LostTick();
         return;
+    }
+    RecordTick();
     ShowTick();  // what an answer that never came left unshown
     monitor::QueueSampleReads(m_pCurve->m_nSignal, [this](int address) {
         m_tick.Expect(address);
@@ -236,7 +241,9 @@ void CServoMainDlg::OnMonitorSample(int address)
     const SignalInfo& info = SignalAt(static_cast<int>(SignalSampledAt(address)));
     if (info.second >= 0 && !m_receive.ReadTogether(info.first, info.second)) {
         ++m_nTornPairs;  // lost, as a lost tick is
+        m_recorder.LeftOut(static_cast<int>(info.signal));
     } else {
+        RecordSample(info.signal);
         SampleStatistics stats;
         const int64_t sinceStartMs = (SteadyClock::Instance().Now() - m_nMonitorStartNs) / 1'000'000;
         if (TakeMonitorSample(address, m_receive.RegisterImageData(), m_nPoints, m_signalBuffers, *m_pCurve, stats,

@@ -3,6 +3,8 @@
 //   ardel-servo --port PATH     puts PATH first in the port list (repeatable)
 //   ardel-servo --demo          serves a simulated drive on a pseudo-terminal
 //                               inside this process and lists it first
+//   ardel-servo --help          every option
+#include "app/AppSettings.h"
 #include "app/CommandLine.h"
 #include "app/DriveLink.h"
 #include "app/ServoApp.h"
@@ -31,16 +33,31 @@ int main(int argc, char** argv)
         std::fputs(servo::CommandLineUsage().c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::fputs(servo::CommandLineVersion().c_str(), stdout);
+        return 0;
+    }
 
     // Declared before the link, so that the drive outlives every port object.
     std::unique_ptr<SimDrive> drive;
     std::unique_ptr<SimDriveServer> server;
 
+    // Only the main window writes them, so a copy refused at start writes nothing.
+    std::unique_ptr<CSettingsStore> settings;
+    if (!options.noSettings)
+        settings = std::make_unique<CSettingsStore>();
+
     CDriveLink link(QtMessageSink::Instance());
     link.preferredPorts = options.ports;
-    link.scheduler.SetAnswerTimeoutMs(options.timeoutMs);
+    // A --timeout given wins over the one remembered.
+    link.scheduler.SetAnswerTimeoutMs(options.timeoutGiven || !settings ? options.timeoutMs
+                                                                       : settings->Load().timeoutMs);
 
     CServoApp app(link);
+    // The link takes the address from here once it can address another drive
+    // than 1; until then the caption shows what was asked for.
+    app.m_nSlaveAddress = options.slaveAddress;
+    app.m_pSettings = settings.get();
     if (options.demo) {
         // Started only once this copy holds the single-instance guard.
         app.m_beforeMainWindow = [&] {

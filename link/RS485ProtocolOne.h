@@ -44,6 +44,7 @@ public:
     void SetHangUpHandler(std::function<void()> handler) { m_port.SetHangUpHandler(std::move(handler)); }
 
     const std::string& Name() const { return m_strPortName; }
+    int Baud() const { return m_nBaud; }  // as last opened or restarted
     int UseCount() const { return m_nUseCount; }
     void AddUser() { ++m_nUseCount; }
     int DropUser() { return --m_nUseCount; }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace servo;
@@ -17,6 +18,9 @@ struct CommandLineCase {
     bool help;
     const char* error;
     int timeoutMs = 100;
+    int slave = 1;
+    bool noSettings = false;
+    bool version = false;
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
@@ -35,6 +39,12 @@ TEST_P(CommandLineTest, Parses)
         EXPECT_EQ(options.demo, c.demo);
         EXPECT_EQ(options.help, c.help);
         EXPECT_EQ(options.timeoutMs, c.timeoutMs);
+        EXPECT_EQ(options.timeoutGiven, std::any_of(c.args.begin(), c.args.end(), [](const char* a) {
+                      return std::string(a).rfind("--timeout", 0) == 0;
+                  }));
+        EXPECT_EQ(options.slaveAddress, c.slave);
+        EXPECT_EQ(options.noSettings, c.noSettings);
+        EXPECT_EQ(options.version, c.version);
     }
 }
 
@@ -57,12 +67,29 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"--timeout", "450", "--demo"}, true, {}, true, false, "", 450},
         CommandLineCase{{"--timeout", "0"}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
         CommandLineCase{{"--timeout", "12x"}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
-        CommandLineCase{{"--timeout"}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"}));
+        CommandLineCase{{"--timeout"}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
+        // --opt=value for every option that takes a value, and the options added later.
+        CommandLineCase{{"--timeout=450"}, true, {}, false, false, "", 450},
+        CommandLineCase{{"--timeout=100"}, true, {}, false, false, "", 100},
+        CommandLineCase{{"--timeout="}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
+        CommandLineCase{{"--timeout", "60001"}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
+        CommandLineCase{{"--slave", "5"}, true, {}, false, false, "", 100, 5},
+        CommandLineCase{{"--slave=247", "--demo"}, true, {}, true, false, "", 100, 247},
+        CommandLineCase{{"--slave", "1"}, true, {}, false, false, "", 100, 1},
+        CommandLineCase{{"--slave", "0"}, false, {}, false, false, "--slave needs an address from 1 to 247"},
+        CommandLineCase{{"--slave", "248"}, false, {}, false, false, "--slave needs an address from 1 to 247"},
+        CommandLineCase{{"--slave", "5x"}, false, {}, false, false, "--slave needs an address from 1 to 247"},
+        CommandLineCase{{"--slave", "-3"}, false, {}, false, false, "--slave needs an address from 1 to 247"},
+        CommandLineCase{{"--slave"}, false, {}, false, false, "--slave needs an address from 1 to 247"},
+        CommandLineCase{{"--no-settings", "--port=/dev/ttyUSB2"}, true, {"/dev/ttyUSB2"}, false, false, "", 100, 1, true},
+        CommandLineCase{{"--version"}, true, {}, false, false, "", 100, 1, false, true},
+        CommandLineCase{{"--verbose=3"}, false, {}, false, false, "unknown option '--verbose=3'"},
+        CommandLineCase{{"--demo=1"}, false, {}, false, false, "--demo takes no value"}));
 
 TEST(CommandLineUsageTest, NamesEveryOption)
 {
     const std::string usage = CommandLineUsage();
-    for (const char* option : {"--port PATH", "--demo", "--help"})
+    for (const char* option : {"--port PATH", "--demo", "--help", "--version", "--timeout MS", "--slave N", "--no-settings"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -1,5 +1,5 @@
 // Serial port enumeration on a fake /sys/class/tty tree.
-#include "app/SerialPortEnum.h"
+#include "link/SerialPortEnum.h"
 
 #include <gtest/gtest.h>
 

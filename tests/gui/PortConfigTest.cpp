@@ -8,10 +8,13 @@
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
 #include "PortConfigTestSupport.h"
+#include "support/FakeSysfs.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -29,9 +32,10 @@ class PortConfigTest : public LinkFixture {
 protected:
     // Runs a fresh dialog modally, as "Port Control" does; `script` runs in its
     // loop, then "Exit" closes it. Returns the dialog's result.
-    int RunDialog(const std::function<void(CPortConfigDlg&)>& script)
+    int RunDialog(const std::function<void(CPortConfigDlg&)>& script, const std::string& systemRoot = "/")
     {
         CPortConfigDlg dlg(m_link);
+        dlg.m_strSystemRoot = systemRoot;
         bool ran = false;
         QTimer::singleShot(0, &dlg, [&] {
             script(dlg);
@@ -103,6 +107,43 @@ TEST_F(PortConfigTest, ConnectRunsTheLinkCheckAndDisconnectReleasesThePort)
         EXPECT_EQ(m_link.state.CurrentPort(), nullptr);
     });
     EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(PortConfigTest, PortListNamesEachAdapterAndOpensItsPath)
+{
+    fakesys::FakeSysfsTree machine;
+    machine.AddTwoAdapters();
+    UsePorts({"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS0"});
+    BoxRecorder boxes;
+    RunDialog(
+        [&](CPortConfigDlg& dlg) {
+            auto* ports = qobject_cast<QComboBox*>(dlg.GetDlgItem(kPort));
+            ASSERT_EQ(ports->count(), 3);
+            // The entries stay the paths: the edit field shows one, Connect opens it.
+            EXPECT_EQ(ports->itemText(0), QStringLiteral("/dev/ttyUSB0"));
+            EXPECT_EQ(ports->itemText(1), QStringLiteral("/dev/ttyACM0"));
+            EXPECT_EQ(ports->currentText(), QStringLiteral("/dev/ttyUSB0"));
+
+            EXPECT_EQ(ports->itemData(0, Qt::ToolTipRole).toString().toStdString(),
+                      "/dev/ttyUSB0\nFT232R USB UART (FTDI, serial A10KZQ5)\n"
+                      "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZQ5-if00-port0");
+            EXPECT_EQ(ports->itemData(1, Qt::ToolTipRole).toString().toStdString(),
+                      "/dev/ttyACM0\nUSB Serial (QinHeng Electronics, USB port 1-3.4)\n"
+                      "/dev/serial/by-id/usb-1a86_USB_Serial-if00");
+            EXPECT_FALSE(ports->itemData(2, Qt::ToolTipRole).isValid()) << "an on-board UART has no names";
+            // The list that drops down draws the names beside the path and is wide enough for them.
+            const QFontMetrics metrics(ports->view()->font());
+            const int line = metrics.horizontalAdvance(QStringLiteral("/dev/ttyUSB0  FT232R USB UART (FTDI, serial A10KZQ5)"));
+            EXPECT_GE(ports->view()->sizeHintForColumn(0), line);
+            EXPECT_GE(ports->view()->minimumWidth(), line);
+            EXPECT_GT(ports->view()->sizeHintForIndex(ports->model()->index(0, 0)).height(),
+                      ports->view()->sizeHintForIndex(ports->model()->index(2, 0)).height())
+                << "the by-id name goes on a line of its own";
+
+            Click(dlg, kConnect);
+            EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Can not open Port\n/dev/ttyUSB0: no such device"});
+        },
+        machine.Root());
 }
 
 TEST_F(PortConfigTest, ConnectThatCannotStartShowsItsMessageAndNothingElse)

@@ -64,6 +64,13 @@ TEST(MainTitleTest, IsTheTitleTwoBlanksAndTheBuildDate)
     EXPECT_GE(match.captured(3).toInt(), 1);
 }
 
+TEST(MainTitleTest, NamesADriveAtAnotherAddressThanOne)
+{
+    EXPECT_EQ(CServoApp::MainTitle(1), CServoApp::MainTitle());
+    EXPECT_EQ(CServoApp::MainTitle(5), CServoApp::MainTitle() + QStringLiteral(" - slave 5"));
+    EXPECT_EQ(CServoApp::MainTitle(247), CServoApp::MainTitle() + QStringLiteral(" - slave 247"));
+}
+
 // Each test gets a lock directory of its own.
 class GuardTest : public ::testing::Test {
 protected:

@@ -1,4 +1,4 @@
-#include "app/SerialPortEnum.h"
+#include "link/SerialPortEnum.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,0 +1,204 @@
+// "Record to CSV..." on the main window against the simulated drive: the
+// plot's menu offers it while monitoring runs, every tick of a recording
+// lands in the file until "Stop Monitor", and the end is told in "Msg Log:".
+#include "app/ServoMainDlg.h"
+#include "app/ServoMainDlgIds.h"
+#include "monitor/CurveCtrl.h"
+#include "platform/core/FileDialog.h"
+#include "platform/qt/QtMessageSink.h"
+#include "sim/SimDrive.h"
+#include "sim/SimDriveServer.h"
+
+#include "GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace MainIds;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class MonitorRecordingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/ardel-recording-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+        m_previous = SetFileDialogHandler(
+            [this](FileDialogMode mode, const std::string& caption, const std::string&, const std::string& suggested) {
+                EXPECT_EQ(mode, FileDialogMode::Save);
+                m_asked.push_back(caption + " / " + suggested);
+                return m_dir + "/" + suggested;
+            });
+    }
+    void TearDown() override
+    {
+        SetFileDialogHandler(m_previous);
+        if (m_dlg)
+            m_dlg->DestroyWindow();
+        m_dlg.reset();
+        m_link.reset();
+        m_server.reset();
+        std::filesystem::remove_all(m_dir);
+    }
+
+    void OpenConnected()
+    {
+        m_server = std::make_unique<SimDriveServer>(m_drive);
+        const std::string path = m_server->OpenPty();
+        ASSERT_FALSE(path.empty());
+        m_server->Start();
+        m_link->preferredPorts = {path};
+        m_dlg = std::make_unique<CServoMainDlg>(*m_link);
+        m_boxes.Watch(m_dlg.get());
+        ASSERT_TRUE(m_dlg->Create());
+        m_dlg->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->GetDlgItemText(kLinkState) == "Connected"; }, 5000));
+    }
+    void Select(int comboId, MonitorSignal s)
+    {
+        qobject_cast<QComboBox*>(m_dlg->GetDlgItem(comboId))->setCurrentIndex(static_cast<int>(s));
+    }
+    void Click(int id) { QTest::mouseClick(qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(id)), Qt::LeftButton); }
+
+    // Opens the plot's menu; with `choose`, triggers "Record to CSV...". Returns whether the item was enabled.
+    bool RecordItem(bool choose)
+    {
+        bool enabled = false;
+        bool found = false;
+        guitest::ActWhen whenShown([&] { return m_dlg->CurveMenu() != nullptr; },
+                                   [&] {
+                                       QMenu* menu = m_dlg->CurveMenu();
+                                       for (QAction* a : menu->actions()) {
+                                           if (a->text() != "Record to CSV...")
+                                               continue;
+                                           found = true;
+                                           enabled = a->isEnabled();
+                                           menu->close();
+                                           if (choose && enabled)
+                                               a->trigger();
+                                           return;
+                                       }
+                                       menu->close();
+                                   });
+        QWidget* plot = m_dlg->GetDlgItem(kCurve);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(30, 30), plot->mapToGlobal(QPoint(30, 30)));
+        QApplication::sendEvent(plot, &click);
+        EXPECT_TRUE(whenShown.Done());
+        EXPECT_TRUE(found) << "the plot's menu has the item";
+        return enabled;
+    }
+
+    std::string m_dir;
+    std::vector<std::string> m_asked;
+    FileDialogHandler m_previous;
+    guitest::MessageBoxRecorder m_boxes;
+    SimDrive m_drive;
+    std::unique_ptr<SimDriveServer> m_server;
+    std::unique_ptr<CDriveLink> m_link = std::make_unique<CDriveLink>(QtMessageSink::Instance());
+    std::unique_ptr<CServoMainDlg> m_dlg;
+};
+
+TEST_F(MonitorRecordingTest, ThreeSecondsAtOneHundredMillisecondsAreThirtyRows)
+{
+    OpenConnected();
+    Select(kCn1Signal, MonitorSignal::RealPos);
+    Select(kCn2Signal, MonitorSignal::RealVel);
+    EXPECT_FALSE(RecordItem(false)) << "only a running monitor is recorded";
+
+    Click(kMonitor);
+    ASSERT_TRUE(m_dlg->m_bMonitoring);
+    ASSERT_TRUE(RecordItem(true));
+    EXPECT_EQ(m_asked, std::vector<std::string>{"Record to CSV / monitor.csv"});
+    const std::string file = m_dir + "/monitor.csv";
+    EXPECT_EQ(m_dlg->GetDlgItemText(kMsgLog).toStdString(), "Recording to " + file + " until Stop Monitor");
+    EXPECT_FALSE(RecordItem(false)) << "one recording at a time";
+
+    QElapsedTimer clock;
+    clock.start();
+    // Rows appear while it runs, not only at the end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lines(file).size() >= 6; }, 2000));
+    QTest::qWait(static_cast<int>(3000 - clock.elapsed()));
+    Click(kMonitor);
+    EXPECT_FALSE(m_dlg->m_bMonitoring);
+    const std::vector<std::string> lines = Lines(file);
+    QTest::qWait(300);
+    EXPECT_EQ(Lines(file), lines) << "nothing is written after Stop Monitor";
+
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "time,time_ms,CN1 Real Pos,CN2 Real Vel");
+    const size_t rows = lines.size() - 1;
+    EXPECT_GE(rows, 29u);
+    EXPECT_LE(rows, 31u);
+    const QRegularExpression row(QStringLiteral(
+        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,(\\d+),(-?\\d+),(-?\\d+)$"));
+    // The last tick's answers may still be on their way when Stop Monitor is
+    // pressed: its row keeps what came, the rest empty.
+    const QRegularExpression lastRow(QStringLiteral(
+        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,(\\d+),(-?\\d*),(-?\\d*)$"));
+    long long previousMs = -1;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const auto match = (i + 1 < lines.size() ? row : lastRow).match(QString::fromStdString(lines[i]));
+        ASSERT_TRUE(match.hasMatch()) << i << ": " << lines[i];
+        const long long ms = match.captured(1).toLongLong();
+        EXPECT_GT(ms, previousMs) << "rows in time order";
+        previousMs = ms;
+    }
+    EXPECT_LE(previousMs, 3100);
+    EXPECT_EQ(m_dlg->GetDlgItemText(kMsgLog).toStdString(), "Recorded " + std::to_string(rows) + " rows to " + file)
+        << "the simulated drive keeps the period: no lost ticks to report";
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(MonitorRecordingTest, ALineThatCannotKeepThePeriodIsReported)
+{
+    // Three registers a tick, each answered 60 ms late (within the time-out):
+    // a tick takes 180 ms, so a 100 ms tick finds the line busy every other time.
+    OpenConnected();
+    Select(kCn1Signal, MonitorSignal::RealPos);
+    Select(kCn2Signal, MonitorSignal::RealVel);
+    m_server->Faults().delayMs = 60;
+    Click(kMonitor);
+    ASSERT_TRUE(RecordItem(true));
+    QTest::qWait(2000);
+    Click(kMonitor);
+    const QString log = m_dlg->GetDlgItemText(kMsgLog);
+    const QRegularExpression report(QStringLiteral(
+        "^Recorded (\\d+) rows to .*monitor\\.csv; the line could not keep 100 ms: lost (\\d+) of (\\d+) ticks, "
+        "(\\d+\\.\\d) rows/s instead of 10\\.0$"));
+    const auto match = report.match(log);
+    ASSERT_TRUE(match.hasMatch()) << log.toStdString();
+    const int rows = match.captured(1).toInt();
+    EXPECT_EQ(static_cast<size_t>(rows), Lines(m_dir + "/monitor.csv").size() - 1);
+    EXPECT_GT(match.captured(2).toInt(), 0);
+    EXPECT_EQ(match.captured(3).toInt(), rows + match.captured(2).toInt());
+    EXPECT_LT(match.captured(4).toDouble(), 10.0);
+    m_server->Faults().delayMs = 0;
+}
+
+}  // namespace
