@@ -367,9 +367,10 @@ TEST(MonitorCsv, ValuesAreTheSamplesOfTheRegisterImage)
     char dir[] = "/tmp/ardel-monitor-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string csv = std::string(dir) + "/m.csv";
-    CommandRun r = RunCommand(Ctl("--port " + drive.Path() +
-                                  " monitor 'Pos Cmd' 'Real Pos' 'Pos Error' real-vel 'Real Vel' 'Test data2'"
-                                  " --period 100 --duration 1.0 > " + csv));
+    // Standard error (a lost tick on a loaded machine) goes to the output, not into the file.
+    CommandRun r = RunCommand("{ " + Ctl("--port " + drive.Path() +
+                                         " monitor 'Pos Cmd' 'Real Pos' 'Pos Error' real-vel 'Real Vel' 'Test data2'"
+                                         " --period 100 --duration 1.0 > " + csv) + "; }");
     ASSERT_EQ(r.status, 0) << r.out;
     const nlohmann::json rows = ParseCsv(csv);
     ASSERT_GE(rows.size(), 3u) << ReadFile(csv);
@@ -416,8 +417,8 @@ TEST(MonitorCsv, APairWithARepeatBetweenItsWordsIsLeftOutNotJoined)
     char dir[] = "/tmp/ardel-monitor-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string csv = std::string(dir) + "/m.csv";
-    CommandRun r = RunCommand(Ctl("--port " + pty.SlavePath() + " monitor 'Pos Cmd' 'Real Vel' --period 100 --duration 1.2 > " +
-                                  csv));
+    CommandRun r = RunCommand("{ " + Ctl("--port " + pty.SlavePath() +
+                                         " monitor 'Pos Cmd' 'Real Vel' --period 100 --duration 1.2 > " + csv) + "; }");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string text = ReadFile(csv);
     std::istringstream lines(text);
@@ -426,8 +427,6 @@ TEST(MonitorCsv, APairWithARepeatBetweenItsWordsIsLeftOutNotJoined)
     EXPECT_EQ(line, "time_ms,Pos Cmd,Real Vel");
     int empty = 0, before = 0, after = 0;
     while (std::getline(lines, line)) {
-        if (line.rfind("ardelctl: ", 0) == 0)
-            continue;  // standard error goes to the same file
         const auto first = line.find(',');
         const auto second = line.find(',', first + 1);
         ASSERT_NE(second, std::string::npos) << line;
@@ -445,7 +444,7 @@ TEST(MonitorCsv, APairWithARepeatBetweenItsWordsIsLeftOutNotJoined)
     EXPECT_EQ(empty, 1) << text;
     EXPECT_GE(before, 1) << text;
     EXPECT_GE(after, 1) << text;
-    EXPECT_NE(text.find("ardelctl: left out 1 sample of two-word signals"), std::string::npos) << text;
+    EXPECT_NE(r.out.find("ardelctl: left out 1 sample of two-word signals"), std::string::npos) << r.out;
     std::remove(csv.c_str());
     ::rmdir(dir);
 }
