@@ -53,15 +53,16 @@ int main(int argc, char** argv)
     link.scheduler.SetAnswerTimeoutMs(options.timeoutGiven || !settings ? options.timeoutMs
                                                                        : settings->Load().timeoutMs);
 
+    link.state.SetSlaveAddress(options.slaveAddress);
+
     CServoApp app(link);
-    // The link takes the address from here once it can address another drive
-    // than 1; until then the caption shows what was asked for.
     app.m_nSlaveAddress = options.slaveAddress;
     app.m_pSettings = settings.get();
     if (options.demo) {
         // Started only once this copy holds the single-instance guard.
         app.m_beforeMainWindow = [&] {
             drive = std::make_unique<SimDrive>();
+            drive->SetAddress(static_cast<uint8_t>(options.slaveAddress));  // the drive the window talks to
             server = std::make_unique<SimDriveServer>(*drive);
             const std::string pty = server->OpenPty();
             if (pty.empty()) {

@@ -228,6 +228,9 @@ void Build(CLI::App& app, Fields& f)
     f.slavesOption =
         scan->add_option("--slaves", f.slaves, "try each address from A to B (default: --slave)")->type_name("A-B");
     scan->footer(ScanBound() + "\n\n" + CommonFooter());
+    verb("ports", Verb::Ports,
+         "list the serial devices with their USB product, maker, serial number and by-id name (needs no --port)",
+         nullptr, "");
 }
 
 bool CheckArguments(const std::string& verb, CommandLine& out, const std::vector<std::string>& args, std::string& error)
@@ -279,6 +282,7 @@ bool CheckArguments(const std::string& verb, CommandLine& out, const std::vector
         break;
     case Verb::Sweep:
     case Verb::Scan:
+    case Verb::Ports:
         if (!args.empty()) {
             error = verb + " takes no arguments";
             return false;
@@ -414,7 +418,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
         return false;
     }
     out.verbose = f.verbose;
-    if (out.port.empty()) {
+    if (out.port.empty() && out.verb != Verb::Ports) {
         error = "--port is required";
         return false;
     }

@@ -10,7 +10,7 @@
 
 namespace ctl {
 
-enum class Verb { None, Read, Write, Sweep, Save, Diff, Restore, Monitor, Scan };
+enum class Verb { None, Read, Write, Sweep, Save, Diff, Restore, Monitor, Scan, Ports };
 
 constexpr int kExitDrive = 1;    // the drive did not answer, or not as asked
 constexpr int kExitUsage = 2;    // bad command line or parameter file: nothing was sent

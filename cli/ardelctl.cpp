@@ -4,6 +4,7 @@
 #include "cli/DriveSession.h"
 #include "link/LinkEventText.h"
 #include "cli/ParameterCommands.h"
+#include "cli/PortsCommand.h"
 #include "cli/ScanCommand.h"
 #include "params/RegisterMap.h"
 
@@ -126,6 +127,8 @@ int main(int argc, char** argv)
 
     if (cmd.verb == Verb::Scan)
         return RunScan(cmd, std::cout, std::cerr);
+    if (cmd.verb == Verb::Ports)
+        return PrintPorts(ListSerialAdapters(), std::cout, std::cerr);
 
     // Files are read and checked, and the monitor's signals set up, before the port opens.
     PreparedCommand prepared;
