@@ -73,7 +73,8 @@ protected:
             if (CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>()) {
                 ++m_nPortConfigOffers;
                 if (!m_bLinkLossExpected)
-                    ADD_FAILURE() << "Port Config opened: the link was lost";
+                    ADD_FAILURE() << "Port Config opened: the link was lost ("
+                                  << m_dlg->GetDlgItemText(MainIds::kMsgLog).toStdString() << ")";
                 dlg->EndDialog(IDOK);
             }
         });
