@@ -1,6 +1,7 @@
 #include "cli/MonitorRecording.h"
 
 #include "monitor/CurveCsv.h"
+#include "monitor/RecordFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -44,16 +45,9 @@ void CMonitorRecording::Discard()
 
 bool CMonitorRecording::WriteAll(const std::string& text, std::string& why)
 {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(m_fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            why = m_path + ": cannot be written (" + std::strerror(n < 0 ? errno : ENOSPC) + ")";
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    if (const int error = WriteWhole(m_fd, text)) {
+        why = m_path + ": cannot be written (" + std::strerror(error) + ")";
+        return false;
     }
     return true;
 }
@@ -74,22 +68,5 @@ bool CMonitorRecording::WriteHeader(const std::vector<std::string>& names, std::
 bool CMonitorRecording::WriteRow(std::chrono::system_clock::time_point at, long long ms, const std::string& cells,
                                  std::string& why)
 {
-    return WriteAll(IsoTime(at) + "," + std::to_string(ms) + "," + cells + "\n", why);
-}
-
-std::string IsoTime(std::chrono::system_clock::time_point at)
-{
-    const auto sinceEpoch = at.time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch - seconds).count();
-    const std::time_t t = static_cast<std::time_t>(seconds.count());
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    char date[32];
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    char zone[8];
-    std::strftime(zone, sizeof zone, "%z", &local);  // +0100
-    char out[64];
-    std::snprintf(out, sizeof out, "%s.%03d%.3s:%.2s", date, static_cast<int>(millis), zone, zone + 3);
-    return out;
+    return WriteAll(IsoLocalTime(at) + "," + std::to_string(ms) + "," + cells + "\n", why);
 }

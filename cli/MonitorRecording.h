@@ -33,6 +33,3 @@ private:
     bool m_bCreated = false;
     bool m_bWritten = false;
 };
-
-// Local time in ISO 8601 with milliseconds and the offset: 2026-12-21T17:09:38.123+01:00.
-std::string IsoTime(std::chrono::system_clock::time_point at);

@@ -113,16 +113,9 @@ void CMonitorRecorder::WriteRow()
 
 bool CMonitorRecorder::WriteAll(const std::string& text)
 {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(m_nFd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            Fail(n < 0 ? errno : ENOSPC);
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    if (const int error = WriteWhole(m_nFd, text)) {
+        Fail(error);
+        return false;
     }
     return true;
 }
@@ -155,22 +148,6 @@ CMonitorRecorder::Summary CMonitorRecorder::Stop(int64_t nowMs)
     m_nFd = -1;
     m_bRowOpen = false;
     return s;
-}
-
-std::string IsoLocalTime(CMonitorRecorder::WallClock::time_point t)
-{
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
-    const int milli = static_cast<int>(((ms % 1000) + 1000) % 1000);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char date[32];
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    const long offset = local.tm_gmtoff / 60;  // minutes east of UTC
-    char text[64];
-    std::snprintf(text, sizeof text, "%s.%03d%c%02ld:%02ld", date, milli, offset < 0 ? '-' : '+',
-                  std::labs(offset) / 60, std::labs(offset) % 60);
-    return text;
 }
 
 std::string RecordingReport(const CMonitorRecorder::Summary& s)

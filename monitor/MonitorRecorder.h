@@ -7,6 +7,7 @@
 // its samples are in, or at the next tick with the missing cells empty, so a
 // program killed later leaves every earlier tick in the file. A tick with no
 // sample at all by then counts as lost, as one the busy line skipped. Qt-free.
+#include "monitor/RecordFile.h"
 #include "monitor/SignalCatalog.h"
 
 #include <array>
@@ -80,9 +81,6 @@ private:
     long long m_nRows = 0;
     long long m_nLost = 0;
 };
-
-// "2026-12-21T17:05:03.123+01:00": local time with its offset from UTC.
-std::string IsoLocalTime(CMonitorRecorder::WallClock::time_point t);
 
 // The line for "Msg Log:": rows and file, and when ticks were lost, how many
 // and the rate achieved against the period's.
