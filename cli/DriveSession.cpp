@@ -150,6 +150,10 @@ CDriveSession::Result CDriveSession::CheckLink()
     m_state.SetLinkFlag(0);
     m_scheduler.QueueRead(kRegLinkCheck);
     Result r = Pump([this] { return m_bLinkNotice || !m_refusals.empty(); });
+    if ((r == Result::Ok || r == Result::Refused) && m_nWatchAfterMs > 0) {
+        if (const Result watched = Settle(m_nWatchAfterMs); watched != Result::Ok)
+            return watched;
+    }
     if (r == Result::Ok && !m_refusals.empty())
         return Result::Refused;
     return r;

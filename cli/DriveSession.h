@@ -68,6 +68,11 @@ public:
     // drive sends after the last one taken (a second drive, a doubled answer)
     // ends the session here as it would the next request.
     Result Settle(int ms);
+    // After each Read (and the read-back of each Write) the line is watched
+    // this long (0: not at all). An answer that a second drive or a doubled
+    // send brings after the last one taken then fails the call, so that no
+    // value of that exchange is printed, saved or trusted as a read-back.
+    void SetWatchAfterMs(int ms) { m_nWatchAfterMs = ms; }
 
     const std::vector<WriteOutcome>& WriteOutcomes() const { return m_writeOutcomes; }
     const std::vector<Refusal>& Refusals() const { return m_refusals; }
@@ -114,6 +119,7 @@ private:
     CPortRegistry m_registry;
     PollWorkerThread m_worker;
     CReceiveHandler m_receive;
+    int m_nWatchAfterMs = 0;
     RS485ProtocolOne* m_pPort = nullptr;
     std::string m_strPath;
 

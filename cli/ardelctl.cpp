@@ -141,6 +141,11 @@ int main(int argc, char** argv)
 
     CDriveSession session;
     session.State().SetSlaveAddress(cmd.slave);
+    // A second drive or a doubled answer can follow the last answer taken:
+    // nothing read is printed, saved or trusted before the line was watched
+    // a little longer. The monitor's ticks go on without: a later tick meets it.
+    if (cmd.verb != Verb::Monitor)
+        session.SetWatchAfterMs(kWatchAfterReadMs);
     std::string why;
     if (!session.Open(cmd.port, cmd.baud, cmd.lineMode, why, cmd.timeoutMs)) {
         if (prepared.recording)

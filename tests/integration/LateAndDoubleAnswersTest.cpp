@@ -4,6 +4,7 @@
 // address answering too. Whatever happens, every value read is that register's
 // own, and every failure is one of the link's clear errors. Each case runs
 // against the simulated drive and against libmodbus as an independent slave.
+#include "cli/CommandLine.h"
 #include "cli/DriveSession.h"
 #include "link/DriveRegisters.h"
 #include "sim/SimDrive.h"
@@ -109,6 +110,7 @@ TEST_P(LateAndDoubleAnswers, EveryValueIsItsRegistersOwnOrTheSessionEndsWithACle
     CDriveSession session;
     std::string why;
     ASSERT_TRUE(session.Open(drive.Path(), kDefaultBaud, 2, why, c.timeoutMs)) << why;
+    session.SetWatchAfterMs(ctl::kWatchAfterReadMs);  // as ardelctl does
 
     // The steps a command takes, until the first that fails.
     R result = session.CheckLink();
