@@ -150,7 +150,7 @@ CDriveSession::Result CDriveSession::CheckLink()
     m_state.SetLinkFlag(0);
     m_scheduler.QueueRead(kRegLinkCheck);
     Result r = Pump([this] { return m_bLinkNotice || !m_refusals.empty(); });
-    if ((r == Result::Ok || r == Result::Refused) && m_nWatchAfterMs > 0) {
+    if ((r == Result::Ok || r == Result::Refused) && m_nWatchAfterMs > 0 && m_state.LinkFlag() == 1) {
         if (const Result watched = Settle(m_nWatchAfterMs); watched != Result::Ok)
             return watched;
     }
