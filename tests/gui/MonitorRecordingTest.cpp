@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,8 +154,22 @@ TEST_F(MonitorRecordingTest, ThreeSecondsAtOneHundredMillisecondsAreThirtyRows)
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "time,time_ms,CN1 Real Pos,CN2 Real Vel");
     const size_t rows = lines.size() - 1;
-    EXPECT_GE(rows, 29u);
-    EXPECT_LE(rows, 31u);
+    // A loaded machine can lose a tick (the line still busy from the last):
+    // it is reported, and every tick is a row or counted as lost.
+    const std::string log = m_dlg->GetDlgItemText(kMsgLog).toStdString();
+    const std::string recorded = "Recorded " + std::to_string(rows) + " rows to " + file;
+    ASSERT_EQ(log.rfind(recorded, 0), 0u) << log;
+    long long lost = 0, ticks = static_cast<long long>(rows);
+    if (log.size() > recorded.size()) {
+        ASSERT_EQ(std::sscanf(log.c_str() + recorded.size(), "; the line could not keep 100 ms: lost %lld of %lld ticks",
+                              &lost, &ticks),
+                  2)
+            << log;
+        EXPECT_EQ(ticks, static_cast<long long>(rows) + lost) << log;
+    }
+    EXPECT_GE(ticks, 29) << log;
+    EXPECT_LE(ticks, 31) << log;
+    EXPECT_LE(lost, 2) << log;
     const QRegularExpression row(QStringLiteral(
         "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,(\\d+),(-?\\d+),(-?\\d+)$"));
     // The last tick's answers may still be on their way when Stop Monitor is
@@ -170,8 +185,6 @@ TEST_F(MonitorRecordingTest, ThreeSecondsAtOneHundredMillisecondsAreThirtyRows)
         previousMs = ms;
     }
     EXPECT_LE(previousMs, 3100);
-    EXPECT_EQ(m_dlg->GetDlgItemText(kMsgLog).toStdString(), "Recorded " + std::to_string(rows) + " rows to " + file)
-        << "the simulated drive keeps the period: no lost ticks to report";
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
 

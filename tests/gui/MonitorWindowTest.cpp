@@ -417,7 +417,18 @@ TEST_F(MonitorWindowTest, ATickPaintsThePlotOnceAndTheStatisticsMoveNothingElse)
 
     EventCounter plotPaints(m_dlg->GetDlgItem(kCurve), QEvent::Paint);
     EventCounter groupPaints(group, QEvent::Paint);
-    EventCounter boxPaints(box, QEvent::Paint);
+    // Some box of the twelve shows a new value in ten ticks (a single one may
+    // keep its value that long, as a maximum does while the motor dwells).
+    std::vector<std::unique_ptr<EventCounter>> boxPaints;
+    for (const auto* ids : {&kMaxFields, &kMinFields, &kAverageFields})
+        for (int id : *ids)
+            boxPaints.push_back(std::make_unique<EventCounter>(m_dlg->GetDlgItem(id), QEvent::Paint));
+    auto paintedBoxes = [&] {
+        int n = 0;
+        for (const auto& c : boxPaints)
+            n += c->count;
+        return n;
+    };
     EventCounter windowLayouts(m_dlg.get(), QEvent::LayoutRequest);
     EventCounter groupLayouts(group, QEvent::LayoutRequest);
     const long ticksBefore = ticks;
@@ -426,7 +437,7 @@ TEST_F(MonitorWindowTest, ATickPaintsThePlotOnceAndTheStatisticsMoveNothingElse)
     const long tickCount = ticks - ticksBefore;
     EXPECT_GE(plotPaints.count, tickCount / 2) << "a loaded machine may fold two ticks' updates into one paint";
     EXPECT_LE(plotPaints.count, tickCount + 1) << "four channels, one paint a tick";
-    EXPECT_GT(boxPaints.count, 0) << "the box shows its new values";
+    EXPECT_GT(paintedBoxes(), 0) << "the boxes show their new values";
     EXPECT_EQ(groupPaints.count, 0);
     EXPECT_EQ(windowLayouts.count, 0);
     EXPECT_EQ(groupLayouts.count, 0);
