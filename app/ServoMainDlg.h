@@ -146,7 +146,7 @@ public:
     CMonitorTick m_tick;
     CStatisticsBoxes m_statisticsBoxes;
     COLORREF m_crChannel[curve::kChannels] = {curve::kDefaultColors[0], curve::kDefaultColors[1],
-                                             curve::kDefaultColors[2], curve::kDefaultColors[3]};
+                                              curve::kDefaultColors[2], curve::kDefaultColors[3]};
     CProgressDlg m_dlgProgress;
     // The parameter dialogs, built once and reused.
     CRunStatusDlg m_dlgRunStatus;

@@ -47,7 +47,7 @@ public:
     int m_nPoints = 11;
     int m_nSamplePeriodMs = 100;  // where sample i sits: i x this on the time axis
     COLORREF m_crColor[curve::kChannels] = {curve::kDefaultColors[0], curve::kDefaultColors[1],
-                                           curve::kDefaultColors[2], curve::kDefaultColors[3]};
+                                            curve::kDefaultColors[2], curve::kDefaultColors[3]};
     int m_nPenWidth[curve::kChannels] = {1, 1, 1, 1};
     CurveRect m_rcClient;
     bool m_bHasData = false;

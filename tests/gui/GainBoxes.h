@@ -14,13 +14,13 @@ struct GainBox {
 };
 
 inline constexpr std::array<GainBox, 9> kGainBoxes = {{{kRegPp, MainIds::kPpEdit},
-                                                      {kRegPd, MainIds::kPdEdit},
-                                                      {kRegPf, MainIds::kPfEdit},
-                                                      {kRegVp, MainIds::kVpEdit},
-                                                      {kRegVi, MainIds::kViEdit},
-                                                      {kRegVd, MainIds::kVdEdit},
-                                                      {kRegVf, MainIds::kVfEdit},
-                                                      {kRegCp, MainIds::kCdEdit},
-                                                      {kRegCi, MainIds::kCiEdit}}};
+                                                       {kRegPd, MainIds::kPdEdit},
+                                                       {kRegPf, MainIds::kPfEdit},
+                                                       {kRegVp, MainIds::kVpEdit},
+                                                       {kRegVi, MainIds::kViEdit},
+                                                       {kRegVd, MainIds::kVdEdit},
+                                                       {kRegVf, MainIds::kVfEdit},
+                                                       {kRegCp, MainIds::kCdEdit},
+                                                       {kRegCi, MainIds::kCiEdit}}};
 
 }  // namespace guitest
