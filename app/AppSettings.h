@@ -5,6 +5,7 @@
 // channels, "Monitor:" and "Sample:", and the window's geometry. A value
 // missing or out of range reads as a first start has it.
 #include "link/DriveRegisters.h"
+#include "monitor/CurveData.h"
 #include "platform/core/ColorRef.h"
 
 #include <QByteArray>
@@ -26,8 +27,11 @@ struct AppSettings {
     std::string port;  // the last port that connected; "" before any did
     int baud = kDefaultBaud;
     int timeoutMs = 100;
-    // CN1 to CN4: yellow, green, white, red, one pixel wide.
-    std::array<ChannelSettings, 4> channels = {{{0, 0xFFFF, 1}, {0, 0xFF00, 1}, {0, 0xFFFFFF, 1}, {0, 0xFF, 1}}};
+    // CN1 to CN4: the curve's default colours, one pixel wide.
+    std::array<ChannelSettings, curve::kChannels> channels = {{{0, curve::kDefaultColors[0], 1},
+                                                               {0, curve::kDefaultColors[1], 1},
+                                                               {0, curve::kDefaultColors[2], 1},
+                                                               {0, curve::kDefaultColors[3], 1}}};
     int windowMs = 1000;       // "Monitor:"
     int samplePeriodMs = 100;  // "Sample:"
     QByteArray geometry;       // QWidget::saveGeometry; empty: the window's first size

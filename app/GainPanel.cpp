@@ -25,8 +25,8 @@ const std::array<CGainPanel::Gain, 9> CGainPanel::kGains = {{{kGroupGainPanel[0]
                                                              {kGroupGainPanel[7], kCdEdit, "Cd:"},
                                                              {kGroupGainPanel[8], kCiEdit, "Ci:"}}};
 
-CGainPanel::CGainPanel(CDialog& window, IScreenLink& link, CProgressDlg& progress, bool (&edited)[kFlagCount])
-    : m_window(window), m_link(link), m_progress(progress), m_bEdited(edited)
+CGainPanel::CGainPanel(CDialog& window, IScreenLink& link, CProgressDlg& progress)
+    : m_window(window), m_link(link), m_progress(progress)
 {
 }
 

@@ -26,7 +26,7 @@ public:
     };
     static const std::array<Gain, 9> kGains;
 
-    CGainPanel(CDialog& window, IScreenLink& link, CProgressDlg& progress, bool (&edited)[kFlagCount]);
+    CGainPanel(CDialog& window, IScreenLink& link, CProgressDlg& progress);
 
     // Marks a box edited on every change of its text.
     void ConnectBoxes();
@@ -46,6 +46,8 @@ public:
     // and nothing queued, when a box to write holds no register value.
     void WriteEditedGains();
     bool Writing() const { return m_bWriting; }
+    // Per flag (kGains' order): the box has a value to write.
+    const std::array<bool, kFlagCount>& EditedFlags() const { return m_bEdited; }
 
 private:
     enum class Wait { Free, LinkLost, TimedOut };
@@ -56,7 +58,7 @@ private:
     CDialog& m_window;
     IScreenLink& m_link;
     CProgressDlg& m_progress;
-    bool (&m_bEdited)[kFlagCount];
+    std::array<bool, kFlagCount> m_bEdited{};
     bool m_bWriting = false;
     std::array<bool, 9> m_bShowsDrive{};  // the box holds the drive's value, not typing
 };

@@ -47,7 +47,7 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
       m_dlgParamConfig(m_screenLink, this),
       m_dlgSystemConfig(m_screenLink, this),
       m_upload(m_screenLink, m_dlgProgress),
-      m_gainPanel(*this, m_screenLink, m_dlgProgress, m_bGainEdited),
+      m_gainPanel(*this, m_screenLink, m_dlgProgress),
       m_link(link),
       m_receive(link.state, QtMessageSink::Instance()),
       m_screenLink(link.scheduler, m_receive),

@@ -11,6 +11,7 @@
 #include "link/DriveRegisters.h"
 #include "link/ReceiveHandler.h"
 #include "link/ScreenLink.h"
+#include "monitor/CurveData.h"
 #include "monitor/MonitorRecorder.h"
 #include "monitor/MonitorTick.h"
 #include "monitor/SampleBuffers.h"
@@ -47,20 +48,6 @@ public:
     explicit CServoMainDlg(CDriveLink& link, QWidget* parent = nullptr);
     ~CServoMainDlg() override;
 
-    // Gain register -> its box on the panel.
-    struct GainBox {
-        int address;
-        int controlId;
-    };
-    static constexpr std::array<GainBox, 9> kGainBoxes = {{{kRegPp, MainIds::kPpEdit},
-                                                           {kRegPd, MainIds::kPdEdit},
-                                                           {kRegPf, MainIds::kPfEdit},
-                                                           {kRegVp, MainIds::kVpEdit},
-                                                           {kRegVi, MainIds::kViEdit},
-                                                           {kRegVd, MainIds::kVdEdit},
-                                                           {kRegVf, MainIds::kVfEdit},
-                                                           {kRegCp, MainIds::kCdEdit},
-                                                           {kRegCi, MainIds::kCiEdit}}};
     static constexpr int kAboutCommand = 16;
     static constexpr int kMonitorTimer = 1;
 
@@ -146,7 +133,6 @@ public:
     int m_nPoints = 11;
     bool m_bViewSent = false;
     bool m_bViewReceived = false;
-    bool m_bGainEdited[20] = {};
     QString m_strSignalName[kSignalCount];
     // The sample buffers, one per signal, and the channel colours CN1 to CN4.
     CSampleBuffers m_signalBuffers;
@@ -159,7 +145,8 @@ public:
     long long m_nTornPairs = 0;
     CMonitorTick m_tick;
     CStatisticsBoxes m_statisticsBoxes;
-    COLORREF m_crChannel[4] = {0xFFFF, 0xFF00, 0xFFFFFF, 0xFF};
+    COLORREF m_crChannel[curve::kChannels] = {curve::kDefaultColors[0], curve::kDefaultColors[1],
+                                              curve::kDefaultColors[2], curve::kDefaultColors[3]};
     CProgressDlg m_dlgProgress;
     // The parameter dialogs, built once and reused.
     CRunStatusDlg m_dlgRunStatus;

@@ -158,8 +158,7 @@ void CServoMainDlg::InitMonitor()
         m_pCurve->CacheClientRect();
     }
     for (int c = 0; c < 4; ++c) {
-        const COLORREF initial[4] = {0xFFFF, 0xFF00, 0xFFFFFF, 0xFF};
-        m_crChannel[c] = initial[c];
+        m_crChannel[c] = curve::kDefaultColors[c];
         if (m_pSwatch[c]) {
             m_pSwatch[c]->m_crColor = m_crChannel[c];
             m_pSwatch[c]->update();

@@ -12,11 +12,8 @@ CDriveSession::CDriveSession()
     m_state.Reset();
     m_state.SetMainWindow(kWindow);
     m_state.SetTargetWindow(kWindow);
-    m_previousBox = SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
-        if (text == kCrcErrorText)
-            ++m_nCrcErrors;
-        return IDOK;
-    });
+    // CRC errors are counted from the receive handling's events; no box.
+    m_receive.SetShowsCrcBox(false);
     // The receive handling reports on this thread, the pump's.
     m_receive.SetEventHook([this](const LinkEvent& e) { OnEvent(e); });
     m_scheduler.SetEventHook([this](const LinkEvent& e) {
@@ -60,7 +57,6 @@ CDriveSession::Result CDriveSession::LinkLostResult() const
 CDriveSession::~CDriveSession()
 {
     Close();
-    SetMessageBoxHandler(m_previousBox);
 }
 
 void CDriveSession::Close()
@@ -80,7 +76,9 @@ bool CDriveSession::PortGone() const
 
 void CDriveSession::OnEvent(const LinkEvent& e)
 {
-    if (e.kind == LinkEventKind::WriteAnswered)
+    if (e.kind == LinkEventKind::CrcError)
+        ++m_nCrcErrors;
+    else if (e.kind == LinkEventKind::WriteAnswered)
         m_writesAnswered.push_back(e.address);
     else if (e.kind == LinkEventKind::Exception)
         m_refusals.push_back({e.address, e.function, e.code});

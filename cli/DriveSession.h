@@ -10,7 +10,6 @@
 #include "link/ReceiveHandler.h"
 #include "link/RegisterScheduler.h"
 #include "platform/core/Clock.h"
-#include "platform/core/MessageBox.h"
 #include "platform/core/WindowMessages.h"
 
 #include <atomic>
@@ -130,5 +129,4 @@ private:
     std::vector<WriteOutcome> m_writeOutcomes;  // of the last Write
     std::atomic<int> m_nCrcErrors{0};
     int m_nCrcSeen = 0;
-    MessageBoxHandler m_previousBox;
 };

@@ -442,6 +442,8 @@ void CReceiveHandler::ReportCrcError(int length)
         return;
     }
     Emit(e);
+    if (!m_bShowsCrcBox)
+        return;
     m_bBoxOpen = true;
     ShowMessageBox(kCrcErrorText);
     m_bBoxOpen = false;

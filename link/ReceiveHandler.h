@@ -48,6 +48,9 @@ public:
     void SetMonitorHook(std::function<void(int address)> hook) { m_monitorHook = std::move(hook); }
     // Exceptions, CRC errors, confirmed writes, a slow drive and the frames taken.
     void SetEventHook(LinkEventHook hook) { m_eventHook = std::move(hook); }
+    // Whether a CRC error also shows the "Data validation errors" box (the
+    // default); a host without windows takes them from the events alone.
+    void SetShowsCrcBox(bool shows) { m_bShowsCrcBox = shows; }
 
     // The one place where a window's message loop hands the link its
     // messages: true when `message` was the link's (WM_RX_DATA) and was handled.
@@ -134,6 +137,7 @@ private:
     // The answer taken last came after repeats; its first send's latency.
     bool m_bAnsweredLate = false;
     double m_dLatencyMs = 0.0;
+    bool m_bShowsCrcBox = true;
     bool m_bBoxOpen = false;
     int m_nCrcUnshown = 0;
 };

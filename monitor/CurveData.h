@@ -9,6 +9,12 @@
 
 #include <cstdint>
 
+namespace curve {
+// The channels' colours CN1 to CN4 until the person picks others: yellow,
+// green, white, red.
+inline constexpr COLORREF kDefaultColors[kChannels] = {0xFFFF, 0xFF00, 0xFFFFFF, 0xFF};
+}  // namespace curve
+
 class CCurveData {
 public:
     static constexpr int kCapacity = 1000;  // samples per channel copy
@@ -40,7 +46,8 @@ public:
     int32_t m_nMin[curve::kChannels] = {};
     int m_nPoints = 11;
     int m_nSamplePeriodMs = 100;  // where sample i sits: i x this on the time axis
-    COLORREF m_crColor[curve::kChannels] = {0xFFFF, 0xFF00, 0xFFFFFF, 0xFF};
+    COLORREF m_crColor[curve::kChannels] = {curve::kDefaultColors[0], curve::kDefaultColors[1],
+                                            curve::kDefaultColors[2], curve::kDefaultColors[3]};
     int m_nPenWidth[curve::kChannels] = {1, 1, 1, 1};
     CurveRect m_rcClient;
     bool m_bHasData = false;

@@ -1,10 +1,12 @@
 #pragma once
 // The arithmetic of the uploads' progress window.
+#include "link/DriveRegisters.h"
+
 #include <string>
 
-// Expected notices: 165 for the full upload; 10 for the gain upload's nine
-// reads, so that its ninth answer shows 100.
-inline constexpr int kFullUploadExpected = 165;
+// Expected notices: one per register for the full upload; 10 for the gain
+// upload's nine reads, so that its ninth answer shows 100.
+inline constexpr int kFullUploadExpected = kRegisterCount;
 inline constexpr int kGainUploadExpected = 10;
 
 // answers / (expected - 1) x 100 in double precision, truncated toward zero.

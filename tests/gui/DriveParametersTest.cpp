@@ -299,7 +299,7 @@ TEST_F(DriveParametersTest, AfterAGainUploadEnterWritesAllNineBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive.WriteCount() == 9u; }, 5000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_drive.WriteCount(), 9u);
-    for (bool edited : m_dlg->m_bGainEdited)
+    for (bool edited : m_dlg->m_gainPanel.EditedFlags())
         EXPECT_FALSE(edited);
     EXPECT_EQ(m_dlg->m_dlgProgress.m_stStatus.GetWindowText(), "Downlaod Over...");
 }
@@ -361,7 +361,7 @@ TEST_F(DriveParametersTest, ReturnMeantForAnotherWindowNeverWritesTheGains)
     EXPECT_EQ(m_drive.WriteLog(), std::vector<SimDrive::LoggedWrite>{});
     EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
     for (size_t i = 0; i < CGainPanel::kGains.size(); ++i)
-        EXPECT_TRUE(m_dlg->m_bGainEdited[i]) << i;
+        EXPECT_TRUE(m_dlg->m_gainPanel.EditedFlags()[i]) << i;
 
     // The same Return in a gain box of the active main window writes them.
     PressEnterIn(kVpEdit);

@@ -76,7 +76,7 @@ protected:
     int FlagsSet() const
     {
         int n = 0;
-        for (bool f : m_bEdited)
+        for (bool f : m_panel.EditedFlags())
             n += f ? 1 : 0;
         return n;
     }
@@ -92,23 +92,23 @@ protected:
     WatchingLink m_link;
     GainHost m_host;
     CProgressDlg m_progress;
-    bool m_bEdited[CGainPanel::kFlagCount] = {};
-    CGainPanel m_panel{m_host, m_link, m_progress, m_bEdited};
+    CGainPanel m_panel{m_host, m_link, m_progress};
 };
 
 TEST_F(GainPanelTest, DisplayShowsSignedValuesAndMarksTheBoxEdited)
 {
     EXPECT_TRUE(m_panel.Display(kRegPp, -32768));
     EXPECT_EQ(m_host.GetDlgItemText(kPpEdit), "-32768");
-    EXPECT_TRUE(m_bEdited[0]);
+    EXPECT_TRUE(m_panel.EditedFlags()[0]);
     EXPECT_TRUE(m_panel.Display(kRegCi, -1));
     EXPECT_EQ(m_host.GetDlgItemText(kCiEdit), "-1");
-    EXPECT_TRUE(m_bEdited[8]);
+    EXPECT_TRUE(m_panel.EditedFlags()[8]);
     EXPECT_FALSE(m_panel.Display(kRegVelLimit, 5));
     EXPECT_EQ(FlagsSet(), 2);
-    m_bEdited[0] = false;
+    ASSERT_TRUE(m_panel.FollowWrite(kRegPp, -32768));  // the mark goes, the text stays
+    ASSERT_FALSE(m_panel.EditedFlags()[0]);
     m_panel.Display(kRegPp, -32768);  // the same text again still counts
-    EXPECT_TRUE(m_bEdited[0]);
+    EXPECT_TRUE(m_panel.EditedFlags()[0]);
 }
 
 // A write confirmed from another screen: the box shows what the drive holds
@@ -123,8 +123,8 @@ TEST_F(GainPanelTest, ConfirmedWritesFromAnyScreenReplaceTheBoxAndItsEditedMark)
     EXPECT_FALSE(m_panel.FollowWrite(kRegAcc, 5));
     EXPECT_EQ(m_host.GetDlgItemText(kVpEdit), "800");
     EXPECT_EQ(m_host.GetDlgItemText(kViEdit), "-2");
-    EXPECT_FALSE(m_bEdited[4]);
-    EXPECT_FALSE(m_bEdited[5]);
+    EXPECT_FALSE(m_panel.EditedFlags()[4]);
+    EXPECT_FALSE(m_panel.EditedFlags()[5]);
     m_panel.WriteEditedGains();
     std::vector<int> expected(kGroupGainPanel.begin(), kGroupGainPanel.end());
     std::erase(expected, kRegVp);
@@ -138,7 +138,7 @@ TEST_F(GainPanelTest, TypingPpAndEnterWritesRegister64Only)
 {
     Type(kPpEdit, "450");
     EXPECT_EQ(FlagsSet(), 1);
-    EXPECT_TRUE(m_bEdited[0]);
+    EXPECT_TRUE(m_panel.EditedFlags()[0]);
     m_panel.WriteEditedGains();
     EXPECT_EQ(m_link.Writes(), (std::vector<QueuedOp>{{QueuedOp::Write, kRegPp, 450}}));
     EXPECT_EQ(FlagsSet(), 0);
@@ -196,7 +196,7 @@ TEST_F(GainPanelTest, ABadBoxStopsTheWholeWriteAndKeepsTheFlags)
         m_panel.WriteEditedGains();
         EXPECT_TRUE(m_link.ops.empty());
         EXPECT_FALSE(m_progress.IsWindowCreated());
-        EXPECT_TRUE(m_bEdited[0]);
+        EXPECT_TRUE(m_panel.EditedFlags()[0]);
         ASSERT_EQ(m_boxes.Texts().size(), before + 1);
         const std::string message = m_boxes.Texts().back();
         EXPECT_NE(message.find(std::string(b.label) + " \"" + b.text + "\""), std::string::npos) << message;
@@ -239,7 +239,7 @@ TEST_F(GainPanelTest, LinkLostDuringTheWaitEndsTheRunWithAMessage)
     EXPECT_TRUE(m_link.ops.empty());
     EXPECT_FALSE(m_progress.IsWindowCreated());
     EXPECT_FALSE(m_panel.Writing());
-    EXPECT_TRUE(m_bEdited[0] && m_bEdited[5]) << "what was not written stays marked";
+    EXPECT_TRUE(m_panel.EditedFlags()[0] && m_panel.EditedFlags()[5]) << "what was not written stays marked";
     ASSERT_EQ(m_boxes.Texts().size(), 1u);
     EXPECT_NE(m_boxes.Texts()[0].find("lost"), std::string::npos);
     EXPECT_TRUE(m_host.GetDlgItem(kMonitor)->isEnabled());
@@ -255,7 +255,7 @@ TEST_F(GainPanelTest, BusThatNeverFreesGivesUpAfterABoundedTime)
     EXPECT_GE(clock.elapsed(), CGainPanel::kBusWaitLimitMs);
     EXPECT_TRUE(m_link.ops.empty());
     EXPECT_FALSE(m_progress.IsWindowCreated());
-    EXPECT_TRUE(m_bEdited[0]);
+    EXPECT_TRUE(m_panel.EditedFlags()[0]);
     ASSERT_EQ(m_boxes.Texts().size(), 1u);
 }
 
@@ -265,7 +265,7 @@ TEST_F(GainPanelTest, EnterWithTheLinkDownWritesNothing)
     m_link.linkUp = false;
     m_panel.WriteEditedGains();
     EXPECT_TRUE(m_link.ops.empty());
-    EXPECT_TRUE(m_bEdited[0]);
+    EXPECT_TRUE(m_panel.EditedFlags()[0]);
     EXPECT_FALSE(m_progress.IsWindowCreated());
 }
 

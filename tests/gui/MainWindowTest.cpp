@@ -12,6 +12,7 @@
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
 
+#include "GainBoxes.h"
 #include "GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +140,7 @@ TEST_F(MainWindowTest, TemplateHasEveryControlWithItsText)
         EXPECT_NE(m_dlg->GetDlgItem(id), nullptr) << "control " << id;
     // Ids are looked up in this window only: the progress window it owns uses
     // 1037 and 1038 too.
-    for (const auto& gain : CServoMainDlg::kGainBoxes)
+    for (const auto& gain : guitest::kGainBoxes)
         EXPECT_NE(qobject_cast<QLineEdit*>(m_dlg->GetDlgItem(gain.controlId)), nullptr) << gain.controlId;
     EXPECT_FALSE(Enabled(kViewSent));
     EXPECT_TRUE(qobject_cast<QLineEdit*>(m_dlg->GetDlgItem(kMsgLog))->isReadOnly());
@@ -346,7 +347,7 @@ TEST_F(MainWindowTest, ReadGainsAppearInTheirBoxes)
     OpenWindow();
     ASSERT_TRUE(WaitForText(kLinkState, "Connected", 5000));
     int16_t value = -300;
-    for (const auto& gain : CServoMainDlg::kGainBoxes) {
+    for (const auto& gain : guitest::kGainBoxes) {
         m_drive.SetRegister(gain.address, value);
         value += 77;
     }
@@ -355,11 +356,11 @@ TEST_F(MainWindowTest, ReadGainsAppearInTheirBoxes)
     // The cursor is placed while the table is empty: a StartAt that lands while
     // the worker sends frees the bus under a request in flight.
     m_link->scheduler.StartAt(0);
-    for (const auto& gain : CServoMainDlg::kGainBoxes)
+    for (const auto& gain : guitest::kGainBoxes)
         m_link->scheduler.QueueRead(gain.address);
     m_link->scheduler.QueueRead(kNotAGain);
     value = -300;
-    for (const auto& gain : CServoMainDlg::kGainBoxes) {
+    for (const auto& gain : guitest::kGainBoxes) {
         EXPECT_TRUE(WaitForText(gain.controlId, QString::number(value), 5000))
             << "register " << gain.address << " shows " << Text(gain.controlId).toStdString() << " drive "
             << m_drive.Register(gain.address) << " image " << m_dlg->ReceiveHandler().RegisterImage(gain.address);

@@ -17,6 +17,7 @@
 #include "platform/qt/QtMessageSink.h"
 #include "support/FakeScreenLink.h"
 
+#include "GainBoxes.h"
 #include "GuiTestSupport.h"
 #include "TextFit.h"
 
@@ -142,7 +143,7 @@ protected:
         for (const auto& fields : {MainIds::kMaxFields, MainIds::kMinFields, MainIds::kAverageFields})
             for (int id : fields)
                 m_dlg.SetDlgItemText(id, "-8421376");
-        for (const auto& gain : CServoMainDlg::kGainBoxes)
+        for (const auto& gain : guitest::kGainBoxes)
             m_dlg.SetDlgItemText(gain.controlId, "-32768");
         for (int id : MainIds::kWidthEdits)
             m_dlg.SetDlgItemText(id, "5");

@@ -226,6 +226,26 @@ TEST_F(Receive, CrcErrorShowsOneBoxAndTheNextAnswerAssemblesFromItsFirstByte)
     EXPECT_EQ(boxes.size(), 1u);
 }
 
+TEST_F(Receive, ACrcErrorWithoutTheBoxIsStillAnEvent)
+{
+    std::vector<LinkEvent> events;
+    handler.SetEventHook([&](const LinkEvent& e) { events.push_back(e); });
+    handler.SetShowsCrcBox(false);
+    InFlight(64);
+    Deliver({0x01, 0x03, 0x02, 0x00, 0x64, 0xAF, 0xB9});
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, LinkEventKind::CrcError);
+    EXPECT_EQ(events[0].address, 64);
+    EXPECT_EQ(state.GatheredCount(), 0);
+    EXPECT_EQ(state.BusFree(), 1);
+
+    InFlight(65);
+    Deliver({0x01, 0x03, 0x02, 0x00, 0x64, 0xAF, 0xB9});
+    EXPECT_EQ(events.size(), 2u);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(Receive, ZeroBytesChangeNothing)
 {
     InFlight(64);
