@@ -66,8 +66,9 @@ StepFigures ComputeStepFigures(std::span<const TimedValue> command, std::span<co
     const auto [low, high] = std::minmax_element(command.begin(), command.end(),
                                                  [](const TimedValue& a, const TimedValue& b) { return a.value < b.value; });
     // A command that goes out and comes back (a pulse, a move and its return)
-    // is no step, however little its ends differ.
-    if (f.stepSize == 0 || std::abs(f.stepSize) < kMinStepShare * (high->value - low->value))
+    // is no step, however much or little its ends differ.
+    const double excursion = std::max(high->value - std::max(c0, c1), std::min(c0, c1) - low->value);
+    if (f.stepSize == 0 || excursion > kMaxCommandExcursionShare * std::abs(f.stepSize))
         return f;
     f.hasStep = true;
     f.stepTimeMs = std::find_if(command.begin(), command.end(), [c0](const TimedValue& c) { return c.value != c0; })

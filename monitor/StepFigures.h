@@ -13,14 +13,16 @@ struct TimedValue {
     double value;
 };
 
-// A step: the command's last value differs from its first by at least this
-// share of its whole travel between them.
-inline constexpr double kMinStepShare = 0.5;
+// A step: the command goes from its first value to its last without
+// passing beyond either by more than this share of the step (a move and its
+// return, or a cursor placed in the middle of a move out and back, is none).
+inline constexpr double kMaxCommandExcursionShare = 0.1;
 
 struct StepFigures {
     // False when the command makes no step (its last value equals its first,
-    // or differs by less than kMinStepShare of its travel, as a pulse's ends
-    // do) or a signal has no samples; only the error RMS is then given.
+    // or it goes beyond its ends by more than kMaxCommandExcursionShare of the
+    // step, as a pulse does) or a signal has no samples; only the error RMS is
+    // then given.
     bool hasStep = false;
     double stepSize = 0;    // the command's last value minus its first
     double stepTimeMs = 0;  // the first command sample off its first value

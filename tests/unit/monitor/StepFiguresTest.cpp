@@ -188,6 +188,13 @@ TEST(StepFigures, NoStepGivesOnlyTheErrorRms)
     const StepFigures back = ComputeStepFigures(std::span(pulse).subspan(2), actual);
     EXPECT_TRUE(back.hasStep);
     EXPECT_DOUBLE_EQ(back.stepSize, 600);
+    // From the middle of a move out to 600 to after its return to 0: the ends
+    // differ by half the travel and more, but the command went out and back.
+    const std::vector<TimedValue> midRamp = {{0, 307}, {100, 600}, {200, 600}, {300, 0}, {400, 0}};
+    EXPECT_FALSE(ComputeStepFigures(midRamp, actual).hasStep);
+    // A step whose command ramps (or rings within a tenth of the step) is one.
+    const std::vector<TimedValue> ramp = {{0, 0}, {100, 300}, {200, 620}, {300, 600}, {400, 600}};
+    EXPECT_TRUE(ComputeStepFigures(ramp, actual).hasStep);
     EXPECT_FALSE(ComputeStepFigures(command, {}).hasStep);
 }
 
