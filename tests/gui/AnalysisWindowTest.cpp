@@ -13,6 +13,7 @@
 #include "sim/SimDriveServer.h"
 
 #include "GuiTestSupport.h"
+#include "SimWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -275,64 +276,17 @@ TEST_F(AnalysisWindowTest, ClearHistoryEmptiesTheView)
 // On the main window: monitoring keeps the history with each sample's time;
 // "Analyze..." is enabled once it holds samples, also while monitoring; the
 // next start clears it.
-class AnalyzeMenuTest : public ::testing::Test {
+class AnalyzeMenuTest : public ::testing::Test, protected guitest::SimWindow {
 protected:
     static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
-    void SetUp() override
-    {
-        m_server = std::make_unique<SimDriveServer>(m_drive);
-        const std::string path = m_server->OpenPty();
-        ASSERT_FALSE(path.empty());
-        m_server->Start();
-        m_link->preferredPorts = {path};
-        m_dlg = std::make_unique<CServoMainDlg>(*m_link);
-        m_boxes.Watch(m_dlg.get());
-        ASSERT_TRUE(m_dlg->Create());
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->GetDlgItemText(kLinkState) == "Connected"; }, 5000));
-    }
-    void TearDown() override
-    {
-        if (m_dlg)
-            m_dlg->DestroyWindow();
-        m_dlg.reset();
-        m_link.reset();
-        m_server.reset();
-    }
+    void SetUp() override { OpenConnected(); }
     void Select(int comboId, MonitorSignal s)
     {
         qobject_cast<QComboBox*>(m_dlg->GetDlgItem(comboId))->setCurrentIndex(static_cast<int>(s));
     }
     void ToggleMonitor() { qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(kMonitor))->click(); }
     // The plot's menu: the "Analyze..." item's state, and trigger it when asked.
-    bool AnalyzeEnabled(bool trigger = false)
-    {
-        bool enabled = false, found = false;
-        guitest::ActWhen whenShown([&] { return m_dlg->CurveMenu() != nullptr; },
-                                   [&] {
-                                       for (QAction* a : m_dlg->CurveMenu()->actions()) {
-                                           if (a->text() != "Analyze...")
-                                               continue;
-                                           found = true;
-                                           enabled = a->isEnabled();
-                                           if (trigger && enabled)
-                                               a->trigger();
-                                       }
-                                       m_dlg->CurveMenu()->close();
-                                   });
-        QWidget* plot = m_dlg->GetDlgItem(kCurve);
-        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(30, 30), plot->mapToGlobal(QPoint(30, 30)));
-        QApplication::sendEvent(plot, &click);
-        EXPECT_TRUE(whenShown.Done());
-        EXPECT_TRUE(found);
-        return enabled;
-    }
-
-    guitest::MessageBoxRecorder m_boxes;
-    SimDrive m_drive;
-    std::unique_ptr<SimDriveServer> m_server;
-    std::unique_ptr<CDriveLink> m_link = std::make_unique<CDriveLink>(QtMessageSink::Instance());
-    std::unique_ptr<CServoMainDlg> m_dlg;
+    bool AnalyzeEnabled(bool trigger = false) { return PlotMenuItem("Analyze...", trigger); }
 };
 
 TEST_F(AnalyzeMenuTest, MonitoringKeepsTheHistoryAndAnalyzeOpensIt)

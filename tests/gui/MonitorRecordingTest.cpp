@@ -10,6 +10,7 @@
 #include "sim/SimDriveServer.h"
 
 #include "GuiTestSupport.h"
+#include "SimWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ std::vector<std::string> Lines(const std::string& path)
     return lines;
 }
 
-class MonitorRecordingTest : public ::testing::Test {
+class MonitorRecordingTest : public ::testing::Test, protected guitest::SimWindow {
 protected:
     static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
     void SetUp() override
@@ -60,27 +61,10 @@ protected:
     void TearDown() override
     {
         SetFileDialogHandler(m_previous);
-        if (m_dlg)
-            m_dlg->DestroyWindow();
-        m_dlg.reset();
-        m_link.reset();
-        m_server.reset();
+        CloseWindow();
         std::filesystem::remove_all(m_dir);
     }
 
-    void OpenConnected()
-    {
-        m_server = std::make_unique<SimDriveServer>(m_drive);
-        const std::string path = m_server->OpenPty();
-        ASSERT_FALSE(path.empty());
-        m_server->Start();
-        m_link->preferredPorts = {path};
-        m_dlg = std::make_unique<CServoMainDlg>(*m_link);
-        m_boxes.Watch(m_dlg.get());
-        ASSERT_TRUE(m_dlg->Create());
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->GetDlgItemText(kLinkState) == "Connected"; }, 5000));
-    }
     void Select(int comboId, MonitorSignal s)
     {
         qobject_cast<QComboBox*>(m_dlg->GetDlgItem(comboId))->setCurrentIndex(static_cast<int>(s));
@@ -88,41 +72,11 @@ protected:
     void Click(int id) { QTest::mouseClick(qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(id)), Qt::LeftButton); }
 
     // Opens the plot's menu; with `choose`, triggers "Record to CSV...". Returns whether the item was enabled.
-    bool RecordItem(bool choose)
-    {
-        bool enabled = false;
-        bool found = false;
-        guitest::ActWhen whenShown([&] { return m_dlg->CurveMenu() != nullptr; },
-                                   [&] {
-                                       QMenu* menu = m_dlg->CurveMenu();
-                                       for (QAction* a : menu->actions()) {
-                                           if (a->text() != "Record to CSV...")
-                                               continue;
-                                           found = true;
-                                           enabled = a->isEnabled();
-                                           menu->close();
-                                           if (choose && enabled)
-                                               a->trigger();
-                                           return;
-                                       }
-                                       menu->close();
-                                   });
-        QWidget* plot = m_dlg->GetDlgItem(kCurve);
-        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(30, 30), plot->mapToGlobal(QPoint(30, 30)));
-        QApplication::sendEvent(plot, &click);
-        EXPECT_TRUE(whenShown.Done());
-        EXPECT_TRUE(found) << "the plot's menu has the item";
-        return enabled;
-    }
+    bool RecordItem(bool choose) { return PlotMenuItem("Record to CSV...", choose); }
 
     std::string m_dir;
     std::vector<std::string> m_asked;
     FileDialogHandler m_previous;
-    guitest::MessageBoxRecorder m_boxes;
-    SimDrive m_drive;
-    std::unique_ptr<SimDriveServer> m_server;
-    std::unique_ptr<CDriveLink> m_link = std::make_unique<CDriveLink>(QtMessageSink::Instance());
-    std::unique_ptr<CServoMainDlg> m_dlg;
 };
 
 TEST_F(MonitorRecordingTest, ThreeSecondsAtOneHundredMillisecondsAreThirtyRows)

@@ -15,6 +15,7 @@
 #include "sim/SimDriveServer.h"
 
 #include "GuiTestSupport.h"
+#include "SimWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -38,38 +39,16 @@ using guitest::FindVisibleWindow;
 
 namespace {
 
-class MonitorWindowTest : public ::testing::Test {
+class MonitorWindowTest : public ::testing::Test, protected guitest::SimWindow {
 protected:
     static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
 
     void TearDown() override
     {
         SetColorDialogHandler({});
-        if (m_dlg)
-            m_dlg->DestroyWindow();
-        m_dlg.reset();
-        m_link.reset();
-        m_server.reset();
+        CloseWindow();
     }
 
-    // The window on a simulated drive that answers, connected.
-    void OpenConnected()
-    {
-        m_server = std::make_unique<SimDriveServer>(m_drive);
-        const std::string path = m_server->OpenPty();
-        ASSERT_FALSE(path.empty());
-        m_server->Start();
-        m_link->preferredPorts = {path};
-        OpenWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Text(kLinkState) == "Connected"; }, 5000));
-    }
-    void OpenWindow()
-    {
-        m_dlg = std::make_unique<CServoMainDlg>(*m_link);
-        m_boxes.Watch(m_dlg.get());
-        ASSERT_TRUE(m_dlg->Create());
-        m_dlg->show();
-    }
     void Select(int comboId, int pos)
     {
         qobject_cast<QComboBox*>(m_dlg->GetDlgItem(comboId))->setCurrentIndex(pos);
@@ -84,12 +63,6 @@ protected:
         return {m_dlg->m_signalBuffers.Samples(n), m_dlg->m_signalBuffers.Samples(n) + Count(s)};
     }
     CCurveCtrl& Curve() const { return *m_dlg->Curve(); }
-
-    guitest::MessageBoxRecorder m_boxes;
-    SimDrive m_drive;
-    std::unique_ptr<SimDriveServer> m_server;
-    std::unique_ptr<CDriveLink> m_link = std::make_unique<CDriveLink>(QtMessageSink::Instance());
-    std::unique_ptr<CServoMainDlg> m_dlg;
 };
 
 TEST_F(MonitorWindowTest, SamplesArriveAndTheStatisticsFollow)
