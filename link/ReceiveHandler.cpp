@@ -410,11 +410,15 @@ void CReceiveHandler::OnLateAnswer()
     const double latency = m_dLatencyMs;
     if (latency <= m_state.AnswerTimeoutMs())
         return;
-    const double wanted = std::ceil(latency * 1.5 / 10.0) * 10.0;
-    if (wanted > kMostStretch * m_state.SetTimeoutMs()) {
+    // Waited for up to kMostStretch times the time-out set: a drive slower
+    // than that gives the link up; one within it gets half its latency again
+    // as margin, as far as that bound.
+    const double most = kMostStretch * m_state.SetTimeoutMs();
+    if (latency > most) {
         m_state.RequestGiveUp(GiveUpReason::TooSlow, static_cast<int>(std::lround(latency)));
         return;
     }
+    const double wanted = std::min(most, std::ceil(latency * 1.5 / 10.0) * 10.0);
     m_state.SetAdaptedTimeoutMs(wanted);
     LinkEvent slow;
     slow.kind = LinkEventKind::SlowDrive;

@@ -583,3 +583,43 @@ TEST_F(Scheduler, NextRequestWaitsUntilTheLineHasBeenSilent)
         EXPECT_EQ(state.LinkFlag(), doubled ? 0 : 1);
     }
 }
+
+// A drive that answers every send, later than the time-out: its latency is
+// waited for, with half of it again as margin, up to ten times the time-out
+// set; a slower one gives the link up.
+struct LateDriveCase {
+    double latencyMs;
+    double timeoutMs;  // what the link waits for afterwards; 0: given up
+};
+
+class LateDrive : public LinkFixture, public ::testing::WithParamInterface<LateDriveCase> {};
+
+TEST_P(LateDrive, IsWaitedForUpToTenTimesTheTimeout)
+{
+    const LateDriveCase& c = GetParam();
+    state.SetLinkFlag(1);
+    scheduler.QueueRead(64);
+    scheduler.QueueRead(65);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    clock.AdvanceMs(100);
+    scheduler.Tick();              // the time-out, the pause
+    ASSERT_TRUE(TickUntilSent());  // the repeat, 200 ms after the first send
+    clock.AdvanceMs(c.latencyMs - 200);
+    Deliver(ReadAnswer(1));  // the first send's answer
+    Deliver(ReadAnswer(1));  // the repeat's, later: the drive answers every send
+    if (c.timeoutMs == 0) {
+        EXPECT_EQ(state.GiveUpRequested(), GiveUpReason::TooSlow);
+    } else {
+        EXPECT_EQ(state.GiveUpRequested(), GiveUpReason::None);
+        EXPECT_DOUBLE_EQ(state.AnswerTimeoutMs(), c.timeoutMs);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Latencies, LateDrive,
+                         ::testing::Values(LateDriveCase{250, 380}, LateDriveCase{600, 900},
+                                           LateDriveCase{800, 1000}, LateDriveCase{1000, 1000},
+                                           LateDriveCase{1100, 0}),
+                         [](const ::testing::TestParamInfo<LateDriveCase>& info) {
+                             return "Latency" + std::to_string(static_cast<int>(info.param.latencyMs));
+                         });
