@@ -75,37 +75,37 @@ bool CPortConfigDlg::OnInitDialog()
     m_ui->baudCombo->setCurrentIndex(baudIndex);
 
     // The ports there are now: an adapter plugged in since the start is offered too.
-    RefreshPortList(m_link);
+    m_link.RefreshPorts();
 
     QComboBox* ports = m_ui->portCombo;
     ports->clear();
-    for (const std::string& name : m_link.portList)
+    for (const std::string& name : m_link.Ports())
         ports->addItem(QString::fromStdString(name));
     ShowAdapterNames(ports, m_strSystemRoot);
-    if (!m_link.portList.empty())
-        ports->setCurrentIndex(m_link.selectedPort < ports->count() ? m_link.selectedPort : -1);
+    if (!m_link.Ports().empty())
+        ports->setCurrentIndex(m_link.SelectedPort() < ports->count() ? m_link.SelectedPort() : -1);
 
-    ShowLinkUp(m_link.state.LinkFlag() == 1);
+    ShowLinkUp(m_link.State().LinkFlag() == 1);
     return true;
 }
 
 void CPortConfigDlg::OnConnect()
 {
-    LinkState& state = m_link.state;
+    LinkState& state = m_link.State();
     const int selection = PortSelection();
     // A name typed into the port field is not a list entry: it cannot be opened,
     // and the link in use is left alone.
-    if (!m_link.portList.empty() && selection < 0) {
+    if (!m_link.Ports().empty() && selection < 0) {
         ShowMessageBox(kCanNotOpenPortDialogText);
         return;
     }
 
-    if (state.PollRun() == 1 && selection != m_link.selectedPort) {
-        TakeLinkDown(m_link);
+    if (state.PollRun() == 1 && selection != m_link.SelectedPort()) {
+        m_link.TakeDown();
         NotifyLinkChanged();
     }
     SetDlgItemText(PortConfigIds::kLinkState, QString::fromUtf8(kDisconnect));
-    if (m_link.portList.empty()) {
+    if (m_link.Ports().empty()) {
         ShowMessageBox(kNotFoundPortText);
         return;
     }
@@ -113,7 +113,7 @@ void CPortConfigDlg::OnConnect()
     if (state.PollRun() == 0) {
         if (const int baud = BaudSelection(); baud >= 0)
             m_nBaudRate = kBaudRates[baud];
-        const bool opened = OpenAndStartPort(m_link, selection, m_nBaudRate, kDialogLineMode, state.TargetWindow());
+        const bool opened = m_link.OpenListed(selection, m_nBaudRate, kDialogLineMode, state.TargetWindow());
         NotifyLinkChanged();
         if (!opened) {
             ShowMessageBox(CanNotOpenMessage(m_link, kCanNotOpenPortDialogText));  // the poll-run flag stays 0
@@ -124,18 +124,18 @@ void CPortConfigDlg::OnConnect()
     // The link check; a second Connect while one runs reuses its window.
     m_dlgProgress.Open();
     m_dlgProgress.SetCaptionLine(QString::fromUtf8(kConnectingCaption));
-    m_link.scheduler.QueueRead(kRegLinkCheck);
-    m_link.scheduler.StartAt(0);
+    m_link.Scheduler().QueueRead(kRegLinkCheck);
+    m_link.Scheduler().StartAt(0);
     m_nConnectTicks = 0;
     SetTimer(kConnectTimer, kConnectTimerMs);
 }
 
 void CPortConfigDlg::OnDisconnect()
 {
-    LinkState& state = m_link.state;
+    LinkState& state = m_link.State();
     state.SetLinkFlag(0);
     if (state.PollRun() == 1)
-        TakeLinkDown(m_link);
+        m_link.TakeDown();
     state.SetBusFree(1);
     ShowLinkUp(false);
     NotifyLinkChanged();
@@ -151,11 +151,11 @@ void CPortConfigDlg::OnTimer(int id)
 {
     if (id != kConnectTimer)
         return;
-    LinkState& state = m_link.state;
+    LinkState& state = m_link.State();
     m_nConnectTicks += kTicksPerTimer;
     m_dlgProgress.m_progress.SetPos(static_cast<int>(m_nConnectTicks * 0.05));
 
-    if (state.LinkFlag() == 1 || m_link.scheduler.Cursor() == -1) {
+    if (state.LinkFlag() == 1 || m_link.Scheduler().Cursor() == -1) {
         KillTimer(kConnectTimer);
         m_dlgProgress.m_progress.SetPos(100);
         if (state.LinkFlag() == 1) {
@@ -174,12 +174,12 @@ void CPortConfigDlg::OnTimer(int id)
 
     // Neither an answer nor a give-up in 5 s.
     KillTimer(kConnectTimer);
-    m_link.scheduler.ClearAll();
+    m_link.Scheduler().ClearAll();
     m_dlgProgress.SetCaptionLine(QString::fromUtf8(kDisconnect));
     SetDlgItemText(PortConfigIds::kLinkState, QString::fromUtf8(kDisconnect));
     SleepUiMs(kTimeoutSettleMs);
     m_dlgProgress.DestroyWindow();
-    m_link.scheduler.Halt();
+    m_link.Scheduler().Halt();
     state.SetBusFree(1);
     state.SetLinkFlag(0);
     state.SetGatheredCount(0);

@@ -2,7 +2,7 @@
 // The Port Config dialog: pick a port and a baud rate, connect (open, start
 // the poll worker, run the link check under a progress window with a 5 s
 // time-out) and disconnect.
-#include "app/DriveLink.h"
+#include "link/DriveLink.h"
 #include "params/ProgressDlg.h"
 #include "platform/qt/Dialog.h"
 

@@ -28,7 +28,7 @@ bool CServoApp::InitInstance()
 
 int CServoApp::ExitInstance()
 {
-    ReleaseAtExit(m_link);
+    m_link.Release();
     m_hMutex.Release();
     return CWinApp::ExitInstance();
 }

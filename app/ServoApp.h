@@ -3,7 +3,7 @@
 // modally for the whole run, and releases the port and the guard afterwards.
 #include "app/AppSettings.h"
 #include "app/AppTexts.h"
-#include "app/DriveLink.h"
+#include "link/DriveLink.h"
 #include "app/SingleInstanceGuard.h"
 #include "link/DriveRegisters.h"
 #include "platform/qt/WinApp.h"

@@ -41,16 +41,14 @@ QString Text(const char* text)
 
 CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
     : CDialog(parent),
+      m_link(link),
       m_dlgProgress(this),
       m_dlgRunStatus(
-          m_screenLink, [](bool green) { return LoadLampBitmap(green ? IDB_LAMP_ON : IDB_LAMP_OFF); }, this),
-      m_dlgParamConfig(m_screenLink, this),
-      m_dlgSystemConfig(m_screenLink, this),
-      m_upload(m_screenLink, m_dlgProgress),
-      m_gainPanel(*this, m_screenLink, m_dlgProgress),
-      m_link(link),
-      m_receive(link.state, QtMessageSink::Instance()),
-      m_screenLink(link.scheduler, m_receive),
+          link.Screens(), [](bool green) { return LoadLampBitmap(green ? IDB_LAMP_ON : IDB_LAMP_OFF); }, this),
+      m_dlgParamConfig(link.Screens(), this),
+      m_dlgSystemConfig(link.Screens(), this),
+      m_upload(link.Screens(), m_dlgProgress),
+      m_gainPanel(*this, link.Screens(), m_dlgProgress),
       m_ui(std::make_unique<Ui::ServoMainDlg>())
 {
     InitAppResources();
@@ -83,6 +81,9 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
 CServoMainDlg::~CServoMainDlg()
 {
     DestroyWindow();
+    // The link outlives this window: nothing of it may call back here.
+    m_link.Receive().SetEventHook({});
+    m_link.Receive().SetMonitorHook({});
 }
 
 bool CServoMainDlg::OnInitDialog()
@@ -101,9 +102,9 @@ bool CServoMainDlg::OnInitDialog()
         }
     }
 
-    m_receive.ClearRegisterImage();
+    m_link.Receive().ClearRegisterImage();
 
-    m_link.state.Reset();
+    m_link.State().Reset();
     m_bMonitoring = false;
     m_bViewSent = false;
     m_bViewReceived = false;
@@ -111,8 +112,8 @@ bool CServoMainDlg::OnInitDialog()
     m_nSamplePeriodMs = 100;
     m_nPoints = m_nWindowMs / m_nSamplePeriodMs + 1;
 
-    m_link.state.SetMainWindow(GetSafeHwnd());
-    m_link.state.SetTargetWindow(GetSafeHwnd());
+    m_link.State().SetMainWindow(GetSafeHwnd());
+    m_link.State().SetTargetWindow(GetSafeHwnd());
 
     for (int id : kTimeCombos) {
         if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(id))) {
@@ -150,12 +151,12 @@ bool CServoMainDlg::OnInitDialog()
 
 void CServoMainDlg::InstallLinkEventHooks()
 {
-    m_receive.SetEventHook([this](const LinkEvent& e) { OnLinkEvent(e); });
+    m_link.Receive().SetEventHook([this](const LinkEvent& e) { OnLinkEvent(e); });
     // The worker's events come from its thread: posted to the main window.
     // The hook outlives this window, so it keeps only the link's state.
-    if (!m_link.worker.Running()) {
-        LinkState& state = m_link.state;
-        m_link.scheduler.SetEventHook([&state](const LinkEvent& e) {
+    if (!m_link.Worker().Running()) {
+        LinkState& state = m_link.State();
+        m_link.Scheduler().SetEventHook([&state](const LinkEvent& e) {
             const auto packed = static_cast<LPARAM>((static_cast<uint32_t>(e.count) << 16) |
                                                     (static_cast<uint32_t>(e.address) & 0xFFFFu));
             QtMessageSink::Instance().Post(state.MainWindow(), WM_LINK_EVENT, static_cast<WPARAM>(e.kind), packed);
@@ -191,9 +192,9 @@ void CServoMainDlg::BuildSystemMenu()
     m_pSysMenu->setObjectName("systemMenu");
     m_pSysMenu->addAction(tr("Minimize"), this, [this] { showMinimized(); });
     m_pSysMenu->addAction(tr("Close"), this, [this] { close(); });
-    m_pFileActions = std::make_unique<CParameterFileActions>(*this, m_screenLink, m_dlgProgress, [this] {
-        const bool known = m_link.selectedPort >= 0 && m_link.selectedPort < static_cast<int>(m_link.portList.size());
-        return CParameterFileActions::LineInfo{known ? m_link.portList[static_cast<size_t>(m_link.selectedPort)] : "",
+    m_pFileActions = std::make_unique<CParameterFileActions>(*this, m_link.Screens(), m_dlgProgress, [this] {
+        const bool known = m_link.SelectedPort() >= 0 && m_link.SelectedPort() < static_cast<int>(m_link.Ports().size());
+        return CParameterFileActions::LineInfo{known ? m_link.Ports()[static_cast<size_t>(m_link.SelectedPort())] : "",
                                                m_nBaudRate};
     });
     m_pSysMenu->addSeparator();
@@ -247,7 +248,7 @@ void CServoMainDlg::EnableLinkControls(bool enable)
 
 LRESULT CServoMainDlg::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
 {
-    if (m_receive.OnMessage(message))
+    if (m_link.Receive().OnMessage(message))
         return 0;
     if (message == WM_LINK_EVENT) {
         LinkEvent e;
@@ -272,7 +273,7 @@ LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
         return 0;
     }
 
-    if (m_link.state.LinkFlag() == 1) {
+    if (m_link.State().LinkFlag() == 1) {
         ShowLinkFields();
         EnableLinkControls(true);
         RememberConnectedPort();
@@ -287,13 +288,13 @@ LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
     ToggleMonitor();
     EnableLinkControls(false);
     SetDlgItemText(kLinkState, Text(kDisconnect));
-    m_link.state.SetTargetWindow(GetSafeHwnd());
+    m_link.State().SetTargetWindow(GetSafeHwnd());
     m_upload.End();
     m_gainPanel.DropForgottenValues();
-    if (CurrentPortHungUp(m_link)) {
+    if (m_link.PortHungUp()) {
         // The adapter was pulled out: its dead device is released, so that
         // Connect opens the same name anew once it is plugged back in.
-        TakeLinkDown(m_link);
+        m_link.TakeDown();
         SetDlgItemText(kPortState, Text(kPortNotOpen));
     }
     OnPortControl();
@@ -305,7 +306,7 @@ void CServoMainDlg::RunParameterDialog(CDialog* dlg)
     if (!dlg)
         return;
     dlg->DoModal();
-    m_link.state.SetTargetWindow(GetSafeHwnd());
+    m_link.State().SetTargetWindow(GetSafeHwnd());
 }
 
 void CServoMainDlg::StopMonitoring()
@@ -318,10 +319,10 @@ void CServoMainDlg::StopMonitoring()
 
 void CServoMainDlg::ToggleMonitor()
 {
-    if (!m_bMonitoring && m_link.state.LinkFlag() == 1) {
+    if (!m_bMonitoring && m_link.State().LinkFlag() == 1) {
         m_bMonitoring = true;
         StartHistory();
-        m_link.state.SetGatheredCount(0);
+        m_link.State().SetGatheredCount(0);
         SetTimer(kMonitorTimer, m_nSamplePeriodMs);
         SetDlgItemText(kMonitor, Text(kStopMonitorButtonText));
         for (int id : kMonitorLocked)
@@ -385,10 +386,10 @@ void CServoMainDlg::OnPortControl()
     };
     dlg.DoModal();
 
-    m_link.state.SetTargetWindow(GetSafeHwnd());
+    m_link.State().SetTargetWindow(GetSafeHwnd());
     m_gainPanel.DropForgottenValues();  // a Disconnect or another port forgot them
-    SetDlgItemText(kPortState, Text(m_link.state.PollRun() == 1 ? kPortOpenDialog : kPortNotOpen));
-    if (m_link.state.LinkFlag() == 1) {
+    SetDlgItemText(kPortState, Text(m_link.State().PollRun() == 1 ? kPortOpenDialog : kPortNotOpen));
+    if (m_link.State().LinkFlag() == 1) {
         SetDlgItemText(kLinkState, Text(kConnected));
         EnableLinkControls(true);
     } else {
@@ -399,11 +400,11 @@ void CServoMainDlg::OnPortControl()
 
 void CServoMainDlg::ShowLinkFields()
 {
-    if (m_link.state.PollRun() != 1)
+    if (m_link.State().PollRun() != 1)
         SetDlgItemText(kPortState, Text(kPortNotOpen));
     else if (GetDlgItemText(kPortState) != Text(kPortOpenStartup))
         SetDlgItemText(kPortState, Text(kPortOpenDialog));
-    SetDlgItemText(kLinkState, Text(m_link.state.LinkFlag() == 1 ? kConnected : kDisconnect));
+    SetDlgItemText(kLinkState, Text(m_link.State().LinkFlag() == 1 ? kConnected : kDisconnect));
 }
 
 bool CServoMainDlg::PreTranslateKey(int key)
@@ -425,7 +426,7 @@ bool CServoMainDlg::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && GainEnter(static_cast<QWidget*>(watched))) {
-            if (m_link.state.LinkFlag() == 1)
+            if (m_link.State().LinkFlag() == 1)
                 WriteEditedGains();
             return true;
         }
@@ -446,7 +447,7 @@ void CServoMainDlg::OnDestroy()
 {
     SaveSettings();
     KillTimer(kMonitorTimer);
-    m_link.state.SetLinkFlag(0);
-    m_link.state.SetPollRun(0);
+    m_link.State().SetLinkFlag(0);
+    m_link.State().SetPollRun(0);
     m_dlgProgress.DestroyWindow();
 }

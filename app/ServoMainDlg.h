@@ -4,7 +4,7 @@
 // user-interface end of the drive link: it owns the receive handling, is the
 // default target window and alone receives the link notices (address 128).
 #include "app/AppSettings.h"
-#include "app/DriveLink.h"
+#include "link/DriveLink.h"
 #include "app/GainPanel.h"
 #include "app/ServoMainDlgIds.h"
 #include "app/StatisticsBoxes.h"
@@ -44,6 +44,9 @@ class ServoMainDlg;
 
 class CServoMainDlg : public CDialog {
     Q_OBJECT
+    // First: the screens below are built over it.
+    CDriveLink& m_link;
+
 public:
     explicit CServoMainDlg(CDriveLink& link, QWidget* parent = nullptr);
     ~CServoMainDlg() override;
@@ -112,9 +115,9 @@ public:
 
     // The window's system menu: shown on a right click on its background.
     QMenu* SystemMenu() const { return m_pSysMenu; }
-    CReceiveHandler& ReceiveHandler() { return m_receive; }
+    CReceiveHandler& ReceiveHandler() { return m_link.Receive(); }
     // What the screens this window opens use of the link.
-    IScreenLink& ScreenLink() { return m_screenLink; }
+    IScreenLink& ScreenLink() { return m_link.Screens(); }
 
     // Remembered settings (ServoMainDlgSettings.cpp): read at the start when
     // set, written when the link comes up and when the window closes. Null:
@@ -185,10 +188,7 @@ private:
     void FitToScreen();    // least and first size (ServoMainDlgSize.cpp)
     void StartHistory();   // at each start of monitoring
 
-    CDriveLink& m_link;
     AppSettings m_settingsRead;  // as read at the start: kept for what this run did not change
-    CReceiveHandler m_receive;
-    CScreenLink m_screenLink;
     std::unique_ptr<Ui::ServoMainDlg> m_ui;
     QMenu* m_pSysMenu = nullptr;
     CCurveCtrl* m_pCurve = nullptr;

@@ -49,7 +49,7 @@ void CServoMainDlg::SetUpMonitor()
         connect(combo, &QComboBox::currentIndexChanged, this, [this] { OnSampleTimeSelected(); });
     if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(kMonitor)))
         connect(button, &QAbstractButton::clicked, this, [this] { ToggleMonitor(); });
-    m_receive.SetMonitorHook([this](int address) { OnMonitorSample(address); });
+    m_link.Receive().SetMonitorHook([this](int address) { OnMonitorSample(address); });
     std::vector<QWidget*> boxes;
     for (const auto& fields : {kMaxFields, kMinFields, kAverageFields})
         for (int id : fields)
@@ -220,7 +220,7 @@ void CServoMainDlg::OnTimer(int id)
 void CServoMainDlg::OnMonitorTick()
 {
     // A request still awaiting its answer: this tick is lost, no catch-up.
-    if (!m_screenLink.BusFree() || !m_pCurve) {
+    if (!m_link.Screens().BusFree() || !m_pCurve) {
         m_recorder.LostTick();
         return;
     }
@@ -228,7 +228,7 @@ void CServoMainDlg::OnMonitorTick()
     ShowTick();  // what an answer that never came left unshown
     monitor::QueueSampleReads(m_pCurve->m_nSignal, [this](int address) {
         m_tick.Expect(address);
-        m_screenLink.QueueRead(address);
+        m_link.Screens().QueueRead(address);
     });
 }
 
@@ -238,14 +238,14 @@ void CServoMainDlg::OnMonitorSample(int address)
         return;
     const bool tickDone = m_tick.Answered(address);
     const SignalInfo& info = SignalAt(static_cast<int>(SignalSampledAt(address)));
-    if (info.second >= 0 && !m_receive.ReadTogether(info.first, info.second)) {
+    if (info.second >= 0 && !m_link.Receive().ReadTogether(info.first, info.second)) {
         ++m_nTornPairs;  // lost, as a lost tick is
         m_recorder.LeftOut(static_cast<int>(info.signal));
     } else {
         RecordSample(info.signal);
         SampleStatistics stats;
         const int64_t sinceStartMs = (SteadyClock::Instance().Now() - m_nMonitorStartNs) / 1'000'000;
-        if (TakeMonitorSample(address, m_receive.RegisterImageData(), m_nPoints, m_signalBuffers, *m_pCurve, stats,
+        if (TakeMonitorSample(address, m_link.Receive().RegisterImageData(), m_nPoints, m_signalBuffers, *m_pCurve, stats,
                               m_bMonitoring ? &m_history : nullptr, sinceStartMs))
             m_tick.Take(stats, m_pCurve->m_nSignal);
     }

@@ -74,7 +74,7 @@ void CServoMainDlg::RecordSample(MonitorSignal signal)
 {
     if (signal == MonitorSignal::None || !m_recorder.Recording())
         return;
-    m_recorder.Sample(static_cast<int>(signal), SampleOf(signal, m_receive.RegisterImageData()));
+    m_recorder.Sample(static_cast<int>(signal), SampleOf(signal, m_link.Receive().RegisterImageData()));
     if (m_recorder.Failed())
         StopRecording();
 }

@@ -52,7 +52,7 @@ void CServoMainDlg::ApplySettings(const AppSettings& settings)
         restoreGeometry(settings.geometry);  // kept on a screen there is now
 
     m_nBaudRate = settings.baud;
-    m_link.rememberedPort = settings.port;
+    m_link.SetRememberedPort(settings.port);
 }
 
 AppSettings CServoMainDlg::CurrentSettings() const
@@ -68,18 +68,18 @@ AppSettings CServoMainDlg::CurrentSettings() const
     }
     settings.windowMs = m_nWindowMs;
     settings.samplePeriodMs = m_nSamplePeriodMs;
-    settings.timeoutMs = static_cast<int>(std::lround(m_link.scheduler.AnswerTimeoutMs()));
+    settings.timeoutMs = static_cast<int>(std::lround(m_link.Scheduler().AnswerTimeoutMs()));
     settings.geometry = saveGeometry();
     return settings;
 }
 
 void CServoMainDlg::RememberConnectedPort()
 {
-    const int index = m_link.selectedPort;
-    if (!m_pSettings || index < 0 || index >= static_cast<int>(m_link.portList.size()))
+    const int index = m_link.SelectedPort();
+    if (!m_pSettings || index < 0 || index >= static_cast<int>(m_link.Ports().size()))
         return;
-    const std::string& name = m_link.portList[static_cast<size_t>(index)];
-    const RS485ProtocolOne* port = m_link.registry.Find(name);
+    const std::string& name = m_link.Ports()[static_cast<size_t>(index)];
+    const RS485ProtocolOne* port = m_link.Registry().Find(name);
     if (!port || (name == m_settingsRead.port && port->Baud() == m_settingsRead.baud))
         return;
     m_settingsRead.port = name;

@@ -6,7 +6,7 @@
 //   ardel-servo --help          every option
 #include "app/AppSettings.h"
 #include "app/CommandLine.h"
-#include "app/DriveLink.h"
+#include "link/DriveLink.h"
 #include "app/ServoApp.h"
 #include "platform/qt/QtMessageSink.h"
 #include "sim/SimDrive.h"
@@ -48,12 +48,12 @@ int main(int argc, char** argv)
         settings = std::make_unique<CSettingsStore>();
 
     CDriveLink link(QtMessageSink::Instance());
-    link.preferredPorts = options.ports;
+    link.SetPreferredPorts(options.ports);
     // A --timeout given wins over the one remembered.
-    link.scheduler.SetAnswerTimeoutMs(options.timeoutGiven || !settings ? options.timeoutMs
+    link.Scheduler().SetAnswerTimeoutMs(options.timeoutGiven || !settings ? options.timeoutMs
                                                                        : settings->Load().timeoutMs);
 
-    link.state.SetSlaveAddress(options.slaveAddress);
+    link.State().SetSlaveAddress(options.slaveAddress);
 
     CServoApp app(link);
     app.m_nSlaveAddress = options.slaveAddress;
@@ -71,7 +71,9 @@ int main(int argc, char** argv)
                 return true;  // go on with the ports that exist
             }
             server->Start();
-            link.preferredPorts.insert(link.preferredPorts.begin(), pty);
+            std::vector<std::string> names{pty};
+            names.insert(names.end(), link.PreferredPorts().begin(), link.PreferredPorts().end());
+            link.SetPreferredPorts(std::move(names));
             return true;
         };
     }

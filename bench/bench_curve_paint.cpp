@@ -5,7 +5,7 @@
 // draws the same four polylines straight into the widget. Median and 99th
 // percentile per tick, allocations per tick. Prints figures, asserts nothing.
 //   bench_curve_paint [TICKS]   (default 2000)
-#include "app/DriveLink.h"
+#include "link/DriveLink.h"
 #include "app/ServoMainDlg.h"
 #include "monitor/CurveCtrl.h"
 #include "platform/qt/QtMessageSink.h"

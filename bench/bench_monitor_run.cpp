@@ -7,7 +7,7 @@
 // On a real X display (DISPLAY set, as under xvfb-run) the window is drawn
 // there; without one on the offscreen platform.
 // Usage: bench_monitor_run [seconds, default 60]
-#include "app/DriveLink.h"
+#include "link/DriveLink.h"
 #include "app/ServoMainDlg.h"
 #include "app/ServoMainDlgIds.h"
 #include "monitor/CurveCtrl.h"
@@ -149,7 +149,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         CDriveLink link(QtMessageSink::Instance());
-        link.preferredPorts = {path};
+        link.SetPreferredPorts({path});
         CountingMainDlg dlg(link);
         long samples[kSignalCount] = {};
         dlg.ReceiveHandler().SetMonitorHook([&](int address) {
@@ -158,9 +158,9 @@ int main(int argc, char** argv)
         });
         dlg.Create();
         dlg.show();
-        for (int i = 0; i < 500 && link.state.LinkFlag() != 1; ++i)
+        for (int i = 0; i < 500 && link.State().LinkFlag() != 1; ++i)
             RunFor(10);
-        if (link.state.LinkFlag() != 1) {
+        if (link.State().LinkFlag() != 1) {
             std::fprintf(stderr, "the simulated drive did not answer\n");
             status = 1;
         } else {
@@ -214,7 +214,7 @@ int main(int argc, char** argv)
                 "monitoring 4 channels (Pos Cmd, Real Pos, Real Vel, Pos Error: 6 registers a tick) at %d ms,\n"
                 "simulated drive paced at %d baud on a pseudo-terminal, %d s; window on the %s platform\n",
                 dlg.m_nSamplePeriodMs, kDefaultBaud, seconds, qPrintable(QGuiApplication::platformName()));
-            std::printf("  retries %llu\n", static_cast<unsigned long long>(link.scheduler.Retries()));
+            std::printf("  retries %llu\n", static_cast<unsigned long long>(link.Scheduler().Retries()));
             for (MonitorSignal s : shown)
                 std::printf("  samples of %-10s %ld (window shown)\n", SignalAt(static_cast<int>(s)).name,
                             shownSamples[static_cast<int>(s)]);

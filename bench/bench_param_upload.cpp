@@ -4,7 +4,7 @@
 // rate, beside the wire limit plus that pause, a sweep as `ardelctl sweep`
 // does it (the same 165 reads without a window), and libmodbus.
 #include "app/Connection.h"
-#include "app/DriveLink.h"
+#include "link/DriveLink.h"
 #include "app/ServoMainDlg.h"
 #include "app/ServoMainDlgIds.h"
 #include "cli/DriveSession.h"
@@ -70,18 +70,18 @@ double WindowUpload(int baud)
     server.SetWirePacing(baud);
     server.Start();
     CDriveLink link(QtMessageSink::Instance());
-    link.preferredPorts = {path};
+    link.SetPreferredPorts({path});
     CServoMainDlg dlg(link);
     dlg.m_nBaudRate = baud;
     dlg.Create();
-    if (!RunUntil([&] { return link.state.LinkFlag() == 1; }, 5000)) {
+    if (!RunUntil([&] { return link.State().LinkFlag() == 1; }, 5000)) {
         std::fprintf(stderr, "window: no link\n");
         return 0;
     }
     std::vector<double> times;
     auto* button = qobject_cast<QAbstractButton*>(dlg.GetDlgItem(MainIds::kParaUpload));
     for (int r = 0; r < kRuns; ++r) {
-        RunUntil([&] { return link.scheduler.PendingCount() == 0 && link.state.BusFree() == 1; }, 5000);
+        RunUntil([&] { return link.Scheduler().PendingCount() == 0 && link.State().BusFree() == 1; }, 5000);
         const auto t0 = std::chrono::steady_clock::now();
         button->click();
         if (!RunUntil([&] { return !dlg.m_upload.Running(); }, 30000)) {
@@ -93,7 +93,7 @@ double WindowUpload(int baud)
             std::fprintf(stderr, "window: %d answers counted\n", dlg.m_upload.m_nAnswerCount);
     }
     dlg.DestroyWindow();
-    ReleaseAtExit(link);
+    link.Release();
     return Median(times);
 }
 

@@ -5,18 +5,16 @@
 #include <algorithm>
 #include <chrono>
 
-CDriveSession::CDriveSession()
-    : m_scheduler(m_state, SteadyClock::Instance(), m_sink), m_registry(m_sink), m_worker(m_scheduler),
-      m_receive(m_state, m_sink)
+CDriveSession::CDriveSession() : m_link(m_sink)
 {
-    m_state.Reset();
-    m_state.SetMainWindow(kWindow);
-    m_state.SetTargetWindow(kWindow);
+    m_link.State().Reset();
+    m_link.State().SetMainWindow(kWindow);
+    m_link.State().SetTargetWindow(kWindow);
     // CRC errors are counted from the receive handling's events; no box.
-    m_receive.SetShowsCrcBox(false);
+    m_link.Receive().SetShowsCrcBox(false);
     // The receive handling reports on this thread, the pump's.
-    m_receive.SetEventHook([this](const LinkEvent& e) { OnEvent(e); });
-    m_scheduler.SetEventHook([this](const LinkEvent& e) {
+    m_link.Receive().SetEventHook([this](const LinkEvent& e) { OnEvent(e); });
+    m_link.Scheduler().SetEventHook([this](const LinkEvent& e) {
         switch (e.kind) {
         case LinkEventKind::LinkLost:
         case LinkEventKind::PortGone:
@@ -61,11 +59,8 @@ CDriveSession::~CDriveSession()
 
 void CDriveSession::Close()
 {
-    m_scheduler.Halt();
-    m_worker.Stop();
-    m_state.SetCurrentPort(nullptr);
-    if (m_pPort && m_registry.IsPortOpen(m_strPath))
-        m_registry.ReleaseSharedPort(m_strPath);
+    m_link.TakeDown();
+    m_link.State().SetCurrentPort(nullptr);
     m_pPort = nullptr;
 }
 
@@ -87,22 +82,15 @@ void CDriveSession::OnEvent(const LinkEvent& e)
 bool CDriveSession::Open(const std::string& path, int baud, int lineMode, std::string& why, double timeoutMs)
 {
     Close();
-    m_strPath = path;
-    m_pPort = m_registry.OpenSharedPort(path, baud, 0, 8, 0, lineMode);
-    if (!m_registry.IsPortOpen(path)) {
-        why = DescribeOpenError(path, m_pPort ? m_pPort->OpenErrno() : 0);
-        m_registry.ReleaseSharedPort(path);
-        m_pPort = nullptr;
+    m_link.Scheduler().SetAnswerTimeoutMs(timeoutMs);
+    m_link.State().SetLinkFlag(0);
+    if (!m_link.OpenPort(path, baud, lineMode, kWindow)) {
+        why = m_link.WhyNotOpen();
+        m_link.State().SetCurrentPort(nullptr);
         return false;
     }
-    m_pPort->SetNotifyWindow(kWindow);
-    m_pPort->SetHangUpHandler([this] { m_state.Wake(); });
-    m_scheduler.SetAnswerTimeoutMs(timeoutMs);
-    m_state.SetCurrentPort(m_pPort);
-    m_state.SetLinkFlag(0);
-    m_state.SetPollRun(1);
-    m_worker.Start();
-    m_scheduler.StartAt(0);
+    m_pPort = m_link.Registry().Find(path);
+    m_link.Scheduler().StartAt(0);
     return true;
 }
 
@@ -121,14 +109,14 @@ CDriveSession::Result CDriveSession::Pump(Done done)
             continue;
         }
         idleMs = 0;
-        if (m_receive.OnMessage(m.message)) {
+        if (m_link.Receive().OnMessage(m.message)) {
             if (m_nCrcErrors.load() != m_nCrcSeen) {
                 m_nCrcSeen = m_nCrcErrors.load();
                 return Result::CrcError;
             }
         } else if (m.message == WM_REG_VALUE) {
             if (static_cast<int>(m.wParam) == kRegLinkCheck) {
-                if (!m_state.LinkFlag())
+                if (!m_link.State().LinkFlag())
                     return LinkLostResult();  // the scheduler gave up
                 m_bLinkNotice = true;
             } else {
@@ -145,10 +133,10 @@ CDriveSession::Result CDriveSession::CheckLink()
         return Result::NotOpen;
     m_bLinkNotice = false;
     m_refusals.clear();
-    m_state.SetLinkFlag(0);
-    m_scheduler.QueueRead(kRegLinkCheck);
+    m_link.State().SetLinkFlag(0);
+    m_link.Scheduler().QueueRead(kRegLinkCheck);
     Result r = Pump([this] { return m_bLinkNotice || !m_refusals.empty(); });
-    if ((r == Result::Ok || r == Result::Refused) && m_nWatchAfterMs > 0 && m_state.LinkFlag() == 1) {
+    if ((r == Result::Ok || r == Result::Refused) && m_nWatchAfterMs > 0 && m_link.State().LinkFlag() == 1) {
         if (const Result watched = Settle(m_nWatchAfterMs); watched != Result::Ok)
             return watched;
     }
@@ -163,8 +151,8 @@ CDriveSession::Result CDriveSession::CheckLinkWithin(int ms)
         return Result::NotOpen;
     m_bLinkNotice = false;
     m_refusals.clear();
-    m_state.SetLinkFlag(0);
-    m_scheduler.QueueRead(kRegLinkCheck);
+    m_link.State().SetLinkFlag(0);
+    m_link.Scheduler().QueueRead(kRegLinkCheck);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     bool late = false;
     Result r = Pump([&] {
@@ -201,7 +189,7 @@ CDriveSession::Result CDriveSession::Read(const std::vector<int>& addresses, std
             ++wantedCount;
         }
     }
-    m_scheduler.QueueReads(addresses);
+    m_link.Scheduler().QueueReads(addresses);
     std::vector<bool> ended(kRegisterCount, false);
     size_t endedCount = 0;
     size_t refusalsSeen = 0;
@@ -223,7 +211,7 @@ CDriveSession::Result CDriveSession::Read(const std::vector<int>& addresses, std
     });
     for (size_t i = 0; i < addresses.size(); ++i) {
         const int a = addresses[i];
-        values[i] = !IsRegisterAddress(a) || a == kRegLinkCheck ? 0 : m_receive.RegisterImage(a);
+        values[i] = !IsRegisterAddress(a) || a == kRegLinkCheck ? 0 : m_link.Receive().RegisterImage(a);
     }
     if (r == Result::Ok && !m_refusals.empty())
         return Result::Refused;
@@ -243,11 +231,11 @@ CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>
         m_writeOutcomes.push_back({WriteOutcome::Kind::NoAnswer, a, v, 0, 0});
     // Queued before the watch starts: an advance past an empty slot in between
     // would otherwise report the table done before the writes are in it.
-    m_scheduler.QueueWrites(writes);
-    m_scheduler.BeginWatch();
+    m_link.Scheduler().QueueWrites(writes);
+    m_link.Scheduler().BeginWatch();
     // Write answers deliver no notice: the round ends when the table has run empty.
-    const Result written = Pump([this] { return m_scheduler.AllDone() && m_state.BusFree(); });
-    m_scheduler.EndWatch();
+    const Result written = Pump([this] { return m_link.Scheduler().AllDone() && m_link.State().BusFree(); });
+    m_link.Scheduler().EndWatch();
 
     std::vector<int> taken;
     for (WriteOutcome& o : m_writeOutcomes) {
@@ -301,7 +289,7 @@ CDriveSession::Result CDriveSession::Settle(int ms)
         return Result::NotOpen;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     const Result r = Pump([&] { return std::chrono::steady_clock::now() >= until; });
-    if (r == Result::Ok && (m_nGiveUpKind.load() >= 0 || !m_state.LinkFlag()))
+    if (r == Result::Ok && (m_nGiveUpKind.load() >= 0 || !m_link.State().LinkFlag()))
         return LinkLostResult();
     return r;
 }

@@ -1,15 +1,8 @@
 #pragma once
-// A complete drive link without windows: port registry, poll worker, scheduler
-// and receive handling, driven by a message loop of its own on the calling
-// thread. What ardelctl runs on; tests and benchmarks use it the same way.
+// The drive link without windows, driven by a message loop of its own on the
+// calling thread. What ardelctl runs on; tests and benchmarks use it the same way.
+#include "link/DriveLink.h"
 #include "link/LinkEvents.h"
-#include "link/LinkState.h"
-#include "link/OpenErrors.h"
-#include "link/PollWorker.h"
-#include "link/PortRegistry.h"
-#include "link/ReceiveHandler.h"
-#include "link/RegisterScheduler.h"
-#include "platform/core/Clock.h"
 #include "platform/core/WindowMessages.h"
 
 #include <atomic>
@@ -75,9 +68,9 @@ public:
 
     const std::vector<WriteOutcome>& WriteOutcomes() const { return m_writeOutcomes; }
     const std::vector<Refusal>& Refusals() const { return m_refusals; }
-    bool LineEchoes() const { return m_receive.LineEchoes(); }
+    bool LineEchoes() const { return m_link.Receive().LineEchoes(); }
     // The two registers were read one right after the other, each sent once.
-    bool ReadTogether(int first, int second) const { return m_receive.ReadTogether(first, second); }
+    bool ReadTogether(int first, int second) const { return m_link.Receive().ReadTogether(first, second); }
     // The link was lost on the way: nothing more can be read or written.
     static bool LinkGone(Result r);
     // What a result means, in the words ardelctl prints.
@@ -88,8 +81,8 @@ public:
     int TooSlowLatencyMs() const { return m_nGiveUpCount.load(); }
 
     int CrcErrors() const { return m_nCrcErrors.load(); }
-    LinkState& State() { return m_state; }
-    CRegisterScheduler& Scheduler() { return m_scheduler; }
+    LinkState& State() { return m_link.State(); }
+    CRegisterScheduler& Scheduler() { return m_link.Scheduler(); }
     RS485ProtocolOne* Port() { return m_pPort; }
 
     // Bounded wait for one answer round: this long without a message ends it
@@ -112,15 +105,10 @@ private:
     std::atomic<int> m_nGiveUpCount{0};
     Result LinkLostResult() const;
 
-    RecordingSink m_sink;
-    LinkState m_state;
-    CRegisterScheduler m_scheduler;
-    CPortRegistry m_registry;
-    PollWorkerThread m_worker;
-    CReceiveHandler m_receive;
+    RecordingSink m_sink;  // before the link, which posts to it
+    CDriveLink m_link;
     int m_nWatchAfterMs = 0;
-    RS485ProtocolOne* m_pPort = nullptr;
-    std::string m_strPath;
+    RS485ProtocolOne* m_pPort = nullptr;  // the port open, or null
 
     std::vector<std::pair<int, int>> m_values;  // value notices of the current round
     bool m_bLinkNotice = false;

@@ -63,7 +63,7 @@ protected:
         const std::string path = m_server->OpenPty();
         ASSERT_FALSE(path.empty());
         m_server->Start();
-        m_link->preferredPorts = {path};
+        m_link->SetPreferredPorts({path});
         m_dlg = std::make_unique<RecordingMainDlg>(*m_link);
         ASSERT_TRUE(m_dlg->Create());
         m_dlg->show();
@@ -100,7 +100,7 @@ protected:
     bool WaitIdle()
     {
         const bool idle = QTest::qWaitFor(
-            [&] { return m_link->scheduler.PendingCount() == 0 && m_link->state.BusFree() == 1; }, 10000);
+            [&] { return m_link->Scheduler().PendingCount() == 0 && m_link->State().BusFree() == 1; }, 10000);
         QTest::qWait(30);
         return idle;
     }
@@ -189,7 +189,7 @@ TEST_F(DriveParametersTest, FullUploadCounts165NoticesShows100AndCloses)
     EXPECT_EQ(m_dlg->m_dlgProgress.m_progress.GetPos(), 100);
     EXPECT_TRUE(m_dlg->m_dlgProgress.m_stStatus.GetWindowText().startsWith("Upload Addr. 0x"));
     EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
-    EXPECT_FALSE(m_link->scheduler.Watching());
+    EXPECT_FALSE(m_link->Scheduler().Watching());
     EXPECT_EQ(m_dlg->ReceiveHandler().RegisterImage(kRegAcc), -1234);
     for (int address : kGroupSystemConfig)
         EXPECT_EQ(m_dlg->ReceiveHandler().RegisterImage(address), m_drive.Register(address)) << address;
@@ -546,7 +546,7 @@ TEST_F(DriveParametersTest, ParamConfigReadsAndWritesEachPageOnTheDrive)
               kGroupPosLoop.size() + kGroupVelLoop.size() + kGroupCurrentLoop.size() + kGroupThreshold.size());
     EXPECT_EQ(m_drive.Register(kRegVelLimit), 2900) << "the whole group, as it was read";
     EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts()[0];
-    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
 }
 
 TEST_F(DriveParametersTest, SystemConfigReadsAndWritesThePackedWords)
@@ -578,7 +578,7 @@ TEST_F(DriveParametersTest, SystemConfigReadsAndWritesThePackedWords)
     EXPECT_EQ(m_drive.Register(kRegSignalMode), 16);  // "PWM inversion" (signal 2) stays checked
     EXPECT_EQ(m_drive.Register(kRegServoFlags), kServoFlagExternalControl | kServoFlagPosFilter);
     EXPECT_EQ(m_drive.Register(kRegInputOffset), -12);
-    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
     EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts()[0];
 }
 
@@ -636,7 +636,7 @@ TEST_F(DriveParametersTest, RunStatusFollowsTheMotor)
         EXPECT_EQ(word->text(), "Status word 0x0002");
     }));
     EXPECT_FALSE(dlg.HasTimer(CRunStatusDlg::kReadTimer));
-    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
 }
 
 TEST_F(DriveParametersTest, ParameterDialogsRunModallyAndGiveTheTargetBack)
@@ -658,7 +658,7 @@ TEST_F(DriveParametersTest, ParameterDialogsRunModallyAndGiveTheTargetBack)
             WindowHandle target = 0, expected = 0;
             bool modal = false;
             ASSERT_TRUE(InDialog(c.button, *c.dlg, [&] {
-                target = m_link->state.TargetWindow();
+                target = m_link->State().TargetWindow();
                 expected = c.targetWhileOpen(*m_dlg);
                 modal = c.dlg->isModal();
             }));
@@ -666,7 +666,7 @@ TEST_F(DriveParametersTest, ParameterDialogsRunModallyAndGiveTheTargetBack)
             EXPECT_NE(target, 0u);
             EXPECT_EQ(target, expected);
             EXPECT_FALSE(c.dlg->IsWindowCreated());
-            EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+            EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
         }
     }
 }
@@ -698,7 +698,7 @@ TEST_F(DriveParametersTest, LostLinkEndsEachDialogAndEachRun)
         EXPECT_FALSE(c.dlg->IsWindowCreated());
         EXPECT_FALSE(m_dlg->m_dlgRunStatus.HasTimer(CRunStatusDlg::kReadTimer));
         EXPECT_EQ(m_nPortConfigOffers, offers + 1);
-        EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+        EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
         RestoreLink();
     }
 
@@ -706,7 +706,7 @@ TEST_F(DriveParametersTest, LostLinkEndsEachDialogAndEachRun)
     LoseLinkWith([&] { Click(*m_dlg, kParaUpload); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 10000));
     EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
-    EXPECT_FALSE(m_link->scheduler.Watching());
+    EXPECT_FALSE(m_link->Scheduler().Watching());
     RestoreLink();
 
     // A gain write on a drive that went silent: the writes are queued (the

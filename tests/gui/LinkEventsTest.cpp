@@ -60,7 +60,7 @@ protected:
 
     void OpenWindow(const std::vector<std::string>& ports)
     {
-        m_link->preferredPorts = ports;
+        m_link->SetPreferredPorts(ports);
         m_dlg = std::make_unique<CServoMainDlg>(*m_link);
         ASSERT_TRUE(m_dlg->Create());
         m_dlg->show();
@@ -97,7 +97,7 @@ TEST_F(LinkEventsTest, MessageLineTellsOfRefusalsAndShowsFramesOnRequest)
     m_drive.SetRegister(kRegPd, 100);
     m_dlg->ScreenLink().QueueRead(kRegPd);
     EXPECT_TRUE(WaitForText(MainIds::kMsgLog, "Recv [65]: 01 03 02 00 64 B9 AF", 3000)) << Text(MainIds::kMsgLog).toStdString();
-    EXPECT_EQ(m_link->state.LinkFlag(), 1) << "a refusal does not lose the link";
+    EXPECT_EQ(m_link->State().LinkFlag(), 1) << "a refusal does not lose the link";
 }
 
 // The adapter is pulled out: the link is lost at once, the dead device is
@@ -115,13 +115,13 @@ TEST_F(LinkEventsTest, UnpluggedAdapterIsReleasedAndConnectOpensItAnew)
     ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
                         [&] {
                             CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>();
-                            releasedWhenOffered = m_link->state.PollRun() == 0 &&
-                                                  m_link->registry.Find(m_linkName) == nullptr;
+                            releasedWhenOffered = m_link->State().PollRun() == 0 &&
+                                                  m_link->Registry().Find(m_linkName) == nullptr;
                             messageLine = Text(MainIds::kMsgLog);
                             // Plugged back in: the same name, a new device behind it.
                             ServeDriveAt(m_linkName);
                             qobject_cast<QAbstractButton*>(dlg->GetDlgItem(PortConfigIds::kConnect))->click();
-                            connected = QTest::qWaitFor([&] { return m_link->state.LinkFlag() == 1; }, 5000);
+                            connected = QTest::qWaitFor([&] { return m_link->State().LinkFlag() == 1; }, 5000);
                             QTest::qWait(600);  // the dialog's check closes its progress window
                             qobject_cast<QAbstractButton*>(dlg->GetDlgItem(PortConfigIds::kExit))->click();
                         });
@@ -153,10 +153,10 @@ TEST_F(LinkEventsTest, ConnectOnAnotherPortWhileTheFirstIsOpen)
     ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
                         [&] {
                             CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>();
-                            firstWasOpen = m_link->state.PollRun() == 1 && m_link->registry.Find(first) != nullptr;
+                            firstWasOpen = m_link->State().PollRun() == 1 && m_link->Registry().Find(first) != nullptr;
                             qobject_cast<QComboBox*>(dlg->GetDlgItem(PortConfigIds::kPort))->setCurrentIndex(1);
                             qobject_cast<QAbstractButton*>(dlg->GetDlgItem(PortConfigIds::kConnect))->click();
-                            connected = QTest::qWaitFor([&] { return m_link->state.LinkFlag() == 1; }, 5000);
+                            connected = QTest::qWaitFor([&] { return m_link->State().LinkFlag() == 1; }, 5000);
                             QTest::qWait(600);
                             qobject_cast<QAbstractButton*>(dlg->GetDlgItem(PortConfigIds::kExit))->click();
                         });
@@ -164,9 +164,9 @@ TEST_F(LinkEventsTest, ConnectOnAnotherPortWhileTheFirstIsOpen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return whenOffered.Done(); }, 8000));
     EXPECT_TRUE(firstWasOpen) << "a lost link keeps its port open";
     EXPECT_TRUE(connected);
-    EXPECT_EQ(m_link->registry.Find(first), nullptr) << "the first port was released";
-    EXPECT_NE(m_link->registry.Find(m_linkName), nullptr);
-    EXPECT_EQ(m_link->selectedPort, 1);
+    EXPECT_EQ(m_link->Registry().Find(first), nullptr) << "the first port was released";
+    EXPECT_NE(m_link->Registry().Find(m_linkName), nullptr);
+    EXPECT_EQ(m_link->SelectedPort(), 1);
     EXPECT_TRUE(WaitForText(MainIds::kLinkState, "Connected", 2000));
 }
 
@@ -217,7 +217,9 @@ TEST_F(LinkEventsTest, LostLinkWhilePortConfigIsOpenOffersASecondOne)
 TEST_F(LinkEventsTest, PortConfigOffersThePortsFoundWhenItOpens)
 {
     OpenWindow({"/nonexistent/ttyARDEL1"});
-    m_link->preferredPorts.push_back("/nonexistent/ttyARDEL2");  // plugged in after the start
+    std::vector<std::string> names = m_link->PreferredPorts();
+    names.push_back("/nonexistent/ttyARDEL2");  // plugged in after the start
+    m_link->SetPreferredPorts(std::move(names));
     QStringList offered;
     ActWhen whenOpen([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
                      [&] {

@@ -56,9 +56,9 @@ protected:
                 ADD_FAILURE() << "Port Config opened unexpectedly: link lost; drive requests "
                               << m_drive.RequestCount() << ", answers "
                               << (m_server ? m_server->AnswersSent() : 0) << ", retries "
-                              << m_link->scheduler.Retries() << ", in flight "
-                              << m_link->state.InFlightAddress() << ", gathered "
-                              << m_link->state.GatheredCount();
+                              << m_link->Scheduler().Retries() << ", in flight "
+                              << m_link->State().InFlightAddress() << ", gathered "
+                              << m_link->State().GatheredCount();
                 dlg->EndDialog(IDOK);
             }
         });
@@ -82,7 +82,7 @@ protected:
         ASSERT_FALSE(path.empty());
         m_server->Faults().silent = silent;
         m_server->Start();
-        m_link->preferredPorts = {path};
+        m_link->SetPreferredPorts({path});
     }
 
     // Builds the window and runs its initialisation, shown modeless.
@@ -184,8 +184,8 @@ TEST_F(MainWindowTest, InitialisationFillsCombosAndSpins)
         EXPECT_EQ(Text(editId), "5") << "the width stops at 5";
     }
     EXPECT_EQ(m_dlg->m_nPoints, 11);
-    EXPECT_EQ(m_link->state.MainWindow(), m_dlg->GetSafeHwnd());
-    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_EQ(m_link->State().MainWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
     EXPECT_TRUE(m_dlg->windowTitle().startsWith("Ardel Servo Motor Control(Serial ver)  "));
 }
 
@@ -214,13 +214,13 @@ TEST_F(MainWindowTest, StartWithoutPortReportsBeforeTheWindowShows)
     EXPECT_EQ(linkControlsEnabled, false);
     EXPECT_EQ(portState, QString());
     EXPECT_EQ(linkState, QString());
-    EXPECT_EQ(m_link->state.PollRun(), 0);
-    EXPECT_FALSE(m_link->worker.Running());
+    EXPECT_EQ(m_link->State().PollRun(), 0);
+    EXPECT_FALSE(m_link->Worker().Running());
 }
 
 TEST_F(MainWindowTest, PortThatCannotBeOpened)
 {
-    m_link->preferredPorts = {"/dev/ardel-test-no-such-port"};
+    m_link->SetPreferredPorts({"/dev/ardel-test-no-such-port"});
     OpenWindow();
     // The box's first line as the drive's users know it; the second says why.
     EXPECT_EQ(m_boxes.Texts(),
@@ -228,7 +228,7 @@ TEST_F(MainWindowTest, PortThatCannotBeOpened)
     EXPECT_FALSE(m_boxes.Boxes()[0].watchedVisible);
     EXPECT_EQ(Text(kPortState), "Port not open");
     EXPECT_EQ(Text(kLinkState), QString());
-    EXPECT_EQ(m_link->state.PollRun(), 0);
+    EXPECT_EQ(m_link->State().PollRun(), 0);
     ExpectLinkControls(false);
     // No link check runs, so nothing opens Port Config by itself.
     QTest::qWait(300);
@@ -243,14 +243,14 @@ TEST_F(MainWindowTest, AnsweringDriveConnectsAndEnablesTheLinkControls)
     EXPECT_TRUE(m_boxes.Texts().empty());
     EXPECT_EQ(Text(kPortState), "Port open");
     ASSERT_TRUE(WaitForText(kLinkState, "Connected", 5000));
-    EXPECT_EQ(m_link->state.LinkFlag(), 1);
+    EXPECT_EQ(m_link->State().LinkFlag(), 1);
     ExpectLinkControls(true);
     EXPECT_TRUE(m_boxes.Texts().empty());
 
     // "Port Control" with the link up: the dialog preselects 57600, and on its
     // return the window reads the port and link state again.
     int baudOffered = 0;
-    m_link->state.SetTargetWindow(0);
+    m_link->State().SetTargetWindow(0);
     ActWhen whenOpen([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
                      [&] {
                          CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>();
@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, AnsweringDriveConnectsAndEnablesTheLinkControls)
     EXPECT_EQ(baudOffered, 57600);
     EXPECT_EQ(Text(kPortState), "Port Open");
     EXPECT_EQ(Text(kLinkState), "Connected");
-    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
     ExpectLinkControls(true);
 }
 
@@ -324,8 +324,8 @@ TEST_F(MainWindowTest, DisconnectInPortConfigEmptiesTheGainBoxesAtOnce)
     OpenWindow();
     ASSERT_TRUE(WaitForText(kLinkState, "Connected", 5000));
     m_drive.SetRegister(kRegPp, 345);
-    m_link->scheduler.StartAt(0);
-    m_link->scheduler.QueueRead(kRegPp);
+    m_link->Scheduler().StartAt(0);
+    m_link->Scheduler().QueueRead(kRegPp);
     ASSERT_TRUE(WaitForText(MainIds::kPpEdit, "345", 5000));
     QString whileOpen = "not looked at";
     ActWhen whenOpen([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
@@ -355,10 +355,10 @@ TEST_F(MainWindowTest, ReadGainsAppearInTheirBoxes)
     m_drive.SetRegister(kNotAGain, 1234);
     // The cursor is placed while the table is empty: a StartAt that lands while
     // the worker sends frees the bus under a request in flight.
-    m_link->scheduler.StartAt(0);
+    m_link->Scheduler().StartAt(0);
     for (const auto& gain : guitest::kGainBoxes)
-        m_link->scheduler.QueueRead(gain.address);
-    m_link->scheduler.QueueRead(kNotAGain);
+        m_link->Scheduler().QueueRead(gain.address);
+    m_link->Scheduler().QueueRead(kNotAGain);
     value = -300;
     for (const auto& gain : guitest::kGainBoxes) {
         EXPECT_TRUE(WaitForText(gain.controlId, QString::number(value), 5000))
@@ -366,7 +366,7 @@ TEST_F(MainWindowTest, ReadGainsAppearInTheirBoxes)
             << m_drive.Register(gain.address) << " image " << m_dlg->ReceiveHandler().RegisterImage(gain.address);
         value += 77;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_link->scheduler.PendingCount() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_link->Scheduler().PendingCount() == 0; }, 5000));
     QTest::qWait(50);
     EXPECT_EQ(m_dlg->ReceiveHandler().RegisterImage(kNotAGain), 1234);
     for (int id : {1020, 1056, 1013, 1014, 1015})
@@ -405,7 +405,7 @@ TEST_F(MainWindowTest, SilentDriveLosesTheLinkAndOffersPortConfig)
     EXPECT_EQ(Text(kPortState), "Port Open");
     EXPECT_EQ(Text(kLinkState), "Disconnect");
     ExpectLinkControls(false);
-    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
@@ -413,7 +413,7 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
 {
     m_bPortConfigExpected = true;
     OpenWindow();
-    m_link->state.SetLinkFlag(1);
+    m_link->State().SetLinkFlag(1);
     QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, kRegLinkCheck, 0);
     ASSERT_TRUE(WaitForText(kLinkState, "Connected", 2000));
     m_dlg->ToggleMonitor();
@@ -425,8 +425,8 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
     ASSERT_TRUE(m_dlg->m_upload.StartFull());
     ASSERT_TRUE(m_dlg->m_dlgProgress.IsWindowCreated());
 
-    m_link->state.SetLinkFlag(0);
-    m_link->state.SetTargetWindow(0);
+    m_link->State().SetLinkFlag(0);
+    m_link->State().SetTargetWindow(0);
     QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, kRegLinkCheck, 0);
     bool progressGoneThen = false;
     bool monitoringThen = true;
@@ -441,12 +441,12 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
     EXPECT_TRUE(progressGoneThen);
     EXPECT_FALSE(monitoringThen);
     EXPECT_FALSE(m_dlg->m_upload.m_bUploading);
-    EXPECT_FALSE(m_link->scheduler.Watching());
+    EXPECT_FALSE(m_link->Scheduler().Watching());
     EXPECT_FALSE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
     EXPECT_EQ(Text(kMonitor), "Monitor");
     EXPECT_EQ(Text(kLinkState), "Disconnect");
     EXPECT_EQ(Text(kPortState), "Port not open");
-    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
     ExpectLinkControls(false);
 }
 
@@ -496,14 +496,14 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileMonitoring)
     EXPECT_TRUE(m_dlg->isVisible());
 
     m_dlg->m_bMonitoring = false;
-    m_link->state.SetLinkFlag(1);
-    m_link->state.SetPollRun(1);
+    m_link->State().SetLinkFlag(1);
+    m_link->State().SetPollRun(1);
     m_dlg->close();
     EXPECT_FALSE(m_dlg->IsWindowCreated());
     EXPECT_EQ(m_boxes.Texts().size(), before + 1);
     // Destroying the window stops the link words.
-    EXPECT_EQ(m_link->state.LinkFlag(), 0);
-    EXPECT_EQ(m_link->state.PollRun(), 0);
+    EXPECT_EQ(m_link->State().LinkFlag(), 0);
+    EXPECT_EQ(m_link->State().PollRun(), 0);
 }
 
 TEST_F(MainWindowTest, ViewCheckBoxesStoreTheirState)

@@ -179,12 +179,12 @@ TEST_F(MonitorWindowTest, TicksQueueTheChannelsRegistersOnlyWhileTheBusIsFree)
     Select(kCn1Signal, static_cast<int>(MonitorSignal::PosCmd));
     Select(kCn2Signal, static_cast<int>(MonitorSignal::RealVel));
     Select(kCn3Signal, static_cast<int>(MonitorSignal::RealVel));
-    m_link->state.SetBusFree(0);
+    m_link->State().SetBusFree(0);
     m_dlg->OnMonitorTick();
-    EXPECT_EQ(m_link->scheduler.PendingCount(), 0) << "a busy bus loses the tick";
-    m_link->state.SetBusFree(1);
+    EXPECT_EQ(m_link->Scheduler().PendingCount(), 0) << "a busy bus loses the tick";
+    m_link->State().SetBusFree(1);
     m_dlg->OnMonitorTick();
-    EXPECT_EQ(m_link->scheduler.PendingCount(), 3) << "133, 134 and 145 once";
+    EXPECT_EQ(m_link->Scheduler().PendingCount(), 3) << "133, 134 and 145 once";
     Select(kCn1Signal, 0);
     Select(kCn2Signal, 0);
     Select(kCn3Signal, 0);

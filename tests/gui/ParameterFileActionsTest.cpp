@@ -80,7 +80,7 @@ protected:
         const std::string path = m_server->OpenPty();
         ASSERT_FALSE(path.empty());
         m_server->Start();
-        m_link->preferredPorts = {path};
+        m_link->SetPreferredPorts({path});
         OpenWindow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->GetDlgItemText(MainIds::kLinkState) == "Connected"; }, 10000));
     }
@@ -186,11 +186,11 @@ TEST_F(ParameterFileActionsTest, SaveWritesWhatTheDriveHolds)
     ASSERT_EQ(file.registers.size(), ScreenWrittenRegisters().size());
     for (const ParameterEntry& e : file.registers)
         EXPECT_EQ(e.value, m_drive.Register(e.address)) << e.address;
-    EXPECT_EQ(file.port, m_link->preferredPorts[0]);
+    EXPECT_EQ(file.port, m_link->PreferredPorts()[0]);
     ASSERT_EQ(m_boxes.Texts().size(), 1u);
     EXPECT_EQ(m_boxes.Texts()[0], "Saved 30 registers to " + path + ".");
     // The main window is the target again and the progress window is gone.
-    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
     EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
 }
 
@@ -258,7 +258,7 @@ TEST_F(ParameterFileActionsTest, LoadWritesTheConfirmedRowsAndReadsThemBack)
     EXPECT_EQ(m_drive.Register(kRegPp), static_cast<int16_t>(savedPp + 9));
     ASSERT_FALSE(m_boxes.Texts().empty());
     EXPECT_EQ(m_boxes.Texts().back(), "Wrote 1 registers; the drive holds every one.");
-    EXPECT_EQ(m_link->state.TargetWindow(), m_dlg->GetSafeHwnd());
+    EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
     EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
 }
 

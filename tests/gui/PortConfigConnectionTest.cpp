@@ -27,16 +27,16 @@ TEST(PortList, PreferredNamesFirstThenSystemPortsEachDeviceOnce)
 
     RecordingSink sink;
     CDriveLink link(sink);
-    link.portList = {"stale"};
-    link.preferredPorts = {at("by-id-adapter"), at("ttyA"), at("ttyA")};
-    const int n = EnumSerialPorts(link, {at("ttyB"), at("ttyA"), at("ttyC")});
+    link.ListPorts({"stale"});  // a list from before
+    link.SetPreferredPorts({at("by-id-adapter"), at("ttyA"), at("ttyA")});
+    const int n = link.ListPorts({at("ttyB"), at("ttyA"), at("ttyC")});
     const std::vector<std::string> expected = {at("by-id-adapter"), at("ttyA"), at("ttyC")};
-    EXPECT_EQ(link.portList, expected);
+    EXPECT_EQ(link.Ports(), expected);
     EXPECT_EQ(n, 3);
 
-    link.preferredPorts.clear();
-    EXPECT_EQ(EnumSerialPorts(link, {}), 0);
-    EXPECT_TRUE(link.portList.empty());
+    link.SetPreferredPorts({});
+    EXPECT_EQ(link.ListPorts({}), 0);
+    EXPECT_TRUE(link.Ports().empty());
     fs::remove_all(dir);
 }
 
@@ -45,9 +45,9 @@ TEST(PortList, SystemPortsCanBeSwitchedOffByTheEnvironment)
     setenv("ARDEL_NO_SYSTEM_PORTS", "1", 1);
     RecordingSink sink;
     CDriveLink link(sink);
-    link.preferredPorts = {"/dev/pts/77"};
-    EXPECT_EQ(EnumSerialPorts(link), 1);
-    EXPECT_EQ(link.portList, std::vector<std::string>{"/dev/pts/77"});
+    link.SetPreferredPorts({"/dev/pts/77"});
+    EXPECT_EQ(link.ListPorts(), 1);
+    EXPECT_EQ(link.Ports(), std::vector<std::string>{"/dev/pts/77"});
 }
 
 using ConnectionTest = LinkFixture;
@@ -66,26 +66,26 @@ TEST_F(ConnectionTest, StartupWithoutPortsOrWithAPortThatCannotOpen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         BoxRecorder boxes;
-        m_link.preferredPorts = c.ports;
+        m_link.SetPreferredPorts(c.ports);
         EXPECT_EQ(StartupConnect(m_link, m_main.GetSafeHwnd()), c.result);
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.message});
-        EXPECT_EQ(m_link.state.PollRun(), 0);
-        EXPECT_FALSE(m_link.worker.Running());
-        EXPECT_EQ(m_link.scheduler.PendingCount(), 0) << "no link check without a port";
+        EXPECT_EQ(m_link.State().PollRun(), 0);
+        EXPECT_FALSE(m_link.Worker().Running());
+        EXPECT_EQ(m_link.Scheduler().PendingCount(), 0) << "no link check without a port";
         if (c.ports.empty()) {
-            EXPECT_EQ(m_link.state.CurrentPort(), nullptr);
+            EXPECT_EQ(m_link.State().CurrentPort(), nullptr);
         } else {
             // Entry 0 was tried; its object stays registered and is the current port.
-            EXPECT_EQ(m_link.selectedPort, 0);
-            EXPECT_NE(m_link.registry.Find(c.ports[0]), nullptr);
-            EXPECT_EQ(m_link.state.CurrentPort(), m_link.registry.Find(c.ports[0]));
-            EXPECT_EQ(m_link.registry.Find(c.ports[1]), nullptr);
+            EXPECT_EQ(m_link.SelectedPort(), 0);
+            EXPECT_NE(m_link.Registry().Find(c.ports[0]), nullptr);
+            EXPECT_EQ(m_link.State().CurrentPort(), m_link.Registry().Find(c.ports[0]));
+            EXPECT_EQ(m_link.Registry().Find(c.ports[1]), nullptr);
         }
         // Exit releases nothing that never opened.
-        ReleaseAtExit(m_link);
-        EXPECT_TRUE(m_link.portList.empty());
+        m_link.Release();
+        EXPECT_TRUE(m_link.Ports().empty());
         if (!c.ports.empty()) {
-            EXPECT_NE(m_link.registry.Find(c.ports[0]), nullptr);
+            EXPECT_NE(m_link.Registry().Find(c.ports[0]), nullptr);
         }
     }
 }
@@ -94,21 +94,21 @@ TEST_F(ConnectionTest, StartupOpensEntryZeroAndItsLinkCheckBringsTheLinkUp)
 {
     UseDrive();
     ASSERT_EQ(StartupConnect(m_link, m_main.GetSafeHwnd()), StartupResult::Opened);
-    RS485ProtocolOne* port = m_link.registry.Find(m_path);
+    RS485ProtocolOne* port = m_link.Registry().Find(m_path);
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(port->UseCount(), 1);
-    EXPECT_EQ(m_link.state.CurrentPort(), port);
-    EXPECT_EQ(m_link.state.PollRun(), 1);
-    EXPECT_TRUE(m_link.worker.Running());
+    EXPECT_EQ(m_link.State().CurrentPort(), port);
+    EXPECT_EQ(m_link.State().PollRun(), 1);
+    EXPECT_TRUE(m_link.Worker().Running());
     // The answer reaches the main window's receive handling.
-    EXPECT_TRUE(WaitUntil([&] { return m_link.state.LinkFlag() == 1; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return m_link.State().LinkFlag() == 1; }, 3000));
     EXPECT_TRUE(m_boxes.Texts().empty());
 
-    ReleaseAtExit(m_link);
-    EXPECT_FALSE(m_link.worker.Running());
-    EXPECT_EQ(m_link.registry.Find(m_path), nullptr);
-    EXPECT_EQ(m_link.state.CurrentPort(), nullptr);
-    EXPECT_TRUE(m_link.portList.empty());
+    m_link.Release();
+    EXPECT_FALSE(m_link.Worker().Running());
+    EXPECT_EQ(m_link.Registry().Find(m_path), nullptr);
+    EXPECT_EQ(m_link.State().CurrentPort(), nullptr);
+    EXPECT_TRUE(m_link.Ports().empty());
 }
 
 TEST_F(ConnectionTest, TakingTheLinkDownJoinsAWorkerInItsRepeatPause)
@@ -117,22 +117,22 @@ TEST_F(ConnectionTest, TakingTheLinkDownJoinsAWorkerInItsRepeatPause)
     m_server.Faults().silent = true;
     ASSERT_EQ(StartupConnect(m_link, m_main.GetSafeHwnd()), StartupResult::Opened);
     // The first wait times out after 100 ms; the worker then pauses 100 ms.
-    ASSERT_TRUE(WaitUntil([&] { return m_link.scheduler.Retries() >= 1; }, 2000));
-    m_link.state.SetGatheredCount(3);
+    ASSERT_TRUE(WaitUntil([&] { return m_link.Scheduler().Retries() >= 1; }, 2000));
+    m_link.State().SetGatheredCount(3);
 
-    TakeLinkDown(m_link);
-    EXPECT_FALSE(m_link.worker.Running());
-    EXPECT_EQ(m_link.state.PollRun(), 0);
-    EXPECT_EQ(m_link.state.BusFree(), 1);
-    EXPECT_EQ(m_link.state.GatheredCount(), 0);
-    EXPECT_EQ(m_link.scheduler.Cursor(), -1);
-    EXPECT_EQ(m_link.registry.Find(m_path), nullptr);
-    EXPECT_EQ(m_link.state.CurrentPort(), nullptr);
-    EXPECT_EQ(m_link.scheduler.PendingCount(), 1) << "pending slots survive a disconnect";
+    m_link.TakeDown();
+    EXPECT_FALSE(m_link.Worker().Running());
+    EXPECT_EQ(m_link.State().PollRun(), 0);
+    EXPECT_EQ(m_link.State().BusFree(), 1);
+    EXPECT_EQ(m_link.State().GatheredCount(), 0);
+    EXPECT_EQ(m_link.Scheduler().Cursor(), -1);
+    EXPECT_EQ(m_link.Registry().Find(m_path), nullptr);
+    EXPECT_EQ(m_link.State().CurrentPort(), nullptr);
+    EXPECT_EQ(m_link.Scheduler().PendingCount(), 1) << "pending slots survive a disconnect";
 
     // A second take-down finds nothing to release.
-    TakeLinkDown(m_link);
-    EXPECT_EQ(m_link.registry.Find(m_path), nullptr);
+    m_link.TakeDown();
+    EXPECT_EQ(m_link.Registry().Find(m_path), nullptr);
 }
 
 }  // namespace

@@ -78,33 +78,33 @@ TEST_F(PortConfigTest, ConnectRunsTheLinkCheckAndDisconnectReleasesThePort)
         ASSERT_TRUE(ProgressShown(dlg));
         EXPECT_EQ(dlg.m_dlgProgress.GetDlgItemText(ProgressIds::kCaptionLine), kConnecting);
         EXPECT_EQ(dlg.m_dlgProgress.m_progress.GetPos(), 0);
-        EXPECT_EQ(m_link.state.PollRun(), 1);
-        EXPECT_TRUE(m_link.worker.Running());
+        EXPECT_EQ(m_link.State().PollRun(), 1);
+        EXPECT_TRUE(m_link.Worker().Running());
         ASSERT_NE(DrivePort(), nullptr);
         EXPECT_EQ(DrivePort()->UseCount(), 1);
-        EXPECT_EQ(m_link.state.CurrentPort(), DrivePort());
+        EXPECT_EQ(m_link.State().CurrentPort(), DrivePort());
 
         // The answer comes at once; the next tick (500 ms) shows it.
         ASSERT_TRUE(WaitUntil([&] { return Text(dlg, kLinkText) == QStringLiteral("Connected"); }, 3000));
-        EXPECT_EQ(m_link.state.LinkFlag(), 1);
+        EXPECT_EQ(m_link.State().LinkFlag(), 1);
         EXPECT_FALSE(dlg.m_dlgProgress.IsWindowCreated());
         EXPECT_FALSE(dlg.HasTimer(CPortConfigDlg::kConnectTimer));
         ExpectLinkUpControls(dlg, true);
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(m_link.state.LinkFlag(), 1) << "Exit leaves the link up";
+    EXPECT_EQ(m_link.State().LinkFlag(), 1) << "Exit leaves the link up";
 
     // The next opening shows the link up and can take it down.
     RunDialog([&](CPortConfigDlg& dlg) {
         ExpectLinkUpControls(dlg, true);
         Click(dlg, kDisconnect);
         ExpectLinkUpControls(dlg, false);
-        EXPECT_EQ(m_link.state.LinkFlag(), 0);
-        EXPECT_EQ(m_link.state.PollRun(), 0);
-        EXPECT_EQ(m_link.state.BusFree(), 1);
-        EXPECT_FALSE(m_link.worker.Running()) << "the worker is joined before the release";
+        EXPECT_EQ(m_link.State().LinkFlag(), 0);
+        EXPECT_EQ(m_link.State().PollRun(), 0);
+        EXPECT_EQ(m_link.State().BusFree(), 1);
+        EXPECT_FALSE(m_link.Worker().Running()) << "the worker is joined before the release";
         EXPECT_EQ(DrivePort(), nullptr) << "the port is released";
-        EXPECT_EQ(m_link.state.CurrentPort(), nullptr);
+        EXPECT_EQ(m_link.State().CurrentPort(), nullptr);
     });
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
@@ -176,12 +176,12 @@ TEST_F(PortConfigTest, ConnectThatCannotStartShowsItsMessageAndNothingElse)
             EXPECT_FALSE(dlg.HasTimer(CPortConfigDlg::kConnectTimer));
             ExpectLinkUpControls(dlg, false);
         });
-        EXPECT_EQ(m_link.state.PollRun(), 0);
-        EXPECT_FALSE(m_link.worker.Running());
+        EXPECT_EQ(m_link.State().PollRun(), 0);
+        EXPECT_FALSE(m_link.Worker().Running());
         if (c.typedPort) {
             // Neither the typed name nor the entry shown before the typing is opened.
-            EXPECT_EQ(m_link.registry.Find(c.typedPort), nullptr);
-            EXPECT_EQ(m_link.registry.Find(c.ports[0]), nullptr);
+            EXPECT_EQ(m_link.Registry().Find(c.typedPort), nullptr);
+            EXPECT_EQ(m_link.Registry().Find(c.ports[0]), nullptr);
         }
     }
 }
@@ -207,7 +207,7 @@ TEST_F(PortConfigTest, BaudRateComesOnlyFromTheListSelection)
             }
             Click(dlg, kConnect);
             EXPECT_EQ(dlg.m_nBaudRate, c.rate);
-            EXPECT_EQ(m_link.state.PollRun(), 1);
+            EXPECT_EQ(m_link.State().PollRun(), 1);
             dlg.OnDisconnect();
         });
         EXPECT_EQ(DrivePort(), nullptr);
@@ -238,12 +238,12 @@ TEST_F(PortConfigTest, SilentDriveGivesUpAndAReconnectOnTheSamePortOnlyRepeatsTh
         // Eleven unanswered sends, the give-up, and the next tick closes the window.
         ASSERT_TRUE(WaitUntil([&] { return !dlg.m_dlgProgress.IsWindowCreated(); }, 4500));
         EXPECT_LT(dlg.m_nConnectTicks, 2000) << "closed by the give-up, not by the 5 s time-out";
-        EXPECT_EQ(m_link.scheduler.Cursor(), -1);
+        EXPECT_EQ(m_link.Scheduler().Cursor(), -1);
         EXPECT_EQ(m_main.LinkNotices(), 1);
-        EXPECT_EQ(m_link.state.LinkFlag(), 0);
+        EXPECT_EQ(m_link.State().LinkFlag(), 0);
         EXPECT_EQ(Text(dlg, kLinkText), QStringLiteral("Disconnect"));
         EXPECT_TRUE(Enabled(dlg, kConnect));
-        EXPECT_EQ(m_link.state.PollRun(), 1) << "a lost link keeps the port and the worker";
+        EXPECT_EQ(m_link.State().PollRun(), 1) << "a lost link keeps the port and the worker";
 
         // The drive wakes up; Connect on the same port with another rate chosen
         // neither reopens the port nor changes its rate.
@@ -268,15 +268,15 @@ TEST_F(PortConfigTest, CheckWithNeitherAnswerNorGiveUpEndsAfterFiveSeconds)
         Click(dlg, kConnect);
         // The check's request vanishes from the table: the scheduler keeps
         // scanning an empty table and never gives up.
-        m_link.scheduler.ClearAll();
+        m_link.Scheduler().ClearAll();
         ASSERT_TRUE(WaitUntil([&] { return !dlg.m_dlgProgress.IsWindowCreated(); }, 8000));
         EXPECT_EQ(dlg.m_nConnectTicks, 2000);
         EXPECT_EQ(Text(dlg, kLinkText), QStringLiteral("Disconnect"));
-        EXPECT_EQ(m_link.scheduler.Cursor(), -1);
-        EXPECT_EQ(m_link.scheduler.PendingCount(), 0);
-        EXPECT_EQ(m_link.state.BusFree(), 1);
-        EXPECT_EQ(m_link.state.LinkFlag(), 0);
-        EXPECT_EQ(m_link.state.GatheredCount(), 0);
+        EXPECT_EQ(m_link.Scheduler().Cursor(), -1);
+        EXPECT_EQ(m_link.Scheduler().PendingCount(), 0);
+        EXPECT_EQ(m_link.State().BusFree(), 1);
+        EXPECT_EQ(m_link.State().LinkFlag(), 0);
+        EXPECT_EQ(m_link.State().GatheredCount(), 0);
         EXPECT_FALSE(dlg.HasTimer(CPortConfigDlg::kConnectTimer));
         EXPECT_EQ(m_main.LinkNotices(), 0);
     });
@@ -290,11 +290,11 @@ TEST_F(PortConfigTest, ExitDuringTheCheckRemovesTheProgressWindowAndTheCheckGoes
         Click(dlg, kConnect);
         ASSERT_TRUE(ProgressShown(dlg));
     });
-    EXPECT_EQ(m_link.state.PollRun(), 1);
-    EXPECT_NE(m_link.scheduler.Cursor(), -1);
+    EXPECT_EQ(m_link.State().PollRun(), 1);
+    EXPECT_NE(m_link.Scheduler().Cursor(), -1);
     // The drive answers a repetition: the link still comes up.
     m_server.Faults().silent = false;
-    EXPECT_TRUE(WaitUntil([&] { return m_link.state.LinkFlag() == 1; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return m_link.State().LinkFlag() == 1; }, 3000));
 }
 
 }  // namespace

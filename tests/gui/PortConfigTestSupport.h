@@ -4,7 +4,7 @@
 // waiting inside the event loop.
 #include "GuiTestSupport.h"
 #include "app/Connection.h"
-#include "app/DriveLink.h"
+#include "link/DriveLink.h"
 #include "link/ReceiveHandler.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Dialog.h"
@@ -39,19 +39,19 @@ using BoxRecorder = guitest::MessageBoxRecorder;
 // runs the receive handling on them, and counts the link notices.
 class StandInMainWindow : public CDialog {
 public:
-    explicit StandInMainWindow(CDriveLink& link) : m_link(link), m_rx(link.state, QtMessageSink::Instance()) {}
+    explicit StandInMainWindow(CDriveLink& link) : m_link(link) {}
 
     // Creates the window and publishes it as main and target window.
     void Publish()
     {
         Create();
-        m_link.state.SetMainWindow(GetSafeHwnd());
-        m_link.state.SetTargetWindow(GetSafeHwnd());
+        m_link.State().SetMainWindow(GetSafeHwnd());
+        m_link.State().SetTargetWindow(GetSafeHwnd());
     }
 
     LRESULT OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam) override
     {
-        if (m_rx.OnMessage(message))
+        if (m_link.Receive().OnMessage(message))
             return 0;
         if (message == WM_REG_VALUE && wParam == kRegLinkCheck)
             ++m_nLinkNotices;
@@ -61,7 +61,6 @@ public:
 
 private:
     CDriveLink& m_link;
-    CReceiveHandler m_rx;
     int m_nLinkNotices = 0;
 };
 
@@ -93,7 +92,7 @@ protected:
     void SetUp() override { m_main.Publish(); }
     void TearDown() override
     {
-        ReleaseAtExit(m_link);
+        m_link.Release();
         m_main.DestroyWindow();
     }
 
@@ -106,11 +105,11 @@ protected:
     }
     void UsePorts(std::vector<std::string> ports)
     {
-        m_link.preferredPorts = std::move(ports);
-        EnumSerialPorts(m_link);
-        m_link.selectedPort = 0;
+        m_link.SetPreferredPorts(std::move(ports));
+        m_link.ListPorts();
+        m_link.SelectPort(0);
     }
-    RS485ProtocolOne* DrivePort() const { return m_link.registry.Find(m_path); }
+    RS485ProtocolOne* DrivePort() const { return m_link.Registry().Find(m_path); }
 
     SimDrive m_drive;
     SimDriveServer m_server{m_drive};

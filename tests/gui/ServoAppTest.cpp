@@ -180,7 +180,7 @@ TEST_F(ServoAppTest, SecondStartIsRefusedAndStartsNothing)
     EXPECT_EQ(boxes[0].text, "Ardel驱动器调节软件已运行！");
     EXPECT_EQ(boxes[0].caption, "启动失败");
     EXPECT_EQ(boxes[0].flags, MB_OK | MB_ICONINFORMATION);
-    EXPECT_EQ(m_link.state.MainWindow(), 0u) << "no main window was made";
+    EXPECT_EQ(m_link.State().MainWindow(), 0u) << "no main window was made";
     app.ExitInstance();
     EXPECT_TRUE(running.Held());
 }
@@ -221,7 +221,7 @@ TEST_F(ServoAppTest, ExitReleasesThePortAfterTheWorkerHasStopped)
     const std::string pty = server.OpenPty();
     ASSERT_FALSE(pty.empty());
     server.Start();
-    m_link.preferredPorts = {pty};
+    m_link.SetPreferredPorts({pty});
 
     CServoApp app(m_link);
     QString linkState;
@@ -245,13 +245,13 @@ TEST_F(ServoAppTest, ExitReleasesThePortAfterTheWorkerHasStopped)
     app.InitInstance();
     ASSERT_TRUE(whenConnected.Done());
     EXPECT_EQ(linkState, "Connected");
-    EXPECT_NE(m_link.registry.Find(pty), nullptr);
-    EXPECT_EQ(m_link.state.PollRun(), 0) << "the destroyed window stopped the worker's loop";
+    EXPECT_NE(m_link.Registry().Find(pty), nullptr);
+    EXPECT_EQ(m_link.State().PollRun(), 0) << "the destroyed window stopped the worker's loop";
 
     app.ExitInstance();
-    EXPECT_FALSE(m_link.worker.Running());
-    EXPECT_EQ(m_link.registry.Find(pty), nullptr);
-    EXPECT_TRUE(m_link.portList.empty());
+    EXPECT_FALSE(m_link.Worker().Running());
+    EXPECT_EQ(m_link.Registry().Find(pty), nullptr);
+    EXPECT_TRUE(m_link.Ports().empty());
     server.Stop();
     EXPECT_TRUE(m_boxes.Texts().empty());
 }

@@ -144,10 +144,10 @@ TEST(RememberedPortTest, IsTriedFirstWhenTheMachineListsIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CDriveLink link(QtMessageSink::Instance());
-        link.preferredPorts = c.preferred;
-        link.rememberedPort = c.remembered;
-        EnumSerialPorts(link, machine);
-        EXPECT_EQ(link.portList, c.expected);
+        link.SetPreferredPorts(c.preferred);
+        link.SetRememberedPort(c.remembered);
+        link.ListPorts(machine);
+        EXPECT_EQ(link.Ports(), c.expected);
     }
 }
 
@@ -173,7 +173,7 @@ protected:
     void OpenWindow(CSettingsStore* store)
     {
         m_link = std::make_unique<CDriveLink>(QtMessageSink::Instance());
-        m_link->preferredPorts = {m_path};
+        m_link->SetPreferredPorts({m_path});
         m_dlg = std::make_unique<CServoMainDlg>(*m_link);
         m_dlg->m_pSettings = store;
         m_boxes.Watch(m_dlg.get());
@@ -236,7 +236,7 @@ TEST_F(SettingsWindowTest, AFreshProfileStartsAsAWindowWithoutSettings)
     ExpectSame(Shown(), without);
     ExpectSame(Shown(), AppSettings{});
     EXPECT_EQ(m_dlg->size(), size);
-    EXPECT_EQ(m_link->registry.Find(m_path)->Baud(), 57600);
+    EXPECT_EQ(m_link->Registry().Find(m_path)->Baud(), 57600);
     EXPECT_EQ(m_dlg->windowTitle(), CServoApp::MainTitle());
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
@@ -264,7 +264,7 @@ TEST_F(SettingsWindowTest, TheWindowSavesWhatTheUserSetAndTheNextStartShowsIt)
         m_dlg->resize(m_dlg->width(), m_dlg->height() + 37);
         QTest::qWait(50);
         resized = m_dlg->size();
-        m_link->scheduler.SetAnswerTimeoutMs(250);
+        m_link->Scheduler().SetAnswerTimeoutMs(250);
         CloseWindow();
     }
     AppSettings expected;
@@ -293,13 +293,13 @@ TEST_F(SettingsWindowTest, TheWindowSavesWhatTheUserSetAndTheNextStartShowsIt)
     next.port = "";
     next.timeoutMs = 100;
     ExpectSame(Shown(), next);
-    EXPECT_EQ(m_link->rememberedPort, m_path);
+    EXPECT_EQ(m_link->RememberedPort(), m_path);
     EXPECT_EQ(m_dlg->size(), resized);
     EXPECT_EQ(m_dlg->Curve()->m_strLabel[0], "Real Vel") << "the plot follows the channel's signal";
     EXPECT_EQ(m_dlg->Curve()->m_nPoints, 16) << "3 s at 200 ms";
     EXPECT_EQ(Combo(kMonitorTime)->currentIndex(), 3);
     EXPECT_EQ(Combo(kSampleTime)->currentIndex(), 2);
-    EXPECT_EQ(m_link->registry.Find(m_path)->Baud(), 19200);
+    EXPECT_EQ(m_link->Registry().Find(m_path)->Baud(), 19200);
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main window on a simulated drive over a pseudo-terminal, for the
 // window tests, and the plot's right-click menu item by item.
-#include "app/DriveLink.h"
+#include "link/DriveLink.h"
 #include "app/ServoMainDlg.h"
 #include "app/ServoMainDlgIds.h"
 #include "platform/qt/QtMessageSink.h"
@@ -34,7 +34,7 @@ protected:
         const std::string path = m_server->OpenPty();
         ASSERT_FALSE(path.empty());
         m_server->Start();
-        m_link->preferredPorts = {path};
+        m_link->SetPreferredPorts({path});
         OpenWindow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->GetDlgItemText(MainIds::kLinkState) == "Connected"; }, 5000));
     }

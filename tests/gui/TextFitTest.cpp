@@ -3,7 +3,7 @@
 // Parameter Config, a reading in Run Status, the progress window's captions).
 #include "app/AboutDlg.h"
 #include "app/CompareDlg.h"
-#include "app/DriveLink.h"
+#include "link/DriveLink.h"
 #include "app/PortConfigDlg.h"
 #include "app/ServoMainDlg.h"
 #include "monitor/CurveCtrl.h"

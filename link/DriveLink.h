@@ -1,0 +1,100 @@
+#pragma once
+// The drive link: one object owning everything between the screens (or
+// ardelctl's session) and the line: the link state, the scheduler, the port
+// registry, the poll worker, the receive handling and the screens' view of it,
+// and the steps that bring a port up and take it down. Members go in reverse
+// order, so the worker is joined before the ports it sends through go away.
+// Its owner runs it from one thread (the user-interface thread, or the
+// session's), except for what the worker and the port threads do inside.
+#include "link/DriveRegisters.h"
+#include "link/LinkState.h"
+#include "link/PollWorker.h"
+#include "link/PortRegistry.h"
+#include "link/ReceiveHandler.h"
+#include "link/RegisterScheduler.h"
+#include "link/ScreenLink.h"
+#include "platform/core/Clock.h"
+#include "platform/core/WindowMessages.h"
+
+#include <string>
+#include <vector>
+
+class CDriveLink {
+public:
+    explicit CDriveLink(IMessageSink& sink, IClock& clock = SteadyClock::Instance());
+    // Release(): the worker joined, the port in use released.
+    ~CDriveLink();
+    CDriveLink(const CDriveLink&) = delete;
+    CDriveLink& operator=(const CDriveLink&) = delete;
+
+    LinkState& State() { return m_state; }
+    const LinkState& State() const { return m_state; }
+    CRegisterScheduler& Scheduler() { return m_scheduler; }
+    CPortRegistry& Registry() { return m_registry; }
+    const CPortRegistry& Registry() const { return m_registry; }
+    PollWorkerThread& Worker() { return m_worker; }
+    CReceiveHandler& Receive() { return m_receive; }
+    const CReceiveHandler& Receive() const { return m_receive; }
+    // What the screens use of the link.
+    IScreenLink& Screens() { return m_screens; }
+
+    // The port list: names put first (command line, demo drive), then the
+    // port that connected last time (remembered settings) when the machine
+    // lists it, then the machine's serial ports, each device once.
+    void SetPreferredPorts(std::vector<std::string> names) { m_preferredPorts = std::move(names); }
+    const std::vector<std::string>& PreferredPorts() const { return m_preferredPorts; }
+    void SetRememberedPort(std::string name) { m_rememberedPort = std::move(name); }
+    const std::string& RememberedPort() const { return m_rememberedPort; }
+    // Lists the ports as above; returns how many names it holds. With
+    // ARDEL_NO_SYSTEM_PORTS set in the environment only the preferred names
+    // are listed.
+    int ListPorts();
+    // The same with the machine's ports given.
+    int ListPorts(const std::vector<std::string>& systemPorts);
+    // Lists the ports anew, keeping the selection on the port in use; a port
+    // in use that is no longer found stays listed.
+    void RefreshPorts();
+    const std::vector<std::string>& Ports() const { return m_ports; }
+    int SelectedPort() const { return m_nSelectedPort; }
+    void SelectPort(int index) { m_nSelectedPort = index; }
+    // The selected entry's name; empty when the selection is not in the list.
+    std::string SelectedPortName() const;
+
+    // Opens (or shares) list entry `index` with `baud` 8N1 and `lineMode` and
+    // makes it the selected port; see OpenPort.
+    bool OpenListed(int index, int baud, int lineMode, WindowHandle notifyWindow);
+    // Opens (or shares) the port `name`: it becomes the current port either
+    // way and the drive's values are forgotten. On success `notifyWindow`
+    // receives the port's byte notices, the poll-run flag is set and the
+    // worker started; a pulled adapter then ends the wait for an answer at
+    // once. A port that did not open stays registered: a later open retries it.
+    bool OpenPort(const std::string& name, int baud, int lineMode, WindowHandle notifyWindow);
+    // Why the last port opened did not open, in words a user can act on.
+    std::string WhyNotOpen() const;
+
+    // Takes the link to the port in use down: Halt, the drive's values
+    // forgotten, bus free, gathered count 0, poll-run flag 0, the worker
+    // joined, then the port released if it had opened. The link flag stays.
+    void TakeDown();
+    // At the end: the worker joined, the port in use released, the list emptied.
+    void Release();
+
+    // The port in use went away (its device hung up).
+    bool PortHungUp() const;
+
+private:
+    void ReleasePortInUse();
+
+    LinkState m_state;
+    CRegisterScheduler m_scheduler;
+    CPortRegistry m_registry;
+    PollWorkerThread m_worker;
+    CReceiveHandler m_receive;
+    CScreenLink m_screens;
+
+    std::vector<std::string> m_ports;
+    int m_nSelectedPort = 0;
+    std::vector<std::string> m_preferredPorts;
+    std::string m_rememberedPort;
+    std::string m_strPortInUse;  // the name last opened
+};
