@@ -19,7 +19,7 @@ bool CServoApp::InitInstance()
         return false;
 
     CServoMainDlg dlg(m_link);
-    dlg.m_pSettings = m_pSettings;
+    dlg.SetSettingsStore(m_pSettings);
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;

@@ -115,6 +115,19 @@ public:
 
     // The window's system menu: shown on a right click on its background.
     QMenu* SystemMenu() const { return m_pSysMenu; }
+    // The rate the link opens with and Port Config offers first.
+    int BaudRate() const { return m_nBaudRate; }
+    void SetBaudRate(int baud) { m_nBaudRate = baud; }
+    // "View Send Msg" and "View Recv Msg" are checked.
+    bool ViewSent() const { return m_bViewSent; }
+    bool ViewReceived() const { return m_bViewReceived; }
+    // The progress window, the parameter dialogs, the uploads, the gain panel.
+    CProgressDlg& Progress() { return m_dlgProgress; }
+    CRunStatusDlg& RunStatus() { return m_dlgRunStatus; }
+    CParamConfigDlg& ParamConfig() { return m_dlgParamConfig; }
+    CSystemConfigDlg& SystemConfig() { return m_dlgSystemConfig; }
+    CParamUpload& Upload() { return m_upload; }
+    CGainPanel& Gains() { return m_gainPanel; }
     CReceiveHandler& ReceiveHandler() { return m_link.Receive(); }
     // What the screens this window opens use of the link.
     IScreenLink& ScreenLink() { return m_link.Screens(); }
@@ -122,20 +135,16 @@ public:
     // Remembered settings (ServoMainDlgSettings.cpp): read at the start when
     // set, written when the link comes up and when the window closes. Null:
     // the window starts as on a first start and remembers nothing.
-    CSettingsStore* m_pSettings = nullptr;
+    void SetSettingsStore(CSettingsStore* store) { m_pSettings = store; }
     void ApplySettings(const AppSettings& settings);
     AppSettings CurrentSettings() const;
     void RememberConnectedPort();  // the link came up
     void SaveSettings();
 
-    QIcon m_hIcon;
-    int m_nBaudRate = kDefaultBaud;
     bool m_bMonitoring = false;
     int m_nWindowMs = 1000;
     int m_nSamplePeriodMs = 100;
     int m_nPoints = 11;
-    bool m_bViewSent = false;
-    bool m_bViewReceived = false;
     QString m_strSignalName[kSignalCount];
     // The sample buffers, one per signal, and the channel colours CN1 to CN4.
     CSampleBuffers m_signalBuffers;
@@ -150,14 +159,6 @@ public:
     CStatisticsBoxes m_statisticsBoxes;
     COLORREF m_crChannel[curve::kChannels] = {curve::kDefaultColors[0], curve::kDefaultColors[1],
                                               curve::kDefaultColors[2], curve::kDefaultColors[3]};
-    CProgressDlg m_dlgProgress;
-    // The parameter dialogs, built once and reused.
-    CRunStatusDlg m_dlgRunStatus;
-    CParamConfigDlg m_dlgParamConfig;
-    CSystemConfigDlg m_dlgSystemConfig;
-    // The uploads: while one runs, each notice is an upload step first.
-    CParamUpload m_upload;
-    CGainPanel m_gainPanel;
 
 protected:
     bool OnInitDialog() override;
@@ -188,7 +189,20 @@ private:
     void FitToScreen();    // least and first size (ServoMainDlgSize.cpp)
     void StartHistory();   // at each start of monitoring
 
+    CSettingsStore* m_pSettings = nullptr;
     AppSettings m_settingsRead;  // as read at the start: kept for what this run did not change
+    QIcon m_hIcon;
+    int m_nBaudRate = kDefaultBaud;
+    bool m_bViewSent = false;
+    bool m_bViewReceived = false;
+    CProgressDlg m_dlgProgress;
+    // The parameter dialogs, built once and reused.
+    CRunStatusDlg m_dlgRunStatus;
+    CParamConfigDlg m_dlgParamConfig;
+    CSystemConfigDlg m_dlgSystemConfig;
+    // The uploads: while one runs, each notice is an upload step first.
+    CParamUpload m_upload;
+    CGainPanel m_gainPanel;
     std::unique_ptr<Ui::ServoMainDlg> m_ui;
     QMenu* m_pSysMenu = nullptr;
     CCurveCtrl* m_pCurve = nullptr;

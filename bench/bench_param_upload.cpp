@@ -72,7 +72,7 @@ double WindowUpload(int baud)
     CDriveLink link(QtMessageSink::Instance());
     link.SetPreferredPorts({path});
     CServoMainDlg dlg(link);
-    dlg.m_nBaudRate = baud;
+    dlg.SetBaudRate(baud);
     dlg.Create();
     if (!RunUntil([&] { return link.State().LinkFlag() == 1; }, 5000)) {
         std::fprintf(stderr, "window: no link\n");
@@ -84,13 +84,13 @@ double WindowUpload(int baud)
         RunUntil([&] { return link.Scheduler().PendingCount() == 0 && link.State().BusFree() == 1; }, 5000);
         const auto t0 = std::chrono::steady_clock::now();
         button->click();
-        if (!RunUntil([&] { return !dlg.m_upload.Running(); }, 30000)) {
+        if (!RunUntil([&] { return !dlg.Upload().Running(); }, 30000)) {
             std::fprintf(stderr, "window: upload did not end\n");
             break;
         }
         times.push_back(Seconds(t0));
-        if (dlg.m_upload.m_nAnswerCount != kRegisterCount)
-            std::fprintf(stderr, "window: %d answers counted\n", dlg.m_upload.m_nAnswerCount);
+        if (dlg.Upload().m_nAnswerCount != kRegisterCount)
+            std::fprintf(stderr, "window: %d answers counted\n", dlg.Upload().m_nAnswerCount);
     }
     dlg.DestroyWindow();
     link.Release();

@@ -172,23 +172,23 @@ TEST_F(DriveParametersTest, FullUploadCounts165NoticesShows100AndCloses)
     m_drive.SetRegister(kRegAcc, -1234);
     m_dlg->notices.clear();
     QString caption;
-    ActWhen whenShown([&] { return m_dlg->m_dlgProgress.isVisible(); },
-                      [&] { caption = m_dlg->m_dlgProgress.GetDlgItemText(1046); });
+    ActWhen whenShown([&] { return m_dlg->Progress().isVisible(); },
+                      [&] { caption = m_dlg->Progress().GetDlgItemText(1046); });
     Click(*m_dlg, kParaUpload);
-    EXPECT_TRUE(m_dlg->m_upload.Running());
+    EXPECT_TRUE(m_dlg->Upload().Running());
     Click(*m_dlg, kParaUpload);  // a second one while it runs starts nothing
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->Upload().Running(); }, 20000));
     EXPECT_TRUE(whenShown.Done());
     EXPECT_EQ(caption, "Now upload, please wait...");
-    EXPECT_EQ(m_dlg->m_upload.m_nAnswerCount, kRegisterCount);
+    EXPECT_EQ(m_dlg->Upload().m_nAnswerCount, kRegisterCount);
     EXPECT_EQ(m_dlg->notices.size(), static_cast<size_t>(kRegisterCount));
     std::vector<int> sorted = m_dlg->notices;
     std::sort(sorted.begin(), sorted.end());
     for (int a = 0; a < kRegisterCount; ++a)
         EXPECT_EQ(sorted[static_cast<size_t>(a)], a);
-    EXPECT_EQ(m_dlg->m_dlgProgress.m_progress.GetPos(), 100);
-    EXPECT_TRUE(m_dlg->m_dlgProgress.m_stStatus.GetWindowText().startsWith("Upload Addr. 0x"));
-    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+    EXPECT_EQ(m_dlg->Progress().m_progress.GetPos(), 100);
+    EXPECT_TRUE(m_dlg->Progress().m_stStatus.GetWindowText().startsWith("Upload Addr. 0x"));
+    EXPECT_FALSE(m_dlg->Progress().IsWindowCreated());
     EXPECT_FALSE(m_link->Scheduler().Watching());
     EXPECT_EQ(m_dlg->ReceiveHandler().RegisterImage(kRegAcc), -1234);
     for (int address : kGroupSystemConfig)
@@ -203,11 +203,11 @@ TEST_F(DriveParametersTest, GainUploadFromCursor70AnswersInTheSchedulersOrder)
     m_dlg->ScreenLink().StartAt(70);
     m_dlg->notices.clear();
     Click(*m_dlg, kGainUpload);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->Upload().Running(); }, 10000));
     EXPECT_EQ(m_dlg->notices, (std::vector<int>{80, 81, 82, 83, 96, 97, 64, 65, 66}));
-    EXPECT_EQ(m_dlg->m_dlgProgress.m_stStatus.GetWindowText(), "Upload Addr. 0x42");
-    EXPECT_EQ(m_dlg->m_dlgProgress.m_progress.GetPos(), 100);
-    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+    EXPECT_EQ(m_dlg->Progress().m_stStatus.GetWindowText(), "Upload Addr. 0x42");
+    EXPECT_EQ(m_dlg->Progress().m_progress.GetPos(), 100);
+    EXPECT_FALSE(m_dlg->Progress().IsWindowCreated());
     for (const CGainPanel::Gain& g : CGainPanel::kGains)
         EXPECT_EQ(m_dlg->GetDlgItemText(g.boxId), QString::number(m_drive.Register(g.address))) << g.address;
 }
@@ -233,7 +233,7 @@ TEST_F(DriveParametersTest, WithOneRegisterLateEachBoxShowsItsOwnValue)
     m_server->Faults().delayAddress = kRegPp;
     m_server->Faults().delayMs = 600;
     Click(*m_dlg, kGainUpload);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->Upload().Running(); }, 20000));
     ASSERT_TRUE(WaitIdle());
     for (const CGainPanel::Gain& g : CGainPanel::kGains)
         EXPECT_EQ(m_dlg->GetDlgItemText(g.boxId), QString::number(1000 + g.address)) << g.address;
@@ -245,7 +245,7 @@ TEST_F(DriveParametersTest, WithOneRegisterLateEachBoxShowsItsOwnValue)
     ASSERT_TRUE(WaitIdle());
 
     m_server->Faults().delayAddress = kRegGearNumerator;
-    CSystemConfigDlg& dlg = m_dlg->m_dlgSystemConfig;
+    CSystemConfigDlg& dlg = m_dlg->SystemConfig();
     const std::pair<int, int> boxes[] = {{SystemConfigIds::kLine, kRegLine},
                                          {SystemConfigIds::kGearNumerator, kRegGearNumerator},
                                          {SystemConfigIds::kGearDenominator, kRegGearDenominator},
@@ -281,7 +281,7 @@ TEST_F(DriveParametersTest, TypingPpAndEnterWritesRegister64Only)
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive.Register(kRegPp) == 450; }, 5000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_drive.WriteCount(), 1u);
-    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+    EXPECT_FALSE(m_dlg->Progress().IsWindowCreated());
     EXPECT_TRUE(m_dlg->GetDlgItem(kMonitor)->isEnabled());
 }
 
@@ -289,19 +289,19 @@ TEST_F(DriveParametersTest, AfterAGainUploadEnterWritesAllNineBack)
 {
     ASSERT_TRUE(WaitIdle());
     Click(*m_dlg, kGainUpload);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->Upload().Running(); }, 10000));
     const uint64_t before = m_drive.WriteCount();
     PressEnterIn(kGainUpload);  // Enter on a button presses nothing and writes nothing
     QTest::qWait(100);
     EXPECT_EQ(m_drive.WriteCount(), before);
-    EXPECT_FALSE(m_dlg->m_upload.Running());
+    EXPECT_FALSE(m_dlg->Upload().Running());
     PressEnterIn(kCiEdit);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive.WriteCount() == 9u; }, 5000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_drive.WriteCount(), 9u);
-    for (bool edited : m_dlg->m_gainPanel.EditedFlags())
+    for (bool edited : m_dlg->Gains().EditedFlags())
         EXPECT_FALSE(edited);
-    EXPECT_EQ(m_dlg->m_dlgProgress.m_stStatus.GetWindowText(), "Downlaod Over...");
+    EXPECT_EQ(m_dlg->Progress().m_stStatus.GetWindowText(), "Downlaod Over...");
 }
 
 // A Return meant for another window (a modal dialog, a file dialog, a
@@ -359,9 +359,9 @@ TEST_F(DriveParametersTest, ReturnMeantForAnotherWindowNeverWritesTheGains)
     }
     QTest::qWait(200);
     EXPECT_EQ(m_drive.WriteLog(), std::vector<SimDrive::LoggedWrite>{});
-    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+    EXPECT_FALSE(m_dlg->Progress().IsWindowCreated());
     for (size_t i = 0; i < CGainPanel::kGains.size(); ++i)
-        EXPECT_TRUE(m_dlg->m_gainPanel.EditedFlags()[i]) << i;
+        EXPECT_TRUE(m_dlg->Gains().EditedFlags()[i]) << i;
 
     // The same Return in a gain box of the active main window writes them.
     PressEnterIn(kVpEdit);
@@ -383,7 +383,7 @@ TEST_F(DriveParametersTest, NothingTheUserDidNotAskForReachesTheDrive)
         EXPECT_EQ(m_boxes.Texts().size(), ++messages) << text;
     }
 
-    CParamConfigDlg& param = m_dlg->m_dlgParamConfig;
+    CParamConfigDlg& param = m_dlg->ParamConfig();
     ASSERT_TRUE(InDialog(kParaConfig, param, [&] {
         const int badBoxes[] = {PosLoopIds::kPosError, VelLoopIds::kAcc, 1087, 1088};
         for (int tab = 0; tab < 4; ++tab) {
@@ -394,7 +394,7 @@ TEST_F(DriveParametersTest, NothingTheUserDidNotAskForReachesTheDrive)
         }
     }));
 
-    CSystemConfigDlg& sys = m_dlg->m_dlgSystemConfig;
+    CSystemConfigDlg& sys = m_dlg->SystemConfig();
     ASSERT_TRUE(InDialog(kSystemConfig, sys, [&] {
         Click(sys, SystemConfigIds::kDownload);  // empty analog boxes
         EXPECT_EQ(m_boxes.Texts().size(), ++messages);
@@ -417,7 +417,7 @@ TEST_F(DriveParametersTest, NothingTheUserDidNotAskForReachesTheDrive)
     QTest::qWait(300);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_drive.WriteCount(), writesBefore);
-    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+    EXPECT_FALSE(m_dlg->Progress().IsWindowCreated());
 }
 
 // Right after connecting the register image knows nothing: no DownLoad may
@@ -438,7 +438,7 @@ TEST_F(DriveParametersTest, RightAfterConnectingNoDownLoadWritesWhatTheDriveNeve
         EXPECT_NE(message.find("press UpLoad first"), std::string::npos) << message;
     };
 
-    CParamConfigDlg& param = m_dlg->m_dlgParamConfig;
+    CParamConfigDlg& param = m_dlg->ParamConfig();
     ASSERT_TRUE(InDialog(kParaConfig, param, [&] {
         for (int tab = 0; tab < 4; ++tab) {
             SCOPED_TRACE(tab);
@@ -452,7 +452,7 @@ TEST_F(DriveParametersTest, RightAfterConnectingNoDownLoadWritesWhatTheDriveNeve
         }
     }));
 
-    CSystemConfigDlg& sys = m_dlg->m_dlgSystemConfig;
+    CSystemConfigDlg& sys = m_dlg->SystemConfig();
     ASSERT_TRUE(InDialog(kSystemConfig, sys, [&] {
         for (int id : {SystemConfigIds::kLine, SystemConfigIds::kGearNumerator, SystemConfigIds::kGearDenominator})
             EXPECT_EQ(sys.GetDlgItemText(id), "") << id;
@@ -476,12 +476,12 @@ TEST_F(DriveParametersTest, WritesFromOneScreenAreNotUndoneFromAnother)
 {
     ASSERT_TRUE(WaitIdle());
     Click(*m_dlg, kParaUpload);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->Upload().Running(); }, 20000));
     ASSERT_NE(m_drive.Register(kRegVp), 800);
     ASSERT_NE(m_drive.Register(kRegAcc), 1234);
     ASSERT_NE(m_drive.Register(kRegPp), 333);
 
-    CParamConfigDlg& dlg = m_dlg->m_dlgParamConfig;
+    CParamConfigDlg& dlg = m_dlg->ParamConfig();
     ASSERT_TRUE(InDialog(kParaConfig, dlg, [&] {
         dlg.m_tab->setCurrentIndex(1);
         SetBox(dlg, VelLoopIds::kVp, "800");
@@ -521,7 +521,7 @@ TEST_F(DriveParametersTest, ParamConfigReadsAndWritesEachPageOnTheDrive)
 {
     ASSERT_TRUE(WaitIdle());
     m_drive.SetRegister(kRegVelLimit, 2900);
-    CParamConfigDlg& dlg = m_dlg->m_dlgParamConfig;
+    CParamConfigDlg& dlg = m_dlg->ParamConfig();
     ASSERT_TRUE(InDialog(kParaConfig, dlg, [&] {
         dlg.m_tab->setCurrentIndex(1);
         Click(dlg, ParamConfigIds::kUpload);
@@ -556,7 +556,7 @@ TEST_F(DriveParametersTest, SystemConfigReadsAndWritesThePackedWords)
     m_drive.SetRegister(kRegSignalMode, 4);
     m_drive.SetRegister(kRegServoFlags, kServoFlagExternalControl | kServoFlagPosFilter);
     m_drive.SetRegister(kRegInputOffset, -12);
-    CSystemConfigDlg& dlg = m_dlg->m_dlgSystemConfig;
+    CSystemConfigDlg& dlg = m_dlg->SystemConfig();
     auto checked = [&](int id) { return qobject_cast<QAbstractButton*>(dlg.GetDlgItem(id))->isChecked(); };
     ASSERT_TRUE(InDialog(kSystemConfig, dlg, [&] {
         Click(dlg, SystemConfigIds::kUpload);
@@ -591,7 +591,7 @@ TEST_F(DriveParametersTest, SystemConfigLeavesCodesItDoesNotKnowAsTheDriveHasThe
     m_drive.SetRegister(kRegControlMode, words[0]);
     m_drive.SetRegister(kRegSignalMode, words[1]);
     m_drive.SetRegister(kRegServoFlags, words[2]);
-    CSystemConfigDlg& dlg = m_dlg->m_dlgSystemConfig;
+    CSystemConfigDlg& dlg = m_dlg->SystemConfig();
     ASSERT_TRUE(InDialog(kSystemConfig, dlg, [&] {
         Click(dlg, SystemConfigIds::kUpload);
         EXPECT_TRUE(WaitIdle());
@@ -613,7 +613,7 @@ TEST_F(DriveParametersTest, SystemConfigLeavesCodesItDoesNotKnowAsTheDriveHasThe
 TEST_F(DriveParametersTest, RunStatusFollowsTheMotor)
 {
     ASSERT_TRUE(WaitIdle());
-    CRunStatusDlg& dlg = m_dlg->m_dlgRunStatus;
+    CRunStatusDlg& dlg = m_dlg->RunStatus();
     auto lampRed = [&](int id) {
         const QImage image = qobject_cast<QLabel*>(dlg.GetDlgItem(id))->pixmap().toImage();
         const QColor c = image.pixelColor(6, 6);
@@ -647,10 +647,10 @@ TEST_F(DriveParametersTest, ParameterDialogsRunModallyAndGiveTheTargetBack)
         CDialog* dlg;
         WindowHandle (*targetWhileOpen)(RecordingMainDlg&);
     } cases[] = {
-        {kParaConfig, &m_dlg->m_dlgParamConfig,
-         [](RecordingMainDlg& d) { return d.m_dlgParamConfig.m_pagePos.GetSafeHwnd(); }},
-        {kSystemConfig, &m_dlg->m_dlgSystemConfig, [](RecordingMainDlg& d) { return d.GetSafeHwnd(); }},
-        {kRunStatus, &m_dlg->m_dlgRunStatus, [](RecordingMainDlg& d) { return d.m_dlgRunStatus.GetSafeHwnd(); }},
+        {kParaConfig, &m_dlg->ParamConfig(),
+         [](RecordingMainDlg& d) { return d.ParamConfig().m_pagePos.GetSafeHwnd(); }},
+        {kSystemConfig, &m_dlg->SystemConfig(), [](RecordingMainDlg& d) { return d.GetSafeHwnd(); }},
+        {kRunStatus, &m_dlg->RunStatus(), [](RecordingMainDlg& d) { return d.RunStatus().GetSafeHwnd(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
@@ -680,9 +680,9 @@ TEST_F(DriveParametersTest, LostLinkEndsEachDialogAndEachRun)
         int button;
         CDialog* dlg;
         int upload;  // a button of the dialog that sends something; 0: it reads by itself
-    } cases[] = {{kParaConfig, &m_dlg->m_dlgParamConfig, ParamConfigIds::kUpload},
-                 {kSystemConfig, &m_dlg->m_dlgSystemConfig, SystemConfigIds::kUpload},
-                 {kRunStatus, &m_dlg->m_dlgRunStatus, 0}};
+    } cases[] = {{kParaConfig, &m_dlg->ParamConfig(), ParamConfigIds::kUpload},
+                 {kSystemConfig, &m_dlg->SystemConfig(), SystemConfigIds::kUpload},
+                 {kRunStatus, &m_dlg->RunStatus(), 0}};
     for (const DialogCase& c : cases) {
         SCOPED_TRACE(c.button);
         const int offers = m_nPortConfigOffers;
@@ -696,7 +696,7 @@ TEST_F(DriveParametersTest, LostLinkEndsEachDialogAndEachRun)
         Click(*m_dlg, c.button);  // returns once the lost link ended the dialog
         ASSERT_TRUE(when.Done());
         EXPECT_FALSE(c.dlg->IsWindowCreated());
-        EXPECT_FALSE(m_dlg->m_dlgRunStatus.HasTimer(CRunStatusDlg::kReadTimer));
+        EXPECT_FALSE(m_dlg->RunStatus().HasTimer(CRunStatusDlg::kReadTimer));
         EXPECT_EQ(m_nPortConfigOffers, offers + 1);
         EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
         RestoreLink();
@@ -704,8 +704,8 @@ TEST_F(DriveParametersTest, LostLinkEndsEachDialogAndEachRun)
 
     // In the middle of the full upload.
     LoseLinkWith([&] { Click(*m_dlg, kParaUpload); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 10000));
-    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->Upload().Running(); }, 10000));
+    EXPECT_FALSE(m_dlg->Progress().IsWindowCreated());
     EXPECT_FALSE(m_link->Scheduler().Watching());
     RestoreLink();
 
@@ -716,8 +716,8 @@ TEST_F(DriveParametersTest, LostLinkEndsEachDialogAndEachRun)
     SetBox(*m_dlg, kCiEdit, "151");
     LoseLinkWith([&] { PressEnterIn(kPpEdit); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_nPortConfigOffers > offers; }, 10000));
-    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
-    EXPECT_FALSE(m_dlg->m_gainPanel.Writing());
+    EXPECT_FALSE(m_dlg->Progress().IsWindowCreated());
+    EXPECT_FALSE(m_dlg->Gains().Writing());
     EXPECT_EQ(m_dlg->GetDlgItemText(kLinkState), "Disconnect");
     RestoreLink();
 }
@@ -729,7 +729,7 @@ TEST_F(DriveParametersTest, GainBoxesForgetTheDrivesValuesWithTheLink)
 {
     ASSERT_TRUE(WaitIdle());
     Click(*m_dlg, kGainUpload);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->m_upload.Running(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->Upload().Running(); }, 10000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_dlg->GetDlgItemText(kPdEdit), QString::number(m_drive.Register(kRegPd)));
     auto* pp = qobject_cast<QLineEdit*>(m_dlg->GetDlgItem(kPpEdit));

@@ -422,8 +422,8 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
     EXPECT_TRUE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
     for (int id : {1040, 1035, 4, 1070, 1071, 1})
         EXPECT_FALSE(Enabled(id)) << "control " << id;
-    ASSERT_TRUE(m_dlg->m_upload.StartFull());
-    ASSERT_TRUE(m_dlg->m_dlgProgress.IsWindowCreated());
+    ASSERT_TRUE(m_dlg->Upload().StartFull());
+    ASSERT_TRUE(m_dlg->Progress().IsWindowCreated());
 
     m_link->State().SetLinkFlag(0);
     m_link->State().SetTargetWindow(0);
@@ -432,7 +432,7 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
     bool monitoringThen = true;
     ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
                         [&] {
-                            progressGoneThen = !m_dlg->m_dlgProgress.IsWindowCreated();
+                            progressGoneThen = !m_dlg->Progress().IsWindowCreated();
                             monitoringThen = m_dlg->m_bMonitoring;
                             FindVisibleWindow<CPortConfigDlg>()->EndDialog(IDOK);
                         });
@@ -440,7 +440,7 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
     QTest::qWait(20);
     EXPECT_TRUE(progressGoneThen);
     EXPECT_FALSE(monitoringThen);
-    EXPECT_FALSE(m_dlg->m_upload.m_bUploading);
+    EXPECT_FALSE(m_dlg->Upload().m_bUploading);
     EXPECT_FALSE(m_link->Scheduler().Watching());
     EXPECT_FALSE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
     EXPECT_EQ(Text(kMonitor), "Monitor");
@@ -511,10 +511,10 @@ TEST_F(MainWindowTest, ViewCheckBoxesStoreTheirState)
     OpenWindow();
     auto* recv = qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(kViewReceived));
     recv->click();
-    EXPECT_TRUE(m_dlg->m_bViewReceived);
+    EXPECT_TRUE(m_dlg->ViewReceived());
     recv->click();
-    EXPECT_FALSE(m_dlg->m_bViewReceived);
-    EXPECT_FALSE(m_dlg->m_bViewSent);
+    EXPECT_FALSE(m_dlg->ViewReceived());
+    EXPECT_FALSE(m_dlg->ViewSent());
 }
 
 TEST_F(MainWindowTest, AboutItemIsLastInTheContextMenu)

@@ -191,7 +191,7 @@ TEST_F(ParameterFileActionsTest, SaveWritesWhatTheDriveHolds)
     EXPECT_EQ(m_boxes.Texts()[0], "Saved 30 registers to " + path + ".");
     // The main window is the target again and the progress window is gone.
     EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
-    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+    EXPECT_FALSE(m_dlg->Progress().IsWindowCreated());
 }
 
 TEST_F(ParameterFileActionsTest, CompareListsTheDifferenceAndWritesNothingUnconfirmed)
@@ -259,7 +259,7 @@ TEST_F(ParameterFileActionsTest, LoadWritesTheConfirmedRowsAndReadsThemBack)
     ASSERT_FALSE(m_boxes.Texts().empty());
     EXPECT_EQ(m_boxes.Texts().back(), "Wrote 1 registers; the drive holds every one.");
     EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
-    EXPECT_FALSE(m_dlg->m_dlgProgress.IsWindowCreated());
+    EXPECT_FALSE(m_dlg->Progress().IsWindowCreated());
 }
 
 TEST_F(ParameterFileActionsTest, ABadFileIsRefusedBeforeAnythingIsSent)

@@ -175,7 +175,7 @@ protected:
         m_link = std::make_unique<CDriveLink>(QtMessageSink::Instance());
         m_link->SetPreferredPorts({m_path});
         m_dlg = std::make_unique<CServoMainDlg>(*m_link);
-        m_dlg->m_pSettings = store;
+        m_dlg->SetSettingsStore(store);
         m_boxes.Watch(m_dlg.get());
         ASSERT_TRUE(m_dlg->Create());
         m_dlg->show();
@@ -204,7 +204,7 @@ protected:
         }
         shown.windowMs = m_dlg->m_nWindowMs;
         shown.samplePeriodMs = m_dlg->m_nSamplePeriodMs;
-        shown.baud = m_dlg->m_nBaudRate;
+        shown.baud = m_dlg->BaudRate();
         return shown;
     }
 
