@@ -119,6 +119,8 @@ bool CDriveLink::OpenPort(const std::string& name, int baud, int lineMode, Windo
         return false;
     }
     port->SetNotifyWindow(notifyWindow);
+    m_state.SetRxWindow(notifyWindow);
+    m_state.SetBaud(baud);
     port->SetHangUpHandler([&state = m_state] { state.Wake(); });
     m_state.SetPollRun(1);
     m_worker.Start();

@@ -47,6 +47,12 @@ bool LinkState::TakeStaleAnswer()
     return false;
 }
 
+void LinkState::SetHeldUntil(int64_t at)
+{
+    if (m_nHeldUntil.exchange(at) != at)
+        Wake();
+}
+
 void LinkState::SetAnswerTimeoutMs(double ms)
 {
     m_dTimeoutMs.store(ms > 0 ? ms : 100.0);
@@ -104,6 +110,7 @@ void LinkState::Reset()
     m_bWroteOff.store(false);
     m_nGiveUp.store(0);
     m_dAdaptedMs.store(0.0);
+    m_nHeldUntil.store(kNotHeld);
     ForgetDriveValues();
     SetBusFree(1);
 }

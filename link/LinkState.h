@@ -96,6 +96,21 @@ public:
     int64_t LastReceiveAt() const { return m_nLastRx.load(); }
     void SetLastReceiveAt(int64_t at) { m_nLastRx.store(at); }
 
+    // The line's baud rate, which the gap before a request and the hold of a
+    // doubled-looking answer follow.
+    int Baud() const { return m_nBaud.load(); }
+    void SetBaud(int baud) { m_nBaud.store(baud > 0 ? baud : kDefaultBaud); }
+    // The window the port announces received bytes to (WM_RX_DATA): the
+    // worker asks there for a held answer to be looked at again.
+    WindowHandle RxWindow() const { return m_hRx.load(); }
+    void SetRxWindow(WindowHandle h) { m_hRx.store(h); }
+    // An answer the receive handling holds back (it equals one that came just
+    // before, see CReceiveHandler): the clock count from which it may be taken,
+    // kNotHeld when none is held. The worker sends no repeat meanwhile.
+    static constexpr int64_t kNotHeld = INT64_MIN;
+    int64_t HeldUntil() const { return m_nHeldUntil.load(); }
+    void SetHeldUntil(int64_t at);
+
     // How long an answer is awaited before its request is repeated: the time-out
     // set, or the longer one the receive handling measured a slow drive to need.
     void SetAnswerTimeoutMs(double ms);
@@ -159,6 +174,9 @@ private:
     std::atomic<double> m_dStaleWaitMs{0.0};
     std::atomic<bool> m_bWroteOff{false};
     std::atomic<int64_t> m_nLastRx{kNeverReceived};
+    std::atomic<int> m_nBaud{kDefaultBaud};
+    std::atomic<WindowHandle> m_hRx{0};
+    std::atomic<int64_t> m_nHeldUntil{kNotHeld};
     std::atomic<double> m_dTimeoutMs{100.0};
     std::atomic<double> m_dAdaptedMs{0.0};
     std::atomic<int32_t> m_nGiveUp{0};

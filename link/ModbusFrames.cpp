@@ -104,3 +104,23 @@ uint16_t AnswerValue(const uint8_t* answer)
 {
     return static_cast<uint16_t>(answer[3] << 8 | answer[4]);
 }
+
+namespace {
+
+constexpr double kBitsPerCharacter = 11.0;
+constexpr int kFixedGapAbove = 19200;
+constexpr double kFixedGapMs = 1.75;
+
+}  // namespace
+
+double WireTimeMs(int bytes, int baud)
+{
+    return baud > 0 ? bytes * kBitsPerCharacter * 1000.0 / baud : 0.0;
+}
+
+double InterFrameGapMs(int baud)
+{
+    if (baud > kFixedGapAbove || baud <= 0)
+        return kFixedGapMs;
+    return 3.5 * kBitsPerCharacter * 1000.0 / baud;
+}

@@ -38,3 +38,10 @@ int UpdateCompleteLength(const uint8_t* answer, int n, int completeLength);
 bool IsAnswerValid(const uint8_t* answer, int n);
 // First register word of a function 3 answer (bytes 3 and 4).
 uint16_t AnswerValue(const uint8_t* answer);
+
+// Time on the wire at `baud` (11 bits a character: start, 8 data, parity or
+// a second stop bit, stop).
+double WireTimeMs(int bytes, int baud);
+// The RTU inter-frame silence t3.5: 3.5 character times, fixed at 1.75 ms
+// above 19200 baud.
+double InterFrameGapMs(int baud);

@@ -111,9 +111,21 @@ void CReceiveHandler::Emit(LinkEvent e)
 double CReceiveHandler::MsSince(int64_t at) const
 {
     const IClock* clock = m_state.Clock();
+    return clock ? MsBetween(at, clock->Now()) : 0.0;
+}
+
+double CReceiveHandler::MsBetween(int64_t from, int64_t to) const
+{
+    const IClock* clock = m_state.Clock();
     if (!clock)
         return 0.0;
-    return static_cast<double>(clock->Now() - at) * 1000.0 / static_cast<double>(clock->Frequency());
+    return static_cast<double>(to - from) * 1000.0 / static_cast<double>(clock->Frequency());
+}
+
+int64_t CReceiveHandler::Counts(double ms) const
+{
+    const IClock* clock = m_state.Clock();
+    return clock ? static_cast<int64_t>(std::ceil(ms * static_cast<double>(clock->Frequency()) / 1000.0)) : 0;
 }
 
 void CReceiveHandler::Drop(int count)
@@ -194,6 +206,11 @@ int CReceiveHandler::SkipEcho(const InFlightRequest& request)
 
 bool CReceiveHandler::SurplusBehind(const InFlightRequest& request, int length) const
 {
+    return AnswersBehind(request, length) > request.sends - 1;
+}
+
+int CReceiveHandler::AnswersBehind(const InFlightRequest& request, int length) const
+{
     uint8_t echo[kRequestLength];
     request.Frame(echo);
     int echoes = m_nEchoes;
@@ -224,7 +241,64 @@ bool CReceiveHandler::SurplusBehind(const InFlightRequest& request, int length) 
             ++at;
         }
     }
-    return answers > request.sends - 1;
+    return answers;
+}
+
+void CReceiveHandler::Remember(int length, int64_t at)
+{
+    RecentAnswer& r = m_recent[m_nRecentNext];
+    m_nRecentNext = (m_nRecentNext + 1) % kRecentAnswers;
+    r.length = std::min(length, static_cast<int>(sizeof r.bytes));
+    std::memcpy(r.bytes, m_answer, static_cast<size_t>(r.length));
+    r.at = at;
+}
+
+bool CReceiveHandler::SeenRecently(int length, int64_t now) const
+{
+    const int64_t window = Counts(kDoubledAnswerWindowMs);
+    for (const RecentAnswer& r : m_recent)
+        if (r.length == length && now - r.at < window &&
+            std::memcmp(r.bytes, m_answer, static_cast<size_t>(length)) == 0)
+            return true;
+    return false;
+}
+
+double CReceiveHandler::HoldMs() const
+{
+    const int baud = m_state.Baud();
+    const double timeout = m_state.AnswerTimeoutMs();
+    const double latency = m_dAnswerLatencyMs >= 0.0 ? m_dAnswerLatencyMs : timeout;
+    return std::min(timeout, InterFrameGapMs(baud) + WireTimeMs(kRequestLength, baud) + 1.5 * latency + 1.0);
+}
+
+bool CReceiveHandler::HoldBack(const InFlightRequest& request, int length, int64_t now, int64_t& arrivedAt)
+{
+    arrivedAt = now;
+    if (!m_state.Clock())
+        return false;
+    if (m_held.length == 0) {
+        if (!SeenRecently(length, now))
+            return false;
+        m_held = {length, request.serial, now};
+    }
+    arrivedAt = m_held.arrivedAt;
+    // Silence counts from the last byte: whatever else comes meanwhile
+    // (noise, a part of an answer) moves the release.
+    const int64_t due = m_state.LastReceiveAt() + Counts(HoldMs());
+    if (now >= due) {
+        m_held = {};  // released; the worker sees the bus freed
+        return false;
+    }
+    m_state.SetHeldUntil(due);
+    return true;
+}
+
+void CReceiveHandler::DropHold()
+{
+    if (m_held.length == 0)
+        return;
+    m_held = {};
+    m_state.SetHeldUntil(LinkState::kNotHeld);
 }
 
 RxOutcome CReceiveHandler::Distrust(GiveUpReason why)
@@ -237,11 +311,17 @@ RxOutcome CReceiveHandler::Distrust(GiveUpReason why)
 
 RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, const uint32_t* tags, int n)
 {
-    if (n <= 0 || !bytes)
+    // No bytes: a look again at an answer held back, whose hold may be over.
+    const bool recheck = n <= 0 || !bytes;
+    if (recheck && m_held.length == 0)
         return RxOutcome::Nothing;
+    if (recheck)
+        n = 0;
     SyncEpoch();
-    if (IClock* clock = m_state.Clock())
-        m_state.SetLastReceiveAt(clock->Now());
+    const IClock* clock = m_state.Clock();
+    const int64_t now = clock ? clock->Now() : 0;
+    if (clock && !recheck)
+        m_state.SetLastReceiveAt(now);
 
     const InFlightRequest request = m_state.Request();
     const bool inFlight = m_state.BusFree() == 0;
@@ -253,6 +333,8 @@ RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, const uint32_t* tags, i
     if (outside == 0 && m_nGathered > 0)
         m_nCompleteLength = kNoCompleteLength;
     m_nGathered = std::min(m_nGathered, outside);
+    if (m_held.length > 0 && (m_nGathered < m_held.length || !inFlight || request.serial != m_held.serial))
+        DropHold();  // dropped, or the request it was held for is no longer on the line
     if (request.firstSerial != m_nEchoRequest) {
         m_nEchoRequest = request.firstSerial;
         m_nEchoes = 0;
@@ -262,14 +344,17 @@ RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, const uint32_t* tags, i
     // Bytes that do not fit are dropped: only bytes that never form an answer
     // can fill the buffer, and a reset of the count makes room again.
     const int taken = std::min(n, kRxBufferSize - m_nGathered);
-    std::memcpy(m_answer + m_nGathered, bytes, static_cast<size_t>(taken));
+    if (taken > 0)
+        std::memcpy(m_answer + m_nGathered, bytes, static_cast<size_t>(taken));
     for (int i = 0; i < taken; ++i) {
         const uint32_t tag = tags ? tags[i] : kUntagged;
         m_tag[m_nGathered + i] = tag == kUntagged ? request.serial : tag;
     }
     m_nGathered += taken;
-    if (m_bDistrust)
+    if (m_bDistrust) {
+        DropHold();
         Drop(m_nGathered);
+    }
 
     RxOutcome outcome = RxOutcome::Nothing;
     bool answered = false;
@@ -312,17 +397,22 @@ RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, const uint32_t* tags, i
         }
 
         if (mayAnswer && Answers(request, 0, length)) {
-            if (SurplusBehind(request, length)) {
+            if (SurplusBehind(request, length) || (m_held.length > 0 && AnswersBehind(request, length) > 0)) {
+                m_held = {};
                 outcome = Distrust(GiveUpReason::DuplicateAnswer);
                 break;
             }
-            outcome = Complete(request, length);
+            int64_t arrivedAt = now;
+            if (HoldBack(request, length, now, arrivedAt))
+                break;  // nothing filed, the bus stays taken
+            outcome = Complete(request, length, arrivedAt);
             answered = true;
             continue;  // what follows: late answers to its repeats
         }
         // An answer, but not to the request in flight: a late one owed to an
         // earlier send, or one that nothing was waiting for.
         if (m_state.TakeStaleAnswer()) {
+            Remember(length, now);
             Drop(length);
             OnLateAnswer();
             continue;
@@ -336,7 +426,7 @@ RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, const uint32_t* tags, i
     return outcome;
 }
 
-RxOutcome CReceiveHandler::Complete(const InFlightRequest& request, int length)
+RxOutcome CReceiveHandler::Complete(const InFlightRequest& request, int length, int64_t arrivedAt)
 {
     RxOutcome outcome = RxOutcome::WriteEcho;
     const int address = m_state.InFlightAddress();
@@ -386,13 +476,16 @@ RxOutcome CReceiveHandler::Complete(const InFlightRequest& request, int length)
     }
     Emit(frame);
 
+    Remember(length, arrivedAt);
     Drop(length);
     m_state.SetInFlightAddress(0);
     m_nCompleteLength = kNoCompleteLength;
     // A request that went out k + 1 times may still draw k late answers; the
     // next request waits for them, or for a silence twice as long as this
     // answer took.
-    m_dLatencyMs = MsSince(request.firstSentAt);
+    m_dLatencyMs = MsBetween(request.firstSentAt, arrivedAt);
+    if (request.sends == 1)
+        m_dAnswerLatencyMs = m_dLatencyMs;
     m_bAnsweredLate = request.sends > 1;
     m_state.SetStaleWaitMs(std::max(m_state.AnswerTimeoutMs() + kRepeatPauseMs, 2.0 * m_dLatencyMs));
     m_state.SetStaleAnswers(std::max(0, request.sends - 1));

@@ -17,6 +17,15 @@
 // mistaken for its answer; for a write once the link check has found that the
 // line echoes), an exception answer ends the request as refused, and a
 // write's answer must repeat the request's address and value.
+//
+// A drive that answers twice sends the same bytes twice. The next request
+// goes out after the inter-frame gap only, so a second copy that comes later
+// than that lands while the next request is on the line. The answers of the
+// last kDoubledAnswerWindowMs are kept for that: an answer to the request in
+// flight equal to one of them is held back (nothing filed, the bus stays
+// taken) until the line has been silent for the hold time (HoldMs). Was it a
+// copy, the request's own answer comes within that time and the two answers
+// make the link give up; if none comes, it is taken as the answer.
 #include "link/DrivePort.h"
 #include "link/LinkEvents.h"
 #include "link/LinkState.h"
@@ -26,6 +35,8 @@
 
 #include <cstdint>
 #include <functional>
+
+constexpr double kDoubledAnswerWindowMs = 5.0;
 
 // What one delivery of bytes came to.
 enum class RxOutcome : int {
@@ -57,7 +68,8 @@ public:
     bool OnMessage(uint32_t message);
 
     // The WM_RX_DATA handler: takes the bytes of state.CurrentPort() and acts on
-    // a completed answer. Bytes past the buffer's capacity are dropped.
+    // a completed answer. Bytes past the buffer's capacity are dropped. With
+    // no bytes, an answer held back is taken once its hold is over.
     RxOutcome OnRxData();
     // The same with bytes given directly, as arriving now (tests, and hosts
     // without a port), or with the port's tags (see kUntagged).
@@ -96,8 +108,23 @@ private:
     bool EchoExpected(const InFlightRequest& request, int echoesSeen) const;
     // More complete answers behind the one at the front than sends left to answer.
     bool SurplusBehind(const InFlightRequest& request, int length) const;
+    // Complete, valid answers (echoes of `request` skipped) behind the front one.
+    int AnswersBehind(const InFlightRequest& request, int length) const;
     void Drop(int count);
-    RxOutcome Complete(const InFlightRequest& request, int length);
+    // The answer at the front, come last at `arrivedAt`.
+    RxOutcome Complete(const InFlightRequest& request, int length, int64_t arrivedAt);
+    // The answers kept for the doubled-answer check.
+    void Remember(int length, int64_t at);
+    bool SeenRecently(int length, int64_t now) const;
+    // Holds back the answer at the front (it equals a recent one); false when
+    // it is to be taken now, with `arrivedAt` the clock count it came at.
+    bool HoldBack(const InFlightRequest& request, int length, int64_t now, int64_t& arrivedAt);
+    // The silence after a held answer before it is taken: the gap, the
+    // request's wire time and half as much again as the drive takes to answer,
+    // within the time-out.
+    double HoldMs() const;
+    // A held answer that will not be taken as held: the worker stops waiting on it.
+    void DropHold();
     // A late answer to a repeated request came: the drive answers every send, late.
     void OnLateAnswer();
     // An answer nobody waits for: nothing more is taken until the link is given up.
@@ -105,6 +132,8 @@ private:
     void ReportCrcError(int length);
     void Emit(LinkEvent e);
     double MsSince(int64_t at) const;
+    double MsBetween(int64_t from, int64_t to) const;
+    int64_t Counts(double ms) const;
 
     // Dropped when the state's drive epoch moves on (SyncEpoch).
     void SyncEpoch() const;
@@ -137,6 +166,24 @@ private:
     // The answer taken last came after repeats; its first send's latency.
     bool m_bAnsweredLate = false;
     double m_dLatencyMs = 0.0;
+    struct RecentAnswer {
+        uint8_t bytes[8] = {};  // the longest answer the link takes
+        int length = 0;
+        int64_t at = 0;         // clock count of its last byte
+    };
+    // More than can complete within the window at any baud rate.
+    static constexpr int kRecentAnswers = 8;
+    RecentAnswer m_recent[kRecentAnswers];
+    int m_nRecentNext = 0;
+    struct HeldAnswer {
+        int length = 0;  // 0: none held; else at the buffer's front
+        uint32_t serial = 0;
+        int64_t arrivedAt = 0;
+    };
+    HeldAnswer m_held;
+    // From the send to the last byte of the latest answer to a request sent
+    // once; below 0 before any.
+    double m_dAnswerLatencyMs = -1.0;
     bool m_bShowsCrcBox = true;
     bool m_bBoxOpen = false;
     int m_nCrcUnshown = 0;

@@ -182,10 +182,30 @@ int64_t CRegisterScheduler::QuietDeadline() const
     return since + static_cast<int64_t>(ms * static_cast<double>(m_clock.Frequency()) / 1000.0);
 }
 
+int64_t CRegisterScheduler::Counts(double ms) const
+{
+    return static_cast<int64_t>(std::ceil(ms * static_cast<double>(m_clock.Frequency()) / 1000.0));
+}
+
 int64_t CRegisterScheduler::SilentFrom() const
 {
-    return m_state.LastReceiveAt() +
-           static_cast<int64_t>(kLineSilenceMs * static_cast<double>(m_clock.Frequency()) / 1000.0);
+    return m_state.LastReceiveAt() + Counts(InterFrameGapMs(m_state.Baud()));
+}
+
+bool CRegisterScheduler::HoldPending()
+{
+    const int64_t until = m_state.HeldUntil();
+    if (until == LinkState::kNotHeld)
+        return false;
+    const int64_t now = m_clock.Now();
+    if (now < until)
+        return true;
+    if (m_nReleaseAsked != until) {
+        m_nReleaseAsked = until;
+        m_sink.Post(m_state.RxWindow(), WM_RX_DATA, 0, 0);
+        return true;
+    }
+    return now < until + Counts(m_state.AnswerTimeoutMs());
 }
 
 bool CRegisterScheduler::QuietPeriodHolds()
@@ -314,6 +334,9 @@ void CRegisterScheduler::Tick()
                         m_request.firstSentAt = now;
                     }
                     m_request.lastSentAt = now;
+                    // A hold belongs to the request it was made for; the
+                    // receive handling leaves a released one standing.
+                    m_state.SetHeldUntil(LinkState::kNotHeld);
                     m_state.SetRequest(m_request);
                     m_state.SetBusFree(0);
                     m_state.SetInFlightAddress(slot);
@@ -339,6 +362,8 @@ void CRegisterScheduler::Tick()
         GiveUp(LinkEventKind::PortGone, cursor);
         return;
     }
+    if (HoldPending())
+        return;
     if (m_timer.ElapsedMs() < m_state.AnswerTimeoutMs())
         return;
     if (TakeDeferredStart())
@@ -441,6 +466,20 @@ void CRegisterScheduler::WaitForProgress(uint64_t seen)
     const int cursor = m_nCursor.load();
     const auto phase = static_cast<SchedulerPhase>(m_nState.load());
     if (cursor >= 0 && phase == SchedulerPhase::Wait && m_state.BusFree() == 0) {
+        const int64_t held = m_state.HeldUntil();
+        if (held != LinkState::kNotHeld) {
+            // An answer is held back: until its release is due (the receive
+            // handling is then asked for it), until the bus is freed, the hold
+            // moves or, once asked, a time-out later.
+            const int64_t until = m_nReleaseAsked == held ? held + Counts(m_state.AnswerTimeoutMs()) : held;
+            if (m_clock.Now() >= until || PortGone())
+                return;
+            m_state.WaitForChange(
+                seen,
+                [&] { return stopped() || m_state.BusFree() != 0 || PortGone() || m_state.HeldUntil() != held; },
+                microsecondsUntil(until));
+            return;
+        }
         // An answer is awaited: until the bus is freed, the port goes away or the deadline.
         const double leftMs = m_state.AnswerTimeoutMs() - m_timer.ElapsedMs();
         if (leftMs <= 0.0 || PortGone())

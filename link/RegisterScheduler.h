@@ -18,12 +18,12 @@
 constexpr double kAnswerTimeoutMs = 100.0;
 constexpr int kRepeatPauseMs = 100;
 constexpr int kMaxRetries = 10;
-// A request goes out only once the line has been silent this long since the
-// last byte received: an answer the drive sends twice (or a second drive's)
-// then arrives while no request of ours is on the line, where it shows as
-// unasked, instead of being taken for the next request's answer. It is above
-// the 3.5 character times of an RTU frame gap from 9600 baud up.
-constexpr double kLineSilenceMs = 5.0;
+// A request goes out once the line has been silent for the RTU inter-frame
+// gap t3.5 (InterFrameGapMs at the line's baud rate) since the last byte
+// received. An answer the drive sends twice (or a second drive's) that comes
+// within the gap shows as unasked; one that comes later, while the next
+// request is on the line, is held back by the receive handling when it equals
+// an answer of the last few milliseconds (see CReceiveHandler).
 
 // The scheduler's two phases, as the numbers 0 and 1 read in its state word.
 enum class SchedulerPhase : int32_t { Send = 0, Wait = 1 };
@@ -100,8 +100,15 @@ private:
     bool QuietPeriodHolds();
     // Clock count at which the quiet period ends if nothing more arrives.
     int64_t QuietDeadline() const;
-    // Clock count from which the line has been silent kLineSilenceMs.
+    // Clock count from which the line has been silent for the inter-frame gap.
     int64_t SilentFrom() const;
+    // An answer to the request in flight is held back by the receive
+    // handling: no repeat goes out meanwhile. Once the hold is over, the
+    // receive handling's thread is asked (once per hold) to look at it again;
+    // should that come to nothing within a time-out, the request counts as
+    // unanswered. False when no hold stands in the way of the time-out.
+    bool HoldPending();
+    int64_t Counts(double ms) const;
     // Every send of an abandoned request may still be answered: no new
     // request until they came or the line was silent for `waitMs`.
     void OweAnswersOf(const InFlightRequest& request, double waitMs);
@@ -138,4 +145,5 @@ private:
     LinkEventHook m_eventHook;
     uint32_t m_nSerial = 0;  // of the sends; poll worker only
     InFlightRequest m_request;  // the last one sent; poll worker only
+    int64_t m_nReleaseAsked = LinkState::kNotHeld;  // the hold last asked about; poll worker only
 };

@@ -64,8 +64,9 @@ protected:
     {
         port.Receive(bytes);
         handler.OnRxData();
-        // The line is then silent long enough for the next request.
-        clock.AdvanceMs(kLineSilenceMs);
+        // The line is then silent long enough for the next request, and the
+        // answer no longer counts as recent (no hold for an equal one).
+        clock.AdvanceMs(kDoubledAnswerWindowMs);
     }
 
     // Serves requests until none goes out, answering each read with `word(address)`

@@ -511,7 +511,7 @@ TEST_F(Scheduler, QuietPeriodEndsAfterASilenceTwiceTheAnswersLatency)
     EXPECT_FALSE(TickUntilSent(20));
     clock.AdvanceMs(300);
     Deliver({0x00});  // noise: the line is not silent (Deliver moves the clock on by the line silence)
-    clock.AdvanceMs(499 - kLineSilenceMs);
+    clock.AdvanceMs(499 - kDoubledAnswerWindowMs);
     EXPECT_FALSE(TickUntilSent(20));
     clock.AdvanceMs(1);
     ASSERT_TRUE(TickUntilSent());
@@ -551,36 +551,64 @@ TEST_F(Scheduler, WaitForProgressReturnsAtOnceWhenATickCanMakeProgress)
 
 }  // namespace
 
-// A new request waits for the line to be silent: a second copy of the last
-// answer then comes while nothing is asked, where it shows as unasked,
-// instead of passing for the next request's answer.
+// A new request waits for the line to be silent for the RTU gap t3.5 (3.5
+// characters of 11 bits; 1.75 ms above 19200 baud). A second copy of the last
+// answer that comes within the gap shows as unasked; one that comes after the
+// next request went out is held back, and the next register's own answer then
+// gives the link up: the copy never passes for the next request's answer.
 TEST_F(Scheduler, NextRequestWaitsUntilTheLineHasBeenSilent)
 {
-    for (bool doubled : {false, true}) {
-        SCOPED_TRACE(doubled ? "answer sent twice" : "answer sent once");
-        state.Reset();
-        state.SetCurrentPort(&port);
-        state.SetLinkFlag(1);
-        scheduler.ClearAll();
-        scheduler.QueueRead(64);
-        scheduler.QueueRead(65);
-        scheduler.StartAt(64);
-        ASSERT_TRUE(TickUntilSent());
-        const size_t sent = port.SentCount();
-        port.Receive(ReadAnswer(7));
-        handler.OnRxData();  // answered, and no time passes
-        EXPECT_FALSE(TickUntilSent(20));
-        clock.AdvanceMs(kLineSilenceMs / 2);
-        EXPECT_FALSE(TickUntilSent(20));
-        if (doubled) {
+    struct Gap {
+        int baud;
+        double ms;
+    };
+    enum class Copy { None, WithinTheGap, AfterTheNextSend };
+    for (const Gap gap : {Gap{9600, 4.0104}, Gap{19200, 2.0052}, Gap{57600, 1.75}, Gap{115200, 1.75}}) {
+        for (const Copy copy : {Copy::None, Copy::WithinTheGap, Copy::AfterTheNextSend}) {
+            SCOPED_TRACE(std::to_string(gap.baud) + " baud, " +
+                         (copy == Copy::None           ? "answer sent once"
+                          : copy == Copy::WithinTheGap ? "copy within the gap"
+                                                       : "copy after the next send"));
+            clock.AdvanceMs(kDoubledAnswerWindowMs);  // the last case's answers are not recent
+            state.Reset();
+            state.SetCurrentPort(&port);
+            state.SetLinkFlag(1);
+            state.SetBaud(gap.baud);
+            sink.Clear();
+            scheduler.ClearAll();
+            scheduler.QueueRead(64);
+            scheduler.QueueRead(65);
+            scheduler.StartAt(64);
+            ASSERT_TRUE(TickUntilSent());
+            const size_t sent = port.SentCount();
             port.Receive(ReadAnswer(7));
-            handler.OnRxData();
-            EXPECT_EQ(state.GiveUpRequested(), GiveUpReason::DuplicateAnswer);
+            handler.OnRxData();  // answered, and no time passes
+            EXPECT_FALSE(TickUntilSent(20));
+            clock.AdvanceMs(gap.ms - 0.02);
+            EXPECT_FALSE(TickUntilSent(20));
+            if (copy == Copy::WithinTheGap) {
+                port.Receive(ReadAnswer(7));
+                handler.OnRxData();
+                EXPECT_EQ(state.GiveUpRequested(), GiveUpReason::DuplicateAnswer);
+            }
+            clock.AdvanceMs(0.04);
+            EXPECT_EQ(TickUntilSent(20), copy != Copy::WithinTheGap);
+            EXPECT_EQ(port.SentCount(), sent + (copy == Copy::WithinTheGap ? 0 : 1));
+            if (copy == Copy::AfterTheNextSend) {
+                clock.AdvanceMs(0.5);
+                port.Receive(ReadAnswer(7));
+                handler.OnRxData();
+                EXPECT_EQ(state.BusFree(), 0) << "the copy is held, not taken";
+                clock.AdvanceMs(0.5);
+                port.Receive(ReadAnswer(8));  // 65's own answer
+                handler.OnRxData();
+                EXPECT_EQ(state.GiveUpRequested(), GiveUpReason::DuplicateAnswer);
+                scheduler.Tick();
+            }
+            EXPECT_EQ(state.LinkFlag(), copy == Copy::None ? 1 : 0);
+            for (const PostedMessage& m : sink.Messages())
+                EXPECT_FALSE(m.message == WM_REG_VALUE && m.wParam == 65) << "65 filed with " << m.lParam;
         }
-        clock.AdvanceMs(kLineSilenceMs);
-        EXPECT_EQ(TickUntilSent(20), !doubled);
-        EXPECT_EQ(port.SentCount(), sent + (doubled ? 0 : 1));
-        EXPECT_EQ(state.LinkFlag(), doubled ? 0 : 1);
     }
 }
 

@@ -1,0 +1,199 @@
+// A drive on the fake clock that answers every request after its latency, one
+// of them twice. The next request goes out after the inter-frame gap only, so
+// the copy can come within the gap, while the next request is on the line or,
+// from a fast drive, after the next register's own answer, while a later
+// request is on the line. Whatever the timing, the copy's value is never filed
+// under another register and the link is given up; a genuine answer equal to
+// the one before is filed after its hold, and a differing one at once.
+#include "LinkFixture.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFirst = 64;
+constexpr int kLast = 69;
+constexpr double kStepMs = 0.05;
+constexpr double kRunMs = 400.0;
+
+int16_t Marker(int address)
+{
+    return static_cast<int16_t>(address * 197 - 15000);
+}
+
+struct Filing {
+    int16_t value;
+    int64_t at;  // clock count of the notice
+};
+
+class DoubledAnswer : public LinkFixture {
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        state.SetLinkFlag(1);
+        state.SetRxWindow(kMain);
+        scheduler.SetEventHook([this](const LinkEvent& e) { events.push_back(e.kind); });
+        port.OnSend([this](const SentRequest& r) {
+            const int64_t answerAt = clock.Now() + Micros(latencyMs);
+            const auto word = static_cast<uint16_t>(words.count(r.address) ? words[r.address] : Marker(r.address));
+            line.push_back({answerAt, ReadAnswer(word)});
+            arrivals[r.address] = answerAt;
+            if (r.address == doubled && copyMs >= 0) {
+                line.push_back({answerAt + Micros(copyMs), ReadAnswer(word)});
+                doubled = -1;  // its repeats, if any, are answered once
+            }
+        });
+    }
+
+    static int64_t Micros(double ms) { return static_cast<int64_t>(ms * 1000.0); }
+
+    // Scans kFirst..kLast once on the simulated line, step by step: bytes due
+    // arrive and are handled, the worker ticks, and the receive handling takes
+    // the messages posted to it, as the two threads would.
+    void Run()
+    {
+        std::vector<int> addresses;
+        for (int a = kFirst; a <= kLast; ++a)
+            addresses.push_back(a);
+        scheduler.QueueReads(addresses);
+        scheduler.StartAt(kFirst);
+        for (double t = 0; t < kRunMs; t += kStepMs) {
+            for (auto it = line.begin(); it != line.end();) {
+                if (it->at > clock.Now()) {
+                    ++it;
+                    continue;
+                }
+                port.Receive(it->bytes);
+                it = line.erase(it);
+                handler.OnRxData();
+            }
+            for (int i = 0; i < 4; ++i)
+                scheduler.Tick();
+            PostedMessage m;
+            while (sink.Take(m, 0)) {
+                if (m.message == WM_RX_DATA)
+                    handler.OnMessage(m.message);
+                else if (m.message == WM_REG_VALUE && m.window == kMain && m.wParam >= kFirst && m.wParam <= kLast)
+                    filed[static_cast<int>(m.wParam)].push_back({static_cast<int16_t>(m.lParam), clock.Now()});
+            }
+            clock.AdvanceMs(kStepMs);
+        }
+    }
+
+    bool GivenUpOverTheDuplicate() const
+    {
+        return state.LinkFlag() == 0 &&
+               std::find(events.begin(), events.end(), LinkEventKind::DuplicateAnswer) != events.end();
+    }
+
+    double latencyMs = 1.0;
+    double copyMs = -1.0;  // below 0: no copy
+    int doubled = kFirst;
+    std::map<int, int> words;  // registers that do not hold their marker
+    std::vector<LinkEventKind> events;
+    struct Arrival {
+        int64_t at;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Arrival> line;
+    std::map<int, int64_t> arrivals;  // of each register's own answer
+    std::map<int, std::vector<Filing>> filed;
+};
+
+struct CopyCase {
+    double latencyMs;
+    double copyMs;
+    int baud;
+};
+
+class CopiedAnswer : public DoubledAnswer, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(CopiedAnswer, IsNeverFiledUnderAnotherRegisterAndTheLinkIsGivenUp)
+{
+    const CopyCase& c = GetParam();
+    latencyMs = c.latencyMs;
+    copyMs = c.copyMs;
+    state.SetBaud(c.baud);
+    Run();
+    EXPECT_TRUE(GivenUpOverTheDuplicate());
+    for (const auto& [address, filings] : filed) {
+        EXPECT_EQ(filings.size(), 1u) << "register " << address;
+        for (const Filing& f : filings)
+            EXPECT_EQ(f.value, Marker(address)) << "register " << address;
+    }
+    EXPECT_EQ(filed.count(kLast), 0u) << "the scan went on past the copy";
+}
+
+std::string CopyCaseName(const ::testing::TestParamInfo<CopyCase>& info)
+{
+    auto tenths = [](double ms) { return std::to_string(static_cast<int>(ms * 10)); };
+    return "Latency" + tenths(info.param.latencyMs) + "Tenths_Copy" + tenths(info.param.copyMs) + "Tenths_" +
+           std::to_string(info.param.baud);
+}
+
+std::vector<CopyCase> CopyCases()
+{
+    std::vector<CopyCase> cases;
+    // 0.2 ms: the next register's answer comes before the copy, which lands
+    // while a later request is on the line; 40 ms: the copy lands within
+    // the gap or while the next request awaits its answer.
+    for (int baud : {9600, 57600, 115200})
+        for (double latency : {0.2, 1.0, 3.0, 10.0, 40.0})
+            for (double copy : {0.0, 1.0, 2.0, 4.0})
+                cases.push_back({latency, copy, baud});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Timings, CopiedAnswer, ::testing::ValuesIn(CopyCases()), CopyCaseName);
+
+class EqualNeighbours : public DoubledAnswer, public ::testing::WithParamInterface<double> {};
+
+// The next register holds the same value: its answer equals the one before
+// and is held, then filed once the line stayed silent; the link stays up.
+TEST_P(EqualNeighbours, AreFiledAfterTheHoldAndTheLinkStaysUp)
+{
+    latencyMs = GetParam();
+    words[kFirst + 1] = Marker(kFirst);
+    Run();
+    EXPECT_EQ(state.LinkFlag(), 1);
+    EXPECT_TRUE(events.empty());
+    for (int a = kFirst; a <= kLast; ++a) {
+        ASSERT_EQ(filed[a].size(), 1u) << "register " << a;
+        EXPECT_EQ(filed[a][0].value, words.count(a) ? words[a] : Marker(a)) << "register " << a;
+    }
+    // Held for at least the gap and half the latency again past the answer.
+    const double heldMs = static_cast<double>(filed[kFirst + 1][0].at - arrivals[kFirst + 1]) / 1000.0;
+    EXPECT_GE(heldMs, 1.75 + 1.5 * latencyMs);
+    EXPECT_LE(heldMs, kAnswerTimeoutMs);
+    EXPECT_LE(filed[kFirst + 2][0].at - arrivals[kFirst + 2], Micros(kStepMs)) << "a differing answer waits";
+}
+
+INSTANTIATE_TEST_SUITE_P(Latencies, EqualNeighbours, ::testing::Values(0.2, 1.0, 2.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return "Latency" + std::to_string(static_cast<int>(info.param * 10)) + "Tenths";
+                         });
+
+// Differing answers are filed as they come: no hold, whatever the latency.
+TEST_F(DoubledAnswer, DifferingAnswersAreFiledAtOnce)
+{
+    for (double latency : {0.2, 3.0, 40.0}) {
+        SCOPED_TRACE("latency " + std::to_string(latency));
+        latencyMs = latency;
+        filed.clear();
+        arrivals.clear();
+        clock.AdvanceMs(kDoubledAnswerWindowMs);
+        Run();
+        EXPECT_EQ(state.LinkFlag(), 1);
+        for (int a = kFirst; a <= kLast; ++a) {
+            ASSERT_EQ(filed[a].size(), 1u) << "register " << a;
+            EXPECT_EQ(filed[a][0].value, Marker(a));
+            EXPECT_LE(filed[a][0].at - arrivals[a], Micros(kStepMs)) << "register " << a;
+        }
+    }
+}
+
+}  // namespace
