@@ -39,11 +39,12 @@ protected:
         scheduler.SetEventHook([this](const LinkEvent& e) { events.push_back(e.kind); });
         port.OnSend([this](const SentRequest& r) {
             const int64_t answerAt = clock.Now() + Micros(latencyMs);
+            const bool copied = r.address == doubled && copyMs >= 0;
             const auto word = static_cast<uint16_t>(words.count(r.address) ? words[r.address] : Marker(r.address));
             line.push_back({answerAt, ReadAnswer(word)});
             arrivals[r.address] = answerAt;
-            if (r.address == doubled && copyMs >= 0) {
-                line.push_back({answerAt + Micros(copyMs), ReadAnswer(word)});
+            if (copied) {
+                line.push_back({answerAt + Micros(copyMs), ReadAnswer(word), true});
                 doubled = -1;  // its repeats, if any, are answered once
             }
         });
@@ -67,6 +68,8 @@ protected:
                     ++it;
                     continue;
                 }
+                if (it->copy)
+                    copyLandedDuring = state.BusFree() == 0 ? port.Sent().back().address : -1;
                 port.Receive(it->bytes);
                 it = line.erase(it);
                 handler.OnRxData();
@@ -74,12 +77,14 @@ protected:
             for (int i = 0; i < 4; ++i)
                 scheduler.Tick();
             PostedMessage m;
-            while (sink.Take(m, 0)) {
+            while (sink.Count() > 0 && sink.Take(m, 0)) {
                 if (m.message == WM_RX_DATA)
                     handler.OnMessage(m.message);
                 else if (m.message == WM_REG_VALUE && m.window == kMain && m.wParam >= kFirst && m.wParam <= kLast)
                     filed[static_cast<int>(m.wParam)].push_back({static_cast<int16_t>(m.lParam), clock.Now()});
             }
+            if (line.empty() && state.BusFree() == 1 && scheduler.PendingCount() == 0)
+                break;  // scanned, or given up
             clock.AdvanceMs(kStepMs);
         }
     }
@@ -98,7 +103,9 @@ protected:
     struct Arrival {
         int64_t at;
         std::vector<uint8_t> bytes;
+        bool copy = false;
     };
+    int copyLandedDuring = -1;  // the request on the line when the copy came; -1: none
     std::vector<Arrival> line;
     std::map<int, int64_t> arrivals;  // of each register's own answer
     std::map<int, std::vector<Filing>> filed;
@@ -138,17 +145,31 @@ std::string CopyCaseName(const ::testing::TestParamInfo<CopyCase>& info)
 std::vector<CopyCase> CopyCases()
 {
     std::vector<CopyCase> cases;
-    // 0.2 ms: the next register's answer comes before the copy, which lands
-    // while a later request is on the line; 40 ms: the copy lands within
-    // the gap or while the next request awaits its answer.
+    // From 0.3 ms, where the next register's answer can come before the copy
+    // (see below), to 40 ms, where the copy lands within the gap or while the
+    // next request awaits its answer.
     for (int baud : {9600, 57600, 115200})
-        for (double latency : {0.2, 1.0, 3.0, 10.0, 40.0})
+        for (double latency : {0.3, 1.0, 3.0, 10.0, 40.0})
             for (double copy : {0.0, 1.0, 2.0, 4.0})
                 cases.push_back({latency, copy, baud});
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Timings, CopiedAnswer, ::testing::ValuesIn(CopyCases()), CopyCaseName);
+
+// A fast drive: the next register's answer comes and is filed before the
+// copy, which then lands while the request after it is on the line.
+TEST_F(DoubledAnswer, CopyAfterTheNextRegistersAnswerIsHeldAndGivesTheLinkUp)
+{
+    latencyMs = 0.3;
+    copyMs = 4.0;
+    Run();
+    EXPECT_EQ(copyLandedDuring, kFirst + 2);
+    ASSERT_EQ(filed[kFirst + 1].size(), 1u);
+    EXPECT_LT(filed[kFirst + 1][0].at, arrivals[kFirst] + Micros(copyMs));
+    EXPECT_EQ(filed.count(kFirst + 2), 0u);
+    EXPECT_TRUE(GivenUpOverTheDuplicate());
+}
 
 class EqualNeighbours : public DoubledAnswer, public ::testing::WithParamInterface<double> {};
 
