@@ -305,6 +305,11 @@ void CRegisterScheduler::Tick()
             return;
         if (cursor >= 0 && m_clock.Now() < SilentFrom())
             return;
+        // A hold belongs to the request it was made for, and the receive
+        // handling leaves a released one standing: none is on the line now.
+        // (Not under m_slotLock: the store wakes, and the wait looks at the
+        // slots under the wake lock.)
+        m_state.SetHeldUntil(LinkState::kNotHeld);
         m_nSentQueued = 0;
         int32_t value = kEmpty;
         int32_t func = 0;
@@ -334,9 +339,6 @@ void CRegisterScheduler::Tick()
                         m_request.firstSentAt = now;
                     }
                     m_request.lastSentAt = now;
-                    // A hold belongs to the request it was made for; the
-                    // receive handling leaves a released one standing.
-                    m_state.SetHeldUntil(LinkState::kNotHeld);
                     m_state.SetRequest(m_request);
                     m_state.SetBusFree(0);
                     m_state.SetInFlightAddress(slot);
