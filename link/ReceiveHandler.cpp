@@ -265,10 +265,9 @@ bool CReceiveHandler::SeenRecently(int length, int64_t now) const
 
 double CReceiveHandler::HoldMs() const
 {
-    const int baud = m_state.Baud();
     const double timeout = m_state.AnswerTimeoutMs();
     const double latency = m_dAnswerLatencyMs >= 0.0 ? m_dAnswerLatencyMs : timeout;
-    return std::min(timeout, InterFrameGapMs(baud) + WireTimeMs(kRequestLength, baud) + 1.5 * latency + 1.0);
+    return std::min(timeout, 1.5 * latency + 1.0);
 }
 
 bool CReceiveHandler::HoldBack(const InFlightRequest& request, int length, int64_t now, int64_t& arrivedAt)
@@ -282,9 +281,12 @@ bool CReceiveHandler::HoldBack(const InFlightRequest& request, int length, int64
         m_held = {length, request.serial, now};
     }
     arrivedAt = m_held.arrivedAt;
-    // Silence counts from the last byte: whatever else comes meanwhile
-    // (noise, a part of an answer) moves the release.
-    const int64_t due = m_state.LastReceiveAt() + Counts(HoldMs());
+    // The request's own answer, were the held one a copy, comes within the
+    // drive's latency of the send (a copy counts as this request's only when
+    // it came after the send). Whatever comes meanwhile (noise, part of an
+    // answer) moves the release on by the inter-frame gap.
+    const int64_t due = std::max(request.lastSentAt + Counts(HoldMs()),
+                                 m_state.LastReceiveAt() + Counts(InterFrameGapMs(m_state.Baud())));
     if (now >= due) {
         m_held = {};  // released; the worker sees the bus freed
         return false;

@@ -23,9 +23,9 @@
 // than that lands while the next request is on the line. The answers of the
 // last kDoubledAnswerWindowMs are kept for that: an answer to the request in
 // flight equal to one of them is held back (nothing filed, the bus stays
-// taken) until the line has been silent for the hold time (HoldMs). Was it a
-// copy, the request's own answer comes within that time and the two answers
-// make the link give up; if none comes, it is taken as the answer.
+// taken) until the request's own answer would have come (HoldMs after the
+// send). Was it a copy, that answer comes meanwhile and the two answers make
+// the link give up; if none comes, it is taken as the answer.
 #include "link/DrivePort.h"
 #include "link/LinkEvents.h"
 #include "link/LinkState.h"
@@ -119,9 +119,10 @@ private:
     // Holds back the answer at the front (it equals a recent one); false when
     // it is to be taken now, with `arrivedAt` the clock count it came at.
     bool HoldBack(const InFlightRequest& request, int length, int64_t now, int64_t& arrivedAt);
-    // The silence after a held answer before it is taken: the gap, the
-    // request's wire time and half as much again as the drive takes to answer,
-    // within the time-out.
+    // How long after its send a request's answer may still come: half as
+    // much again as the drive takes from a send to an answer's last byte, and
+    // a millisecond, within the time-out. A held answer is taken then, once
+    // the line has also been silent for the inter-frame gap.
     double HoldMs() const;
     // A held answer that will not be taken as held: the worker stops waiting on it.
     void DropHold();

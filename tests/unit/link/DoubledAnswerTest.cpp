@@ -186,9 +186,13 @@ TEST_P(EqualNeighbours, AreFiledAfterTheHoldAndTheLinkStaysUp)
         ASSERT_EQ(filed[a].size(), 1u) << "register " << a;
         EXPECT_EQ(filed[a][0].value, words.count(a) ? words[a] : Marker(a)) << "register " << a;
     }
-    // Held for at least the gap and half the latency again past the answer.
+    // Held until the request's own answer would have come, were this one a
+    // copy (half the latency again after the send, and 1 ms), and at least
+    // the inter-frame gap past it.
+    const int64_t sentAt = arrivals[kFirst + 1] - Micros(latencyMs);
     const double heldMs = static_cast<double>(filed[kFirst + 1][0].at - arrivals[kFirst + 1]) / 1000.0;
-    EXPECT_GE(heldMs, 1.75 + 1.5 * latencyMs);
+    EXPECT_GE(filed[kFirst + 1][0].at - sentAt, Micros(1.5 * latencyMs + 1.0));
+    EXPECT_GE(heldMs, 1.75);
     EXPECT_LE(heldMs, kAnswerTimeoutMs);
     EXPECT_LE(filed[kFirst + 2][0].at - arrivals[kFirst + 2], Micros(kStepMs)) << "a differing answer waits";
 }
