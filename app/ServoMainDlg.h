@@ -1,8 +1,9 @@
 #pragma once
-// The main window (template 102): lives for the whole run, shows the curves,
-// statistics, gain panel and link state, opens every other dialog, and is the
-// user-interface end of the drive link: it owns the receive handling, is the
-// default target window and alone receives the link notices (address 128).
+// The main window (template 102): lives for the whole run, shows the monitor
+// panel (curves and statistics), the gain panel and the link state, opens
+// every other dialog, and is the user-interface end of the drive link: it
+// owns the receive handling, is the default target window and alone receives
+// the link notices (address 128).
 #include "app/AppSettings.h"
 #include "app/DriveLink.h"
 #include "app/GainPanel.h"

@@ -260,6 +260,28 @@ TEST(CurveData, UpdateChannelWritesOnlyItsPosition)
     EXPECT_EQ(plot.m_nCount[0], 0);
 }
 
+TEST(CurveData, RefusedUpdatesChangeNothingAndLeaveThePictureCurrent)
+{
+    CCurveData plot;
+    const int32_t samples[] = {3, 4};
+    int32_t max[4] = {}, min[4] = {}, average[4] = {};
+    plot.UpdateChannel(samples, 2, max, min, average, 1);
+    const uint64_t shown = plot.Revision();
+    const struct {
+        int channel, count;
+    } refused[] = {{-1, 2}, {4, 2}, {1, 0}, {1, -3}};
+    for (const auto& r : refused) {
+        plot.UpdateChannel(samples, r.count, max, min, average, r.channel);
+        EXPECT_EQ(plot.Revision(), shown) << "channel " << r.channel << ", " << r.count << " samples";
+    }
+    plot.SetChannelSignal(2, static_cast<int>(MonitorSignal::RealVel));
+    EXPECT_EQ(plot.Revision(), shown) << "a signal change is painted by its owner, not by the data";
+    EXPECT_EQ(plot.m_nCount[1], 2);
+    EXPECT_EQ(plot.m_nCount[0], 0);
+    plot.UpdateChannel(samples, 1, max, min, average, 1);
+    EXPECT_NE(plot.Revision(), shown);
+}
+
 TEST(CurveData, SignalSetsScaleModeAndActiveCount)
 {
     CCurveData plot;
