@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-#include <algorithm>
 #include <vector>
 
 using namespace MainIds;
@@ -26,13 +25,6 @@ using namespace MainIds;
 namespace {
 
 constexpr int kTimeCombos[2] = {kMonitorTime, kSampleTime};
-
-template <class List>
-int PositionOf(const List& list, int value)
-{
-    const auto it = std::find(list.begin(), list.end(), value);
-    return it == list.end() ? 0 : static_cast<int>(it - list.begin());
-}
 
 }  // namespace
 
@@ -292,36 +284,4 @@ void CMonitorPanel::OnWidthChanged(int channel)
     if (m_pCurve)
         m_pCurve->Data().m_nPenWidth[channel] =
             m_window.GetDlgItemText(kWidthEdits[static_cast<size_t>(channel)]).toInt();
-}
-
-void CMonitorPanel::ApplySettings(const AppSettings& settings)
-{
-    // Each control's own handler brings the plot along, as a user's choice would.
-    for (size_t c = 0; c < settings.channels.size(); ++c) {
-        const ChannelSettings& ch = settings.channels[c];
-        if (auto* combo = qobject_cast<QComboBox*>(m_window.GetDlgItem(kSignalCombos[c])))
-            combo->setCurrentIndex(ch.signal);
-        ShowColor(static_cast<int>(c), ch.colour);
-        if (auto* spin = qobject_cast<CSpinButtonCtrl*>(m_window.GetDlgItem(kWidthSpins[c])))
-            spin->SetPos(ch.width);
-    }
-    if (auto* combo = qobject_cast<QComboBox*>(m_window.GetDlgItem(kMonitorTime)))
-        combo->setCurrentIndex(PositionOf(monitor::kWindowMs, settings.windowMs));
-    if (auto* combo = qobject_cast<QComboBox*>(m_window.GetDlgItem(kSampleTime)))
-        combo->setCurrentIndex(PositionOf(monitor::kSamplePeriodMs, settings.samplePeriodMs));
-}
-
-void CMonitorPanel::StoreSettings(AppSettings& settings) const
-{
-    for (size_t c = 0; c < settings.channels.size(); ++c) {
-        ChannelSettings& ch = settings.channels[c];
-        if (auto* combo = qobject_cast<QComboBox*>(m_window.GetDlgItem(kSignalCombos[c]));
-            combo && combo->currentIndex() >= 0)
-            ch.signal = combo->currentIndex();
-        ch.colour = m_crChannel[c];
-        if (auto* spin = qobject_cast<CSpinButtonCtrl*>(m_window.GetDlgItem(kWidthSpins[c])))
-            ch.width = spin->GetPos();
-    }
-    settings.windowMs = m_nWindowMs;
-    settings.samplePeriodMs = m_nSamplePeriodMs;
 }
