@@ -2,8 +2,8 @@
 // The main window (template 102): lives for the whole run, shows the monitor
 // panel (curves and statistics), the gain panel and the link state, opens
 // every other dialog, and is the user-interface end of the drive link: it
-// owns the receive handling, is the default target window and alone receives
-// the link notices (address 128).
+// hands the port's byte notices to the link's receive handling, is the
+// default target window and alone receives the link notices (address 128).
 #include "app/AppSettings.h"
 #include "link/DriveLink.h"
 #include "app/GainPanel.h"
@@ -99,7 +99,6 @@ public:
     AppSettings CurrentSettings() const;
     void RememberConnectedPort();  // the link came up
     void SaveSettings();
-
 
 protected:
     bool OnInitDialog() override;
