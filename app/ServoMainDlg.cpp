@@ -9,7 +9,6 @@
 #include "app/PortConfigDlg.h"
 #include "app/ServoApp.h"
 #include "link/LinkEventText.h"
-#include "monitor/SignalCatalog.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/QtMessageSink.h"
 #include "platform/qt/SpinButtonCtrl.h"
@@ -17,20 +16,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSignalBlocker>
 
 #include <utility>
 
 using namespace MainIds;
 
 namespace {
-
-constexpr int kTimeCombos[2] = {kMonitorTime, kSampleTime};
 
 QString Text(const char* text)
 {
@@ -49,12 +44,11 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
       m_dlgSystemConfig(link.Screens(), this),
       m_upload(link.Screens(), m_dlgProgress),
       m_gainPanel(*this, link.Screens(), m_dlgProgress),
-      m_ui(std::make_unique<Ui::ServoMainDlg>())
+      m_ui(std::make_unique<Ui::ServoMainDlg>()),
+      m_monitor(*this, link.Screens(), link.Receive())
 {
     InitAppResources();
     m_hIcon = LoadAppIcon();
-    for (int i = 0; i < kSignalCount; ++i)
-        m_strSignalName[i] = QString::fromUtf8(kSignals[static_cast<size_t>(i)].name);
     m_ui->setupUi(this);
     // A main window: its own task-bar entry, minimisable, no help button.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -73,7 +67,8 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
     if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItem(kViewReceived)))
         connect(box, &QAbstractButton::clicked, this, [this, box] { m_bViewReceived = box->isChecked(); });
     ConnectParameterButtons();
-    SetUpMonitor();
+    m_monitor.SetUp();
+    m_link.Receive().SetMonitorHook([this](int address) { m_monitor.OnMonitorSample(address); });
 
     EnablePreTranslate();
 }
@@ -91,44 +86,20 @@ bool CServoMainDlg::OnInitDialog()
     BuildSystemMenu();
     setWindowIcon(m_hIcon);
     SetMainTitle();
-
-    for (int id : kSignalCombos) {
-        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(id))) {
-            const QSignalBlocker quiet(combo);
-            combo->clear();
-            for (const QString& name : m_strSignalName)
-                combo->addItem(name);
-            combo->setCurrentIndex(0);
-        }
-    }
+    m_monitor.SetWindowMenu(m_pSysMenu);
+    m_monitor.ResetControls();
 
     m_link.Receive().ClearRegisterImage();
 
     m_link.State().Reset();
-    m_bMonitoring = false;
     m_bViewSent = false;
     m_bViewReceived = false;
-    m_nWindowMs = 1000;
-    m_nSamplePeriodMs = 100;
-    m_nPoints = m_nWindowMs / m_nSamplePeriodMs + 1;
 
     m_link.State().SetMainWindow(GetSafeHwnd());
     m_link.State().SetTargetWindow(GetSafeHwnd());
 
-    for (int id : kTimeCombos) {
-        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(id))) {
-            const QSignalBlocker quiet(combo);
-            combo->setCurrentIndex(0);
-        }
-    }
     FitToScreen();
-    InitMonitor();
-    for (int id : kWidthSpins) {
-        if (auto* spin = qobject_cast<CSpinButtonCtrl*>(GetDlgItem(id))) {
-            spin->SetRange(1, 5);
-            spin->SetPos(1);
-        }
-    }
+    m_monitor.Init();
 
     if (m_pSettings)
         ApplySettings(m_pSettings->Load());
@@ -205,7 +176,7 @@ void CServoMainDlg::BuildSystemMenu()
     // Like "Para UpLoad": only with the link up, not while monitoring or an upload runs.
     connect(m_pSysMenu, &QMenu::aboutToShow, this, [this, fileItems] {
         for (QAction* item : fileItems)
-            item->setEnabled(m_pFileActions->Available() && !m_bMonitoring && !m_upload.Running() &&
+            item->setEnabled(m_pFileActions->Available() && !m_monitor.Monitoring() && !m_upload.Running() &&
                              !m_gainPanel.Writing());
     });
     const QString about = LoadResString(IDS_ABOUTBOX);
@@ -285,7 +256,7 @@ LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
         if (dlg->IsWindowCreated())
             dlg->EndDialog(1);
     }
-    ToggleMonitor();
+    m_monitor.ToggleMonitor();  // the link is down: this stops it
     EnableLinkControls(false);
     SetDlgItemText(kLinkState, Text(kDisconnect));
     m_link.State().SetTargetWindow(GetSafeHwnd());
@@ -307,31 +278,6 @@ void CServoMainDlg::RunParameterDialog(CDialog* dlg)
         return;
     dlg->DoModal();
     m_link.State().SetTargetWindow(GetSafeHwnd());
-}
-
-void CServoMainDlg::StopMonitoring()
-{
-    StopRecording();
-    m_bMonitoring = false;
-    KillTimer(kMonitorTimer);
-    SetDlgItemText(kMonitor, Text(kMonitorButtonText));
-}
-
-void CServoMainDlg::ToggleMonitor()
-{
-    if (!m_bMonitoring && m_link.State().LinkFlag() == 1) {
-        m_bMonitoring = true;
-        StartHistory();
-        m_link.State().SetGatheredCount(0);
-        SetTimer(kMonitorTimer, m_nSamplePeriodMs);
-        SetDlgItemText(kMonitor, Text(kStopMonitorButtonText));
-        for (int id : kMonitorLocked)
-            EnableDlgItem(id, false);
-        return;
-    }
-    StopMonitoring();
-    for (int id : kMonitorLocked)
-        EnableDlgItem(id, true);
 }
 
 // --- Drive parameters: dialogs, uploads, gain panel -------------------------
@@ -376,7 +322,7 @@ void CServoMainDlg::WriteEditedGains()
 
 void CServoMainDlg::OnPortControl()
 {
-    StopMonitoring();
+    m_monitor.StopMonitoring();
 
     CPortConfigDlg dlg(m_link, this);
     dlg.m_nBaudRate = m_nBaudRate;
@@ -436,11 +382,16 @@ bool CServoMainDlg::eventFilter(QObject* watched, QEvent* e)
 
 void CServoMainDlg::OnClose()
 {
-    if (m_bMonitoring) {
+    if (m_monitor.Monitoring()) {
         ShowMessageBox(kMonitoringCloseText);
         return;
     }
     EndDialog(IDCANCEL);
+}
+
+void CServoMainDlg::OnTimer(int id)
+{
+    m_monitor.OnTimer(id);
 }
 
 void CServoMainDlg::OnDestroy()

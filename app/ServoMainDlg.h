@@ -1,22 +1,17 @@
 #pragma once
-// The main window (template 102): lives for the whole run, shows the curves,
-// statistics, gain panel and link state, opens every other dialog, and is the
-// user-interface end of the drive link: it owns the receive handling, is the
+// The main window (template 102): lives for the whole run, shows the monitor
+// panel (curves and statistics), the gain panel and the link state, opens
+// every other dialog, and is the user-interface end of the drive link: it
+// hands the port's byte notices to the link's receive handling, is the
 // default target window and alone receives the link notices (address 128).
 #include "app/AppSettings.h"
 #include "link/DriveLink.h"
 #include "app/GainPanel.h"
+#include "app/MonitorPanel.h"
 #include "app/ServoMainDlgIds.h"
-#include "app/StatisticsBoxes.h"
 #include "link/DriveRegisters.h"
 #include "link/ReceiveHandler.h"
 #include "link/ScreenLink.h"
-#include "monitor/CurveData.h"
-#include "monitor/MonitorRecorder.h"
-#include "monitor/MonitorTick.h"
-#include "monitor/SampleBuffers.h"
-#include "monitor/SampleHistory.h"
-#include "monitor/SignalCatalog.h"
 #include "params/ParamConfigDlg.h"
 #include "params/ParamUpload.h"
 #include "params/ProgressDlg.h"
@@ -25,18 +20,13 @@
 #include "platform/qt/Dialog.h"
 
 #include <QIcon>
-#include <QString>
 
 #include <array>
 #include <memory>
 
-class CAnalysisWindow;
-class CColorSwatch;
-class CCurveCtrl;
 class CParameterFileActions;
 class QContextMenuEvent;
 class QMenu;
-class QPoint;
 
 namespace Ui {
 class ServoMainDlg;
@@ -52,7 +42,7 @@ public:
     ~CServoMainDlg() override;
 
     static constexpr int kAboutCommand = 16;
-    static constexpr int kMonitorTimer = 1;
+    static constexpr int kMonitorTimer = CMonitorPanel::kTimer;
 
     void EnableLinkControls(bool enable);
     LRESULT OnRegValue(WPARAM address, LPARAM value);
@@ -62,8 +52,6 @@ public:
     // The port and link fields (1001, 1012) as the link stands now; the port
     // field keeps the start-up form "Port open" while the port stays open.
     void ShowLinkFields();
-    // Starts monitoring when it is off and the link is up; stops it otherwise.
-    void ToggleMonitor();
     // Enter with the link up: write the gains the user edited.
     void WriteEditedGains();
     // "Para UpLoad" and the gain panel's "UpLoad"; a second one while an
@@ -79,39 +67,10 @@ public:
     // with "View Recv Msg" checked each frame received.
     void OnLinkEvent(const LinkEvent& e);
 
-    // Monitoring (ServoMainDlgMonitor.cpp): the receive handler's sample hook
-    // for every read answer, the statistics rows, and the handlers of the
-    // channel, time, colour and width controls. A tick's rows and plot are
-    // shown once, when its last answer is in (ShowTick).
-    void OnMonitorSample(int address);
-    void ShowTick();
-    void ShowStatistics(const CMonitorTick::Rows& rows);
-    void OnSignalSelected(int channel);
-    void OnMonitorTimeSelected();
-    void OnSampleTimeSelected();
-    void OnMonitorTick();
-    void OnPickColor(int channel);
-    void OnWidthChanged(int channel);
-    CCurveCtrl* Curve() const { return m_pCurve; }
-    // The plot's menu (a right click on it): its samples as CSV, its picture
-    // as PNG, then the window's own items. False when nothing was saved.
-    bool SaveCurvesCsv();
-    bool SavePlotPng();
-    // The plot's menu while it is shown (tests look at it), else null.
-    QMenu* CurveMenu() const { return m_pCurveMenu; }
-    // "Record to CSV..." of the plot's menu (ServoMainDlgRecord.cpp): every
-    // tick of the running monitor to a file, until monitoring stops; the end
-    // is reported in "Msg Log:".
-    bool StartRecording();
-    void StopRecording();
-    void RecordTick();                       // a tick that queues its reads
-    void RecordSample(MonitorSignal signal);  // its sample is in the register image
-    CMonitorRecorder m_recorder;
-    // "Analyze..." of the plot's menu: the analysis view of the history,
-    // opened once and shown again; null until then.
-    void OpenAnalysis();
-    CAnalysisWindow* Analysis() const { return m_pAnalysis; }
-    CColorSwatch* Swatch(int channel) const { return m_pSwatch[channel]; }
+    // The monitor: the plot and its menu, the channel, time, colour and width
+    // controls, "Monitor", the statistics, the recording and the analysis view.
+    CMonitorPanel& Monitor() { return m_monitor; }
+    const CMonitorPanel& Monitor() const { return m_monitor; }
 
     // The window's system menu: shown on a right click on its background.
     QMenu* SystemMenu() const { return m_pSysMenu; }
@@ -141,25 +100,6 @@ public:
     void RememberConnectedPort();  // the link came up
     void SaveSettings();
 
-    bool m_bMonitoring = false;
-    int m_nWindowMs = 1000;
-    int m_nSamplePeriodMs = 100;
-    int m_nPoints = 11;
-    QString m_strSignalName[kSignalCount];
-    // The sample buffers, one per signal, and the channel colours CN1 to CN4.
-    CSampleBuffers m_signalBuffers;
-    // Every sample the channels show while monitoring runs, for the analysis
-    // view; cleared at each start, its times counted from that start.
-    CSampleHistory m_history;
-    int64_t m_nMonitorStartNs = 0;
-    // Samples of a two-word signal not taken: a repeat (or another request)
-    // fell between the reads of its words, which may then be of two moments.
-    long long m_nTornPairs = 0;
-    CMonitorTick m_tick;
-    CStatisticsBoxes m_statisticsBoxes;
-    COLORREF m_crChannel[curve::kChannels] = {curve::kDefaultColors[0], curve::kDefaultColors[1],
-                                              curve::kDefaultColors[2], curve::kDefaultColors[3]};
-
 protected:
     bool OnInitDialog() override;
     void OnDestroy() override;
@@ -182,12 +122,8 @@ private:
     bool GainEnter(const QWidget* receiver) const;
     void BuildSystemMenu();
     void InstallLinkEventHooks();
-    void StopMonitoring();
     void SetMainTitle();
-    void SetUpMonitor();   // binds the monitor's controls (construction)
-    void InitMonitor();    // the monitor's part of the initialisation
-    void FitToScreen();    // least and first size (ServoMainDlgSize.cpp)
-    void StartHistory();   // at each start of monitoring
+    void FitToScreen();  // least and first size (ServoMainDlgSize.cpp)
 
     CSettingsStore* m_pSettings = nullptr;
     AppSettings m_settingsRead;  // as read at the start: kept for what this run did not change
@@ -205,11 +141,7 @@ private:
     CGainPanel m_gainPanel;
     std::unique_ptr<Ui::ServoMainDlg> m_ui;
     QMenu* m_pSysMenu = nullptr;
-    CCurveCtrl* m_pCurve = nullptr;
-    QMenu* m_pCurveMenu = nullptr;
-    CAnalysisWindow* m_pAnalysis = nullptr;  // a child window: Qt deletes it
-    void ShowCurveMenu(const QPoint& globalPos);
-    CColorSwatch* m_pSwatch[4] = {};
     // The menu's parameter-file commands (save, compare, load).
     std::unique_ptr<CParameterFileActions> m_pFileActions;
+    CMonitorPanel m_monitor;
 };

@@ -3,51 +3,12 @@
 // shows is the default of each setting, so an empty store changes nothing.
 #include "app/ServoMainDlg.h"
 
-#include "monitor/ColorSwatch.h"
-#include "monitor/CurveCtrl.h"
-#include "monitor/MonitorSettings.h"
-#include "platform/qt/SpinButtonCtrl.h"
-
-#include <QComboBox>
-
-#include <algorithm>
 #include <cmath>
-
-using namespace MainIds;
-
-namespace {
-
-template <class List>
-int PositionOf(const List& list, int value)
-{
-    const auto it = std::find(list.begin(), list.end(), value);
-    return it == list.end() ? 0 : static_cast<int>(it - list.begin());
-}
-
-}  // namespace
 
 void CServoMainDlg::ApplySettings(const AppSettings& settings)
 {
     m_settingsRead = settings;
-    // Each control's own handler brings the plot along, as a user's choice would.
-    for (size_t c = 0; c < settings.channels.size(); ++c) {
-        const ChannelSettings& ch = settings.channels[c];
-        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kSignalCombos[c])))
-            combo->setCurrentIndex(ch.signal);
-        m_crChannel[c] = ch.colour;
-        if (m_pSwatch[c]) {
-            m_pSwatch[c]->m_crColor = ch.colour;
-            m_pSwatch[c]->update();
-        }
-        if (m_pCurve)
-            m_pCurve->m_crColor[c] = ch.colour;
-        if (auto* spin = qobject_cast<CSpinButtonCtrl*>(GetDlgItem(kWidthSpins[c])))
-            spin->SetPos(ch.width);
-    }
-    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kMonitorTime)))
-        combo->setCurrentIndex(PositionOf(monitor::kWindowMs, settings.windowMs));
-    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kSampleTime)))
-        combo->setCurrentIndex(PositionOf(monitor::kSamplePeriodMs, settings.samplePeriodMs));
+    m_monitor.ApplySettings(settings);
     if (!settings.geometry.isEmpty())
         restoreGeometry(settings.geometry);  // kept on a screen there is now
 
@@ -58,16 +19,7 @@ void CServoMainDlg::ApplySettings(const AppSettings& settings)
 AppSettings CServoMainDlg::CurrentSettings() const
 {
     AppSettings settings = m_settingsRead;
-    for (size_t c = 0; c < settings.channels.size(); ++c) {
-        ChannelSettings& ch = settings.channels[c];
-        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kSignalCombos[c])); combo && combo->currentIndex() >= 0)
-            ch.signal = combo->currentIndex();
-        ch.colour = m_crChannel[c];
-        if (auto* spin = qobject_cast<CSpinButtonCtrl*>(GetDlgItem(kWidthSpins[c])))
-            ch.width = spin->GetPos();
-    }
-    settings.windowMs = m_nWindowMs;
-    settings.samplePeriodMs = m_nSamplePeriodMs;
+    m_monitor.StoreSettings(settings);
     settings.timeoutMs = static_cast<int>(std::lround(m_link.Scheduler().AnswerTimeoutMs()));
     settings.geometry = saveGeometry();
     return settings;

@@ -103,18 +103,18 @@ int main(int argc, char** argv)
     dlg.show();
     for (int i = 0; i < 20; ++i)
         app.processEvents();
-    CCurveCtrl& curve = *dlg.Curve();
+    CCurveCtrl& curve = *dlg.Monitor().Curve();
     curve.CacheClientRect();
 
     const MonitorSignal shown[4] = {MonitorSignal::PosCmd, MonitorSignal::RealPos, MonitorSignal::RealVel,
                                     MonitorSignal::PosError};
-    curve.m_nPoints = 101;  // 10 s at 100 ms
-    curve.m_nMsPerDivision = 500;
-    curve.m_nSamplePeriodMs = 100;
+    curve.Data().m_nPoints = 101;  // 10 s at 100 ms
+    curve.Data().m_nMsPerDivision = 500;
+    curve.Data().m_nSamplePeriodMs = 100;
     for (int c = 0; c < 4; ++c) {
-        curve.SetChannelSignal(c, static_cast<int>(shown[c]));
+        curve.Data().SetChannelSignal(c, static_cast<int>(shown[c]));
         curve.m_strLabel[c] = QString::fromUtf8(SignalAt(static_cast<int>(shown[c])).name);
-        curve.m_nPenWidth[c] = c + 1;
+        curve.Data().m_nPenWidth[c] = c + 1;
     }
 
     // A tick: each channel's window moves on by one sample; then one paint.
@@ -127,9 +127,9 @@ int main(int argc, char** argv)
         for (int c = 0; c < 4; ++c) {
             for (int i = 0; i < 101; ++i)
                 window[c][i] = Sample(c, t + i);
-            const int32_t before[2] = {curve.m_nMax[c], curve.m_nMin[c]};
-            curve.UpdateChannel(window[c], 101, max, min, average, c);
-            scaleChanges += before[0] != curve.m_nMax[c] || before[1] != curve.m_nMin[c];
+            const int32_t before[2] = {curve.Data().m_nMax[c], curve.Data().m_nMin[c]};
+            curve.Data().UpdateChannel(window[c], 101, max, min, average, c);
+            scaleChanges += before[0] != curve.Data().m_nMax[c] || before[1] != curve.Data().m_nMin[c];
         }
     };
     updateChannels();
@@ -145,12 +145,12 @@ int main(int argc, char** argv)
     };
 
     // The floor's polylines: the same points, as the plot computes them.
-    const CurveRect plot = curve::PlotRect(curve.m_rcClient, curve.m_nActiveChannels);
+    const CurveRect plot = curve::PlotRect(curve.Data().m_rcClient, curve.Data().m_nActiveChannels);
     QWidget floorWindow;
     auto* bare = new BareWidget;
     bare->setParent(&floorWindow);
     bare->setAttribute(Qt::WA_OpaquePaintEvent);
-    bare->setGeometry(0, 0, curve.m_rcClient.Width(), curve.m_rcClient.Height());
+    bare->setGeometry(0, 0, curve.Data().m_rcClient.Width(), curve.Data().m_rcClient.Height());
     floorWindow.resize(bare->size());
     floorWindow.show();
     for (int i = 0; i < 20; ++i)
@@ -169,7 +169,7 @@ int main(int argc, char** argv)
                 hi = std::max(hi, Sample(c, floorT + i));
                 lo = std::min(lo, Sample(c, floorT + i));
             }
-            const curve::Scale s = curve::ScaleFor(static_cast<ScaleMode>(curve.m_nScaleMode[c]), hi, lo, plot);
+            const curve::Scale s = curve::ScaleFor(static_cast<ScaleMode>(curve.Data().m_nScaleMode[c]), hi, lo, plot);
             for (int i = 0; i < 101; ++i) {
                 const CurvePoint p = curve::SamplePoint(plot, s, i, 100, 10000, Sample(c, floorT + i));
                 line.setPoint(i, p.x, p.y);
@@ -184,8 +184,8 @@ int main(int argc, char** argv)
     const Figures& render = f[2];
 
     std::printf("monitor tick of the curve plot on %s, %dx%d, 4 channels x 101 points, %d ticks each\n",
-                qPrintable(QGuiApplication::platformName()), curve.m_rcClient.Width(), curve.m_rcClient.Height(),
-                rounds);
+                qPrintable(QGuiApplication::platformName()), curve.Data().m_rcClient.Width(),
+                curve.Data().m_rcClient.Height(), rounds);
     std::printf("a scale changed in %.0f %% of the channel updates\n",
                 100.0 * static_cast<double>(scaleChanges) / (4.0 * static_cast<double>(t)));
     std::printf("%-58s %10s %10s %12s\n", "", "median us", "p99 us", "allocs/tick");

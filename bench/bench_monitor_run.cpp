@@ -154,7 +154,7 @@ int main(int argc, char** argv)
         long samples[kSignalCount] = {};
         dlg.ReceiveHandler().SetMonitorHook([&](int address) {
             ++samples[static_cast<int>(SignalSampledAt(address))];
-            dlg.OnMonitorSample(address);
+            dlg.Monitor().OnMonitorSample(address);
         });
         dlg.Create();
         dlg.show();
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
                 qobject_cast<QComboBox*>(dlg.GetDlgItem(MainIds::kSignalCombos[static_cast<size_t>(c)]))
                     ->setCurrentIndex(static_cast<int>(shown[c]));
             PaintCounter counter;
-            dlg.Curve()->installEventFilter(&counter);
+            dlg.Monitor().Curve()->installEventFilter(&counter);
             RunFor(500);
 
             auto measure = [&](int ms, bool monitoring) {
@@ -183,10 +183,10 @@ int main(int argc, char** argv)
                 const long switches0 = ContextSwitches();
                 wall.start();
                 if (monitoring)
-                    dlg.ToggleMonitor();
+                    dlg.Monitor().ToggleMonitor();
                 RunFor(ms);
                 if (monitoring)
-                    dlg.ToggleMonitor();
+                    dlg.Monitor().ToggleMonitor();
                 p.seconds = static_cast<double>(wall.nsecsElapsed()) * 1e-9;
                 const double thread = ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
                 const double process = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
@@ -213,7 +213,7 @@ int main(int argc, char** argv)
             std::printf(
                 "monitoring 4 channels (Pos Cmd, Real Pos, Real Vel, Pos Error: 6 registers a tick) at %d ms,\n"
                 "simulated drive paced at %d baud on a pseudo-terminal, %d s; window on the %s platform\n",
-                dlg.m_nSamplePeriodMs, kDefaultBaud, seconds, qPrintable(QGuiApplication::platformName()));
+                dlg.Monitor().SamplePeriodMs(), kDefaultBaud, seconds, qPrintable(QGuiApplication::platformName()));
             std::printf("  retries %llu\n", static_cast<unsigned long long>(link.Scheduler().Retries()));
             for (MonitorSignal s : shown)
                 std::printf("  samples of %-10s %ld (window shown)\n", SignalAt(static_cast<int>(s)).name,
@@ -239,7 +239,7 @@ int main(int argc, char** argv)
                 hidden.windowPercent + hidden.linkPercent > 0
                     ? (visible.windowPercent + visible.linkPercent) / (hidden.windowPercent + hidden.linkPercent)
                     : 0.0);
-            dlg.Curve()->removeEventFilter(&counter);
+            dlg.Monitor().Curve()->removeEventFilter(&counter);
         }
         dlg.DestroyWindow();
     }

@@ -12,6 +12,8 @@ CDriveSession::CDriveSession() : m_link(m_sink)
     m_link.State().SetTargetWindow(kWindow);
     // CRC errors are counted from the receive handling's events; no box.
     m_link.Receive().SetShowsCrcBox(false);
+    // What else the link would show in a box is told by the results.
+    m_link.SetMessageBox([](const std::string&, const std::string&, unsigned) { return IDOK; });
     // The receive handling reports on this thread, the pump's.
     m_link.Receive().SetEventHook([this](const LinkEvent& e) { OnEvent(e); });
     m_link.Scheduler().SetEventHook([this](const LinkEvent& e) {

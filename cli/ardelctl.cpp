@@ -7,7 +7,6 @@
 #include "cli/PortsCommand.h"
 #include "cli/ScanCommand.h"
 #include "params/RegisterMap.h"
-#include "platform/core/MessageBox.h"
 
 #include <cerrno>
 #include <csignal>
@@ -111,8 +110,6 @@ int main(int argc, char** argv)
     // A file size limit then fails the write (EFBIG) instead of killing the
     // process with a half-written file beside the one it was to replace.
     std::signal(SIGXFSZ, SIG_IGN);
-    // No boxes: what the link meets is told by the command's result and exit status.
-    SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) { return IDOK; });
     CommandLine cmd;
     std::string error;
     if (!ParseCommandLine(argc, argv, cmd, error)) {

@@ -35,6 +35,12 @@ CDriveLink::CDriveLink(IMessageSink& sink, IClock& clock)
 {
 }
 
+void CDriveLink::SetMessageBox(const MessageBoxFunction& messageBox)
+{
+    m_receive.SetMessageBox(messageBox);
+    m_registry.SetMessageBox(messageBox);
+}
+
 CDriveLink::~CDriveLink()
 {
     Release();

@@ -14,6 +14,7 @@
 #include "link/RegisterScheduler.h"
 #include "link/ScreenLink.h"
 #include "platform/core/Clock.h"
+#include "platform/core/MessageBox.h"
 #include "platform/core/WindowMessages.h"
 
 #include <string>
@@ -37,6 +38,9 @@ public:
     const CReceiveHandler& Receive() const { return m_receive; }
     // What the screens use of the link.
     IScreenLink& Screens() { return m_screens; }
+    // The boxes the link shows ("Data validation errors", the protocol
+    // thread's) go to `messageBox`; an empty one puts ShowMessageBox back.
+    void SetMessageBox(const MessageBoxFunction& messageBox);
 
     // The port list: names put first (command line, demo drive), then the
     // port that connected last time (remembered settings) when the machine

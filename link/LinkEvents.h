@@ -2,6 +2,8 @@
 // What happens on the line that a person watching it should know of: the
 // receive handling reports answers that were refused or damaged and the
 // frames it took, the scheduler its repeats and a lost link. Qt-free.
+// With the bool and enum results of its calls these are how the link reports
+// what went wrong: nothing in link/ throws (README.md, "How failures travel").
 #include <cstdint>
 #include <functional>
 #include <vector>

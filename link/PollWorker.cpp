@@ -1,5 +1,6 @@
 #include "link/PollWorker.h"
 
+#include "link/KitCalls.h"
 #include "link/LinkAffinity.h"
 
 int PollWorker(CRegisterScheduler& scheduler)
@@ -14,12 +15,16 @@ int PollWorker(CRegisterScheduler& scheduler)
     return 0;
 }
 
-void PollWorkerThread::Start()
+bool PollWorkerThread::Start()
 {
-    m_thread.Start([this] {
+    int error = 0;
+    const bool started = KitCalls::StartThread(m_thread, [this] {
         LinkAffinity::JoinLinkCpu();
         PollWorker(m_scheduler);
-    });
+    }, error);
+    if (!started)
+        m_scheduler.Link().SetPollRun(0);
+    return started;
 }
 
 void PollWorkerThread::Stop()

@@ -13,8 +13,9 @@ public:
     explicit PollWorkerThread(CRegisterScheduler& scheduler) : m_scheduler(scheduler) {}
     ~PollWorkerThread() { Stop(); }
 
-    // The caller sets the poll-run flag to 1 before starting.
-    void Start();
+    // The caller sets the poll-run flag to 1 before starting. False when the
+    // system refuses the thread: the flag is cleared again, as no worker runs.
+    bool Start();
     // Waits for a worker whose poll-run flag was cleared to leave its loop.
     void Join() { m_thread.Join(); }
     // Clears the poll-run flag and joins.

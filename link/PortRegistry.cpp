@@ -5,6 +5,13 @@ CPortRegistry::~CPortRegistry()
     m_ports.clear();
 }
 
+void CPortRegistry::SetMessageBox(MessageBoxFunction messageBox)
+{
+    m_messageBox = messageBox ? std::move(messageBox) : MessageBoxFunction(ShowMessageBox);
+    for (auto& [name, port] : m_ports)
+        port->SetMessageBox(m_messageBox);
+}
+
 RS485ProtocolOne* CPortRegistry::OpenSharedPort(const std::string& name, int baud, int parity,
                                                 int byteSize, int stopBits, int lineMode)
 {
@@ -19,7 +26,7 @@ RS485ProtocolOne* CPortRegistry::OpenSharedPort(const std::string& name, int bau
         }
     } else {
         auto created = std::make_unique<RS485ProtocolOne>(name, baud, parity, byteSize, stopBits,
-                                                          lineMode, m_sink);
+                                                          lineMode, m_sink, m_messageBox);
         port = created.get();
         m_bOpenResult = port->Started();
         m_ports.emplace(name, std::move(created));

@@ -1,6 +1,7 @@
 #pragma once
 // Protocol objects shared by port name. Runs on the user-interface thread.
 #include "link/RS485ProtocolOne.h"
+#include "platform/core/MessageBox.h"
 #include "platform/core/WindowMessages.h"
 
 #include <map>
@@ -13,6 +14,11 @@ public:
     explicit CPortRegistry(IMessageSink& sink) : m_sink(sink) {}
     // Destroys every object still registered, stopping and joining its threads.
     ~CPortRegistry();
+
+    // The protocol objects, those registered and those created from now on,
+    // show their boxes through `messageBox` (called on their protocol threads);
+    // an empty function restores ShowMessageBox.
+    void SetMessageBox(MessageBoxFunction messageBox);
 
     // The object for `name`, created and started if none is registered; its use
     // count is raised whether or not the start succeeded. An object registered
@@ -29,6 +35,7 @@ public:
 
 private:
     IMessageSink& m_sink;
+    MessageBoxFunction m_messageBox = ShowMessageBox;
     std::map<std::string, std::unique_ptr<RS485ProtocolOne>> m_ports;
     bool m_bOpenResult = false;
 };

@@ -1,8 +1,8 @@
 #include "link/RS485ProtocolOne.h"
 
+#include "link/KitCalls.h"
 #include "link/LinkAffinity.h"
 #include "link/LinkTrace.h"
-#include "platform/core/MessageBox.h"
 #include "platform/core/NamedEvents.h"
 #include "platform/core/WaitSet.h"
 
@@ -11,12 +11,14 @@ namespace {
 
 constexpr const char* kRxCharSuffix = "EV_RXCHAR";
 
-enum class ProtocolError { Timeout = 1, Other = 2 };
+// How the protocol thread's loop ended.
+enum class LoopEnd { Stopped, Timeout, WaitFailed };
 
 }  // namespace
 
 RS485ProtocolOne::RS485ProtocolOne(const std::string& name, int baud, int parity, int byteSize,
-                                   int stopBits, int lineMode, IMessageSink& sink)
+                                   int stopBits, int lineMode, IMessageSink& sink,
+                                   MessageBoxFunction messageBox)
     : m_strPortName(name),
       m_nBaud(baud),
       m_nParity(parity),
@@ -25,6 +27,9 @@ RS485ProtocolOne::RS485ProtocolOne(const std::string& name, int baud, int parity
       m_nLineMode(lineMode),
       m_sink(sink)
 {
+    m_pEvStop = KitCalls::NewEvent(m_nEventErrno);
+    m_pEvSend = KitCalls::NewEvent(m_nEventErrno);
+    SetMessageBox(std::move(messageBox));
     m_bStarted = StartProtocol();
 }
 
@@ -35,30 +40,56 @@ RS485ProtocolOne::~RS485ProtocolOne()
 
 int RS485ProtocolOne::OpenErrno() const
 {
-    return m_port.LastOpenErrno();
+    const int open = m_port.LastOpenErrno();
+    return open ? open : m_nStartErrno;
+}
+
+void RS485ProtocolOne::SetMessageBox(MessageBoxFunction messageBox)
+{
+    std::lock_guard<std::mutex> guard(m_boxLock);
+    m_messageBox = messageBox ? std::move(messageBox) : MessageBoxFunction(ShowMessageBox);
+}
+
+void RS485ProtocolOne::ShowBox(const char* text)
+{
+    MessageBoxFunction show;
+    {
+        std::lock_guard<std::mutex> guard(m_boxLock);
+        show = m_messageBox;
+    }
+    show(text, {}, MB_OK);
 }
 
 bool RS485ProtocolOne::StartProtocol()
 {
     if (m_thread.Joinable())
         return false;
-    try {
-        if (!m_port.OpenPort(m_strPortName))
-            return false;
-        m_port.ConfigurePort(m_nBaud, m_nParity, m_nByteSize, m_nStopBits, m_nLineMode);
-        // Before the threads start, so that they start on the link's CPU.
-        HoldLinkCpu(true);
-        m_port.StartMonitoring();
-        m_pEvRxChar = NamedEvents::Open(m_strPortName + kRxCharSuffix);
-        if (!m_pEvRxChar) {
-            HoldLinkCpu(false);
-            return false;
-        }
-        m_bRunning.store(1);
-        m_bLoopAlive.store(true);
-        m_port.SetDrainHandler([this] { AnnounceReceived(); });
-        m_thread.Start([this] { ProtocolLoop(); });
-    } catch (const KitError&) {
+    m_nStartErrno = 0;
+    if (!m_port.OpenPort(m_strPortName))
+        return false;
+    if (!m_pEvStop || !m_pEvSend) {
+        m_nStartErrno = m_nEventErrno;
+        return false;
+    }
+    m_port.ConfigurePort(m_nBaud, m_nParity, m_nByteSize, m_nStopBits, m_nLineMode);
+    // Before the threads start, so that they start on the link's CPU.
+    HoldLinkCpu(true);
+    if (!m_port.StartMonitoring()) {
+        m_nStartErrno = m_port.LastStartErrno();
+        HoldLinkCpu(false);
+        return false;
+    }
+    m_pEvRxChar = NamedEvents::Open(m_strPortName + kRxCharSuffix);
+    if (!m_pEvRxChar) {
+        HoldLinkCpu(false);
+        return false;
+    }
+    m_bRunning.store(1);
+    m_bLoopAlive.store(true);
+    m_port.SetDrainHandler([this] { AnnounceReceived(); });
+    int error = 0;
+    if (!KitCalls::StartThread(m_thread, [this] { ProtocolLoop(); }, error)) {
+        m_nStartErrno = error;
         m_bLoopAlive.store(false);
         m_port.SetDrainHandler(nullptr);
         HoldLinkCpu(false);
@@ -91,7 +122,7 @@ bool RS485ProtocolOne::StopProtocol()
         return false;
     m_port.StopMonitoring();
     m_bRunning.store(0);
-    m_evStop.Set();
+    m_pEvStop->Set();
     m_thread.Join();
     m_port.JoinMonitoring();
     HoldLinkCpu(false);
@@ -113,37 +144,35 @@ void RS485ProtocolOne::ProtocolLoop()
 {
     LinkAffinity::JoinLinkCpu();
     WaitSet waits;
-    const int stopIndex = waits.Add(m_evStop);
+    const int stopIndex = waits.Add(*m_pEvStop);
     const int rxIndex = waits.Add(*m_pEvRxChar);
-    const int sendIndex = waits.Add(m_evSend);
-    try {
-        while (m_bRunning.load() == 1) {
-            int ready = waits.WaitAny(-1);
-            if (m_bFailNextWait.exchange(false))
-                ready = WaitSet::kFailed;
-            if (ready == stopIndex)
-                continue;
-            if (ready == rxIndex) {
-                AnnounceReceived();
-                continue;
-            }
-            if (ready == sendIndex) {
-                std::lock_guard<std::mutex> guard(m_txLock);
-                if (!m_txQueued.empty())
-                    m_port.QueueTransmit(m_txQueued.data(), static_cast<int>(m_txQueued.size()));
-                m_txQueued.clear();
-                continue;
-            }
-            throw ready == WaitSet::kTimeout ? ProtocolError::Timeout : ProtocolError::Other;
+    const int sendIndex = waits.Add(*m_pEvSend);
+    LoopEnd end = LoopEnd::Stopped;
+    while (m_bRunning.load() == 1) {
+        int ready = waits.WaitAny(-1);
+        if (m_bFailNextWait.exchange(false))
+            ready = WaitSet::kFailed;
+        if (ready == stopIndex)
+            continue;
+        if (ready == rxIndex) {
+            AnnounceReceived();
+            continue;
         }
-    } catch (ProtocolError error) {
-        // From here on nothing arrives and nothing is sent: the direct ways end with the thread.
-        m_bLoopAlive.store(false);
-        m_port.SetDrainHandler(nullptr);
-        ShowMessageBox(error == ProtocolError::Timeout ? kProtocolTimeoutText : kProtocolErrorText);
+        if (ready == sendIndex) {
+            std::lock_guard<std::mutex> guard(m_txLock);
+            if (!m_txQueued.empty())
+                m_port.QueueTransmit(m_txQueued.data(), static_cast<int>(m_txQueued.size()));
+            m_txQueued.clear();
+            continue;
+        }
+        end = ready == WaitSet::kTimeout ? LoopEnd::Timeout : LoopEnd::WaitFailed;
+        break;
     }
+    // From here on nothing arrives and nothing is sent: the direct ways end with the thread.
     m_bLoopAlive.store(false);
     m_port.SetDrainHandler(nullptr);
+    if (end != LoopEnd::Stopped)
+        ShowBox(end == LoopEnd::Timeout ? kProtocolTimeoutText : kProtocolErrorText);
 }
 
 void RS485ProtocolOne::AnnounceReceived()
@@ -173,5 +202,5 @@ void RS485ProtocolOne::SendFrame(uint8_t* data, int length)
             return;  // the port would drop it anyway
         m_txQueued.insert(m_txQueued.end(), m_txBuf.begin(), m_txBuf.end());
     }
-    m_evSend.Set();
+    m_pEvSend->Set();  // the loop is alive, so its events exist
 }

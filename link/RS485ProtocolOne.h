@@ -7,10 +7,14 @@
 // posts WM_RX_DATA itself after each drain. Anything else (a frame the device
 // would block on, a frame while the port's thread writes) takes the thread's
 // way. Once the protocol thread has ended, neither direct way is taken.
+// A failed start is a false Started() with its errno; a wait of the protocol
+// thread that fails ends the thread and shows its box through the function
+// the owner gave (SetMessageBox), on the protocol thread.
 #include "link/DrivePort.h"
 #include "link/LinkTexts.h"
 #include "link/SerialPort.h"
 #include "platform/core/Event.h"
+#include "platform/core/MessageBox.h"
 #include "platform/core/Thread.h"
 #include "platform/core/WindowMessages.h"
 
@@ -23,15 +27,20 @@
 class RS485ProtocolOne : public IDrivePort {
 public:
     // Opens, configures and starts the port and the protocol thread at once.
+    // `messageBox` shows the protocol thread's boxes.
     RS485ProtocolOne(const std::string& name, int baud, int parity, int byteSize, int stopBits,
-                     int lineMode, IMessageSink& sink);
+                     int lineMode, IMessageSink& sink, MessageBoxFunction messageBox = ShowMessageBox);
     ~RS485ProtocolOne() override;
 
     bool Started() const { return m_bStarted; }
     // Tries the start again, with these settings, after a failed one; returns the new result.
     bool Restart(int baud, int parity, int byteSize, int stopBits, int lineMode);
-    // errno of the last failed device open (0 when none): why it could not be opened.
+    // errno of the last failed start (0 when none): why the device could not
+    // be opened, or why the system refused an event or thread for it.
     int OpenErrno() const;
+    // Shows the protocol thread's boxes from now on; an empty function
+    // restores ShowMessageBox. Any thread.
+    void SetMessageBox(MessageBoxFunction messageBox);
 
     void SetNotifyWindow(WindowHandle hWnd) { m_hNotifyWnd.store(hWnd); }
     void SendFrame(uint8_t* data, int length) override;
@@ -57,7 +66,8 @@ public:
     void FailNextWait()
     {
         m_bFailNextWait.store(true);
-        m_evStop.Set();
+        if (m_pEvStop)
+            m_pEvStop->Set();
     }
 
 private:
@@ -65,6 +75,7 @@ private:
     bool StopProtocol();
     void ProtocolLoop();
     void AnnounceReceived();
+    void ShowBox(const char* text);
     // Holds the link's CPU (LinkAffinity) while the threads run; user-interface thread.
     void HoldLinkCpu(bool hold);
 
@@ -73,8 +84,13 @@ private:
     int m_nBaud, m_nParity, m_nByteSize, m_nStopBits, m_nLineMode;
     IMessageSink& m_sink;
     Thread m_thread;
-    Event m_evStop;
-    Event m_evSend;
+    // Null when the system refused them: then the start fails.
+    std::unique_ptr<Event> m_pEvStop;
+    std::unique_ptr<Event> m_pEvSend;
+    int m_nEventErrno = 0;  // why one of them is null
+    int m_nStartErrno = 0;  // the system's refusal of the last start, beyond the device's open
+    std::mutex m_boxLock;
+    MessageBoxFunction m_messageBox;  // under m_boxLock
     std::shared_ptr<Event> m_pEvRxChar;
     std::atomic<int32_t> m_bRunning{0};
     int m_nUseCount = 0;

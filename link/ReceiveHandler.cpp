@@ -1,7 +1,6 @@
 #include "link/ReceiveHandler.h"
 
 #include "link/ModbusFrames.h"
-#include "platform/core/MessageBox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -522,6 +521,11 @@ void CReceiveHandler::OnLateAnswer()
     Emit(slow);
 }
 
+void CReceiveHandler::SetMessageBox(MessageBoxFunction messageBox)
+{
+    m_messageBox = messageBox ? std::move(messageBox) : MessageBoxFunction(ShowMessageBox);
+}
+
 void CReceiveHandler::ReportCrcError(int length)
 {
     LinkEvent e;
@@ -544,7 +548,7 @@ void CReceiveHandler::ReportCrcError(int length)
     if (!m_bShowsCrcBox)
         return;
     m_bBoxOpen = true;
-    ShowMessageBox(kCrcErrorText);
+    m_messageBox(kCrcErrorText, {}, MB_OK);
     m_bBoxOpen = false;
     m_nCrcUnshown = 0;
 }

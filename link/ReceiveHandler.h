@@ -31,6 +31,7 @@
 #include "link/LinkState.h"
 #include "link/LinkTexts.h"
 #include "link/RegisterScheduler.h"
+#include "platform/core/MessageBox.h"
 #include "platform/core/WindowMessages.h"
 
 #include <cstdint>
@@ -62,6 +63,8 @@ public:
     // Whether a CRC error also shows the "Data validation errors" box (the
     // default); a host without windows takes them from the events alone.
     void SetShowsCrcBox(bool shows) { m_bShowsCrcBox = shows; }
+    // Shows that box from now on; an empty function restores ShowMessageBox.
+    void SetMessageBox(MessageBoxFunction messageBox);
 
     // The one place where a window's message loop hands the link its
     // messages: true when `message` was the link's (WM_RX_DATA) and was handled.
@@ -186,6 +189,7 @@ private:
     // once; below 0 before any.
     double m_dAnswerLatencyMs = -1.0;
     bool m_bShowsCrcBox = true;
+    MessageBoxFunction m_messageBox = ShowMessageBox;
     bool m_bBoxOpen = false;
     int m_nCrcUnshown = 0;
 };

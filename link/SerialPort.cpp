@@ -1,5 +1,6 @@
 #include "link/SerialPort.h"
 
+#include "link/KitCalls.h"
 #include "link/LinkAffinity.h"
 #include "link/LinkTexts.h"
 #include "link/LinkTrace.h"
@@ -44,7 +45,11 @@ int OpenExclusive(const std::string& name, int& error)
 
 }  // namespace
 
-CSerialPort::CSerialPort() = default;
+CSerialPort::CSerialPort()
+{
+    m_pEvStop = KitCalls::NewEvent(m_nEventErrno);
+    m_pEvWrite = KitCalls::NewEvent(m_nEventErrno);
+}
 
 CSerialPort::~CSerialPort()
 {
@@ -115,7 +120,15 @@ bool CSerialPort::OpenPort(const std::string& name)
 
     m_pEvRxChar.reset();
     bool existed = false;
-    m_pEvRxChar = NamedEvents::Create(m_strPortName + kRxCharSuffix, Event::Reset::Auto, existed);
+    try {
+        m_pEvRxChar = NamedEvents::Create(m_strPortName + kRxCharSuffix, Event::Reset::Auto, existed);
+    } catch (const KitError& e) {
+        // Nothing could announce what the device receives: the open fails.
+        m_nOpenErrno = e.Code();
+        ReportError(PortReport::kRxCharExists, e.Code());
+        CloseDevice();
+        return false;
+    }
     if (existed)
         ReportError(PortReport::kRxCharExists);
     return true;
@@ -145,18 +158,24 @@ bool CSerialPort::StartMonitoring()
     const int fd = m_hComm.load();
     if (m_readWriteThread.Joinable() || fd < 0)
         return false;
+    if (!m_pEvStop || !m_pEvWrite) {
+        m_nStartErrno = m_nEventErrno;
+        ReportError(PortReport::kThreadStart, m_nStartErrno);
+        return false;
+    }
     // Bytes that arrived before monitoring are stale; discarded here rather
     // than on the thread, so that nothing sent after this call is lost.
     SerialLine::DiscardInput(fd);
-    m_evStop.ResetEvent();  // a stop asked of an earlier thread is not for this one
+    m_pEvStop->ResetEvent();  // a stop asked of an earlier thread is not for this one
     m_bStopped.store(0);
-    try {
-        m_readWriteThread.Start([this, fd] { ReadWriteLoop(fd); });
-    } catch (const KitError& e) {
+    int error = 0;
+    if (!KitCalls::StartThread(m_readWriteThread, [this, fd] { ReadWriteLoop(fd); }, error)) {
         m_bStopped.store(1);
-        ReportError(PortReport::kThreadStart, e.Code());
+        m_nStartErrno = error;
+        ReportError(PortReport::kThreadStart, error);
         return false;
     }
+    m_nStartErrno = 0;
     return true;
 }
 
@@ -164,7 +183,7 @@ void CSerialPort::StopMonitoring()
 {
     if (m_bStopped.exchange(1) == 1)
         return;
-    m_evStop.Set();
+    m_pEvStop->Set();  // the thread ran, so its events exist
 }
 
 void CSerialPort::JoinMonitoring()
@@ -176,9 +195,9 @@ void CSerialPort::ReadWriteLoop(int fd)
 {
     LinkAffinity::JoinLinkCpu();
     WaitSet waits;
-    const int stopIndex = waits.Add(m_evStop);
+    const int stopIndex = waits.Add(*m_pEvStop);
     const int deviceIndex = waits.AddFd(fd, POLLIN);
-    const int writeIndex = waits.Add(m_evWrite);
+    const int writeIndex = waits.Add(*m_pEvWrite);
     bool hungUp = false;
 
     while (m_bStopped.load() == 0) {
@@ -209,7 +228,7 @@ void CSerialPort::ReadWriteLoop(int fd)
             ReportError(PortReport::kWaitTimeout);
         } else {
             ReportError(PortReport::kWaitFailed, errno);
-            m_evStop.Wait(100);  // a failing poll() must not turn into a spin
+            m_pEvStop->Wait(100);  // a failing poll() must not turn into a spin
         }
     }
     CloseDevice();
@@ -298,7 +317,7 @@ bool CSerialPort::TransmitChars(int fd, bool hungUp)
     }
 
     WaitSet waits;
-    const int stopIndex = waits.Add(m_evStop);
+    const int stopIndex = waits.Add(*m_pEvStop);
     const int deviceIndex = waits.AddFd(fd, POLLOUT);
     size_t written = 0;
     for (;;) {
@@ -354,7 +373,7 @@ bool CSerialPort::TransmitNow(const uint8_t* data, int length)
         // Ahead of anything queued meanwhile: the rest of this frame goes out next.
         m_txFrame.insert(m_txFrame.begin(), data + written, data + total);
     }
-    m_evWrite.Set();
+    m_pEvWrite->Set();
     return true;
 }
 
@@ -368,7 +387,8 @@ void CSerialPort::QueueTransmit(const uint8_t* data, int length)
         if (data && length > 0 && m_txFrame.size() + static_cast<size_t>(length) <= kMaxQueuedTx)
             m_txFrame.insert(m_txFrame.end(), data, data + length);
     }
-    m_evWrite.Set();
+    if (m_pEvWrite)
+        m_pEvWrite->Set();
 }
 
 int CSerialPort::TakeReceived(uint8_t* dest, uint32_t* tags)

@@ -30,11 +30,13 @@ public:
     CSerialPort& operator=(const CSerialPort&) = delete;
 
     // Opens `name` (a device path) for exclusive use and creates its EvRXCHAR
-    // event. A port already open is stopped, joined and closed first. Throws
-    // KitError when the event cannot be created.
+    // event. A port already open is stopped, joined and closed first. False
+    // when the device cannot be opened or the event cannot be created (the
+    // device is then closed again); LastOpenErrno tells why.
     bool OpenPort(const std::string& name);
     bool ConfigurePort(int baud, int parity, int byteSize, int stopBits, int lineMode);
-    // Starts the read/write thread; false while one is held or no device is open.
+    // Starts the read/write thread; false while one is held, no device is open
+    // or the system refuses the thread or its events (LastStartErrno).
     bool StartMonitoring();
     // Asks the thread to stop (it closes the device as it ends); does not wait.
     void StopMonitoring();
@@ -75,6 +77,8 @@ public:
 
     // errno of the last failed OpenPort, 0 after a successful one.
     int LastOpenErrno() const { return m_nOpenErrno; }
+    // errno of the last StartMonitoring that the system refused, 0 after a successful one.
+    int LastStartErrno() const { return m_nStartErrno; }
     bool IsOpen() const { return m_hComm.load() >= 0; }
     const std::string& PortName() const { return m_strPortName; }
 
@@ -104,11 +108,14 @@ private:
     std::mutex m_drainLock;
     std::function<void()> m_onDrain;  // under m_drainLock
     Thread m_readWriteThread;
-    Event m_evStop;
-    Event m_evWrite;
+    // Null when the system refused them: then the thread does not start.
+    std::unique_ptr<Event> m_pEvStop;
+    std::unique_ptr<Event> m_pEvWrite;
+    int m_nEventErrno = 0;  // why one of them is null
     std::shared_ptr<Event> m_pEvRxChar;
     std::atomic<int32_t> m_bStopped{1};
     int m_nOpenErrno = 0;
+    int m_nStartErrno = 0;
     std::atomic<bool> m_bHungUp{false};
     std::mutex m_hangUpLock;
     std::function<void()> m_onHangUp;

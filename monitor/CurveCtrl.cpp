@@ -46,32 +46,27 @@ CCurveCtrl::CCurveCtrl(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_penGrid.setCosmetic(true);
     for (int c = 0; c < curve::kChannels; ++c) {
-        m_penChannel[c] = QPen(ToQColor(m_crColor[c]), m_nPenWidth[c], Qt::SolidLine);
-        m_penText[c] = QPen(ToQColor(m_crColor[c]), 1, Qt::SolidLine);
+        m_penChannel[c] = QPen(ToQColor(m_data.m_crColor[c]), m_data.m_nPenWidth[c], Qt::SolidLine);
+        m_penText[c] = QPen(ToQColor(m_data.m_crColor[c]), 1, Qt::SolidLine);
     }
 }
 
 void CCurveCtrl::CacheClientRect()
 {
-    m_rcClient = {0, 0, width(), height()};
+    m_data.m_rcClient = {0, 0, width(), height()};
 }
 
 void CCurveCtrl::resizeEvent(QResizeEvent* e)
 {
     // The window can be resized on this platform: the plot follows its control.
     QWidget::resizeEvent(e);
-    if (m_rcClient.Width() != 0 || m_rcClient.Height() != 0)
+    if (m_data.m_rcClient.Width() != 0 || m_data.m_rcClient.Height() != 0)
         CacheClientRect();
-}
-
-void CCurveCtrl::RepaintNow()
-{
-    m_bStale = true;
 }
 
 void CCurveCtrl::UpdateIfStale()
 {
-    if (m_bStale)
+    if (Stale())
         update();
 }
 
@@ -79,7 +74,7 @@ void CCurveCtrl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     Compose(painter);
-    m_bStale = false;
+    m_nPaintedRevision = m_data.Revision();
 }
 
 void CCurveCtrl::Digits::Prepare(const QFont& font)
@@ -124,8 +119,8 @@ void CCurveCtrl::DrawNumber(QPainter& painter, const Digits& digits, int x, int 
 
 void CCurveCtrl::Render(QImage& image)
 {
-    const int w = std::max(1, m_rcClient.Width());
-    const int h = std::max(1, m_rcClient.Height());
+    const int w = std::max(1, m_data.m_rcClient.Width());
+    const int h = std::max(1, m_data.m_rcClient.Height());
     if (image.width() != w || image.height() != h || image.format() != QImage::Format_RGB32)
         image = QImage(w, h, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -150,22 +145,22 @@ void CCurveCtrl::PrepareTexts()
             m_label[c].setTextFormat(Qt::PlainText);
             m_label[c].prepare(QTransform(), m_textFont);
         }
-        m_penChannel[c].setColor(ToQColor(m_crColor[c]));
-        m_penChannel[c].setWidth(m_nPenWidth[c]);
-        m_penText[c].setColor(ToQColor(m_crColor[c]));
+        m_penChannel[c].setColor(ToQColor(m_data.m_crColor[c]));
+        m_penChannel[c].setWidth(m_data.m_nPenWidth[c]);
+        m_penText[c].setColor(ToQColor(m_data.m_crColor[c]));
     }
 }
 
 CCurveCtrl::BaseKey CCurveCtrl::CurrentBaseKey() const
 {
     BaseKey key;
-    key.client = m_rcClient;
-    key.active = m_nActiveChannels;
-    key.divisions = m_nTimeDivisions;
-    key.msPerDivision = m_nMsPerDivision;
-    key.hasData = m_bHasData;
+    key.client = m_data.m_rcClient;
+    key.active = m_data.m_nActiveChannels;
+    key.divisions = m_data.m_nTimeDivisions;
+    key.msPerDivision = m_data.m_nMsPerDivision;
+    key.hasData = m_data.m_bHasData;
     for (int k = 1; k <= curve::kChannels; ++k) {
-        const int c = ShownChannel(k);
+        const int c = m_data.ShownChannel(k);
         key.shown[static_cast<size_t>(k - 1)] = c;
         if (c < 0)
             break;
@@ -192,7 +187,7 @@ QRect CCurveCtrl::NumbersBox(int k, const CurveRect& plot, const curve::Scale& s
 {
     // Each number's advance box, with room for antialiased edges and glyphs
     // that reach past their advance.
-    const int x = curve::ScaleLabelX(m_rcClient, k);
+    const int x = curve::ScaleLabelX(m_data.m_rcClient, k);
     const int height = QFontMetrics(m_textFont).height();
     const int bleed = std::max(3, height / 4);
     QRect box;
@@ -211,7 +206,7 @@ QRect CCurveCtrl::NumbersBox(int k, const CurveRect& plot, const curve::Scale& s
 
 void CCurveCtrl::DrawBase(QPainter& painter, const CurveRect& plot)
 {
-    const CurveRect& client = m_rcClient;
+    const CurveRect& client = m_data.m_rcClient;
     const int w = std::max(1, client.Width());
     const int h = std::max(1, client.Height());
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -230,20 +225,20 @@ void CCurveCtrl::DrawBase(QPainter& painter, const CurveRect& plot)
     // Time grid and its labels.
     painter.setPen(m_penGrid);
     painter.setFont(m_fontAxis);
-    for (int i = 0; i <= m_nTimeDivisions; ++i) {
-        const int x = curve::TimeGridX(plot, i, m_nTimeDivisions);
+    for (int i = 0; i <= m_data.m_nTimeDivisions; ++i) {
+        const int x = curve::TimeGridX(plot, i, m_data.m_nTimeDivisions);
         // The grid's one-pixel lines as one-pixel rectangles: the pixels of a
         // line that ends before its end point, filled row by row far faster.
         painter.fillRect(x, plot.top, 1, plot.bottom + 5 - plot.top, m_penGrid.color());
-        const CurvePoint at = curve::TimeLabelAt(plot, i, m_nTimeDivisions);
-        DrawNumber(painter, m_axisDigits, at.x, at.y, curve::TimeLabelValue(i, m_nMsPerDivision));
+        const CurvePoint at = curve::TimeLabelAt(plot, i, m_data.m_nTimeDivisions);
+        DrawNumber(painter, m_axisDigits, at.x, at.y, curve::TimeLabelValue(i, m_data.m_nMsPerDivision));
     }
     const CurvePoint title = curve::TimeTitleAt(plot);
     DrawTopLeft(painter, title.x, title.y, m_title);
     painter.setFont(m_textFont);
 
     for (int k = 1; k <= curve::kChannels; ++k) {
-        const int c = ShownChannel(k);
+        const int c = m_data.ShownChannel(k);
         if (c < 0)
             break;
         painter.setPen(m_penText[c]);
@@ -252,10 +247,10 @@ void CCurveCtrl::DrawBase(QPainter& painter, const CurveRect& plot)
     }
 
     // The first shown channel's horizontal grid: its pitch is the plot's, not the values'.
-    const int first = ShownChannel(1);
-    if (m_bHasData && first >= 0) {
-        const curve::Scale scale =
-            curve::ScaleFor(static_cast<ScaleMode>(m_nScaleMode[first]), m_nMax[first], m_nMin[first], plot);
+    const int first = m_data.ShownChannel(1);
+    if (m_data.m_bHasData && first >= 0) {
+        const curve::Scale scale = curve::ScaleFor(static_cast<ScaleMode>(m_data.m_nScaleMode[first]),
+                                                   m_data.m_nMax[first], m_data.m_nMin[first], plot);
         painter.setPen(m_penGrid);
         for (int j = 0; j < curve::kScaleLabels; ++j) {
             const int y = curve::ScaleGridY(plot, scale, j);
@@ -269,24 +264,24 @@ void CCurveCtrl::DrawNumbers(QPainter& painter, const CurveRect& plot, int k)
     const NumberColumn& column = m_columns[k - 1];
     if (!column.drawn)
         return;
-    const curve::Scale scale = curve::ScaleFor(static_cast<ScaleMode>(m_nScaleMode[column.channel]),
-                                               m_nMax[column.channel], m_nMin[column.channel], plot);
+    const curve::Scale scale = curve::ScaleFor(static_cast<ScaleMode>(m_data.m_nScaleMode[column.channel]),
+                                               m_data.m_nMax[column.channel], m_data.m_nMin[column.channel], plot);
     painter.setFont(m_textFont);
     painter.setPen(m_penText[column.channel]);
     for (int j = 0; j < curve::kScaleLabels; ++j)
-        DrawNumber(painter, m_textDigits, curve::ScaleLabelX(m_rcClient, k), curve::ScaleLabelY(plot, scale, j),
+        DrawNumber(painter, m_textDigits, curve::ScaleLabelX(m_data.m_rcClient, k), curve::ScaleLabelY(plot, scale, j),
                    column.numbers[static_cast<size_t>(j)]);
 }
 
 void CCurveCtrl::UpdateLayer()
 {
     PrepareTexts();
-    const CurveRect plot = curve::PlotRect(m_rcClient, m_nActiveChannels);
+    const CurveRect plot = curve::PlotRect(m_data.m_rcClient, m_data.m_nActiveChannels);
     const BaseKey key = CurrentBaseKey();
     const bool rebuild = !m_bBaseValid || !(key == m_baseKey);
     if (rebuild) {
-        const int w = std::max(1, m_rcClient.Width());
-        const int h = std::max(1, m_rcClient.Height());
+        const int w = std::max(1, m_data.m_rcClient.Width());
+        const int h = std::max(1, m_data.m_rcClient.Height());
         if (m_base.width() != w || m_base.height() != h)
             m_base = QImage(w, h, QImage::Format_RGB32);
         QPainter painter(&m_base);
@@ -302,10 +297,10 @@ void CCurveCtrl::UpdateLayer()
     QRegion changed;
     for (int k = 1; k <= curve::kChannels; ++k) {
         NumberColumn& column = next[k - 1];
-        const int c = m_bHasData ? ShownChannel(k) : -1;
+        const int c = m_data.m_bHasData ? m_data.ShownChannel(k) : -1;
         if (c >= 0) {
-            const curve::Scale scale =
-                curve::ScaleFor(static_cast<ScaleMode>(m_nScaleMode[c]), m_nMax[c], m_nMin[c], plot);
+            const curve::Scale scale = curve::ScaleFor(static_cast<ScaleMode>(m_data.m_nScaleMode[c]), m_data.m_nMax[c],
+                                                       m_data.m_nMin[c], plot);
             column = {true, c, NumbersOf(scale), {}};
             column.box = NumbersBox(k, plot, scale, column.numbers);
         }
@@ -338,22 +333,24 @@ void CCurveCtrl::Compose(QPainter& painter)
 {
     UpdateLayer();
     painter.drawImage(0, 0, m_layer);
-    if (!m_bHasData)
+    if (!m_data.m_bHasData)
         return;
 
-    const CurveRect plot = curve::PlotRect(m_rcClient, m_nActiveChannels);
+    const CurveRect plot = curve::PlotRect(m_data.m_rcClient, m_data.m_nActiveChannels);
     int shown = 0;
     for (int k = 1; k <= curve::kChannels; ++k) {
-        const int c = ShownChannel(k);
+        const int c = m_data.ShownChannel(k);
         if (c < 0)
             break;
         shown = k;
-        const curve::Scale scale = curve::ScaleFor(static_cast<ScaleMode>(m_nScaleMode[c]), m_nMax[c], m_nMin[c], plot);
-        const int count = std::min(m_nCount[c], static_cast<int>(kCapacity));
+        const curve::Scale scale =
+            curve::ScaleFor(static_cast<ScaleMode>(m_data.m_nScaleMode[c]), m_data.m_nMax[c], m_data.m_nMin[c], plot);
+        const int count = std::min(m_data.m_nCount[c], static_cast<int>(CCurveData::kCapacity));
         m_nPointCount[k - 1] = std::max(0, count);
         int left = 0, top = 0, right = -1, bottom = -1;
         for (int i = 0; i < count; ++i) {
-            const CurvePoint p = curve::SamplePoint(plot, scale, i, m_nSamplePeriodMs, AxisMs(), m_aSamples[c][i]);
+            const CurvePoint p =
+                curve::SamplePoint(plot, scale, i, m_data.m_nSamplePeriodMs, m_data.AxisMs(), m_data.m_aSamples[c][i]);
             m_aPoints[k - 1][i] = QPoint(p.x, p.y);
             if (i == 0 || p.x < left)
                 left = p.x;
@@ -427,6 +424,6 @@ void CCurveCtrl::DrawCurve(QPainter& painter, int k)
     const int count = m_nPointCount[k - 1];
     if (count <= 0)
         return;
-    painter.setPen(m_penChannel[ShownChannel(k)]);
+    painter.setPen(m_penChannel[m_data.ShownChannel(k)]);
     painter.drawPolyline(m_aPoints[k - 1], count);
 }

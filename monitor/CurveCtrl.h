@@ -4,6 +4,8 @@
 // (frame, grids, time labels, channel labels, scale numbers) is drawn once
 // into a layer kept until the size, the channels, the scales or the time
 // window change; a paint copies the layer and draws the curves over it.
+// What it draws (signals, samples, scales, time settings) is its CCurveData,
+// which the owner fills through Data().
 #include "monitor/CurveData.h"
 
 #include <QBrush>
@@ -19,20 +21,24 @@
 
 #include <array>
 
-class CCurveCtrl : public QWidget, public CCurveData {
+class CCurveCtrl : public QWidget {
     Q_OBJECT
 public:
     explicit CCurveCtrl(QWidget* parent = nullptr);
+
+    CCurveData& Data() { return m_data; }
+    const CCurveData& Data() const { return m_data; }
 
     // Stores the current client rectangle; all drawing uses it.
     void CacheClientRect();
     // The picture a paint shows, drawn into `image` (resized to the stored
     // client rectangle when it differs).
     void Render(QImage& image);
-    // UpdateChannel only marks the picture stale; the owner asks for the
-    // paint once a tick's samples are all in. No paint when nothing changed.
+    // The data's UpdateChannel only makes the picture stale; the owner asks
+    // for the paint once a tick's samples are all in. No paint when nothing
+    // changed.
     void UpdateIfStale();
-    bool Stale() const { return m_bStale; }
+    bool Stale() const { return m_data.Revision() != m_nPaintedRevision; }
 
     QString m_strLabel[curve::kChannels];
     QBrush m_brPlot;
@@ -45,7 +51,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    void RepaintNow() override;
 
 private:
     // The digits and the minus sign of one font, laid out once: numbers are
@@ -88,7 +93,7 @@ private:
     void DrawNumber(QPainter& painter, const Digits& digits, int x, int y, int value);
     void DrawTopLeft(QPainter& painter, int x, int y, const QStaticText& text);
 
-    QPoint m_aPoints[curve::kChannels][kCapacity];
+    QPoint m_aPoints[curve::kChannels][CCurveData::kCapacity];
     int m_nPointCount[curve::kChannels] = {};
     QRect m_curveBox[curve::kChannels];  // the k-th shown curve's pixels, pen included
     Digits m_axisDigits;
@@ -97,7 +102,8 @@ private:
     QStaticText m_title;
     QStaticText m_label[curve::kChannels];
 
-    bool m_bStale = false;
+    CCurveData m_data;
+    uint64_t m_nPaintedRevision = 0;  // the data's revision the last paint showed
     BaseKey m_baseKey;
     bool m_bBaseValid = false;
     QImage m_base;     // frame, grids, time labels, channel labels

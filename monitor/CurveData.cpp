@@ -27,7 +27,7 @@ void CCurveData::UpdateChannel(const int32_t* samples, int count, int32_t* maxOu
     maxOut[channel] = m_nMax[channel];
     minOut[channel] = m_nMin[channel];
     averageOut[channel] = static_cast<int32_t>(sum / count);
-    RepaintNow();
+    ++m_nRevision;
 }
 
 void CCurveData::SetChannelSignal(int channel, int signal)

@@ -2,7 +2,7 @@
 // What the curve plot holds, apart from drawing: per channel the signal, scale
 // mode, colour, width, a copy of the samples and their extremes, and the
 // time settings. UpdateChannel copies a buffer in and computes the statistics;
-// the control that draws it (CCurveCtrl) learns of it in RepaintNow. Qt-free.
+// the control that draws it (CCurveCtrl) sees the change in Revision. Qt-free.
 #include "monitor/CurveGeometry.h"
 #include "monitor/SignalCatalog.h"
 #include "platform/core/ColorRef.h"
@@ -19,12 +19,10 @@ class CCurveData {
 public:
     static constexpr int kCapacity = 1000;  // samples per channel copy
 
-    virtual ~CCurveData() = default;
-
     // Copies count (>= 1) samples into `channel`, computes their maximum,
     // minimum and average (truncated toward zero), stores them at position
     // `channel` of the three caller arrays (no other position is written),
-    // and calls RepaintNow.
+    // and counts a revision.
     void UpdateChannel(const int32_t* samples, int count, int32_t* maxOut, int32_t* minOut, int32_t* averageOut,
                        int channel);
 
@@ -36,6 +34,8 @@ public:
     int ShownChannel(int k) const;
     // The time the axis spans, as its grid labels it.
     int AxisMs() const { return m_nTimeDivisions * m_nMsPerDivision; }
+    // Counts the channel updates: a picture drawn at another revision is stale.
+    uint64_t Revision() const { return m_nRevision; }
 
     int m_nTimeDivisions = curve::kTimeDivisions;
     int m_nMsPerDivision = 50;
@@ -54,7 +54,6 @@ public:
     int32_t m_aSamples[curve::kChannels][kCapacity] = {};
     int m_nCount[curve::kChannels] = {};
 
-protected:
-    // The samples changed: the drawing side marks its picture stale.
-    virtual void RepaintNow() {}
+private:
+    uint64_t m_nRevision = 0;
 };

@@ -10,6 +10,8 @@ constexpr int IDOK = 1;
 
 using MessageBoxHandler =
     std::function<int(const std::string& text, const std::string& caption, unsigned flags)>;
+// The box an object shows, given to it by its owner; ShowMessageBox when none is given.
+using MessageBoxFunction = MessageBoxHandler;
 
 // Shows `text` (UTF-8) and returns the button pressed. Callable from any thread;
 // the handler decides how a box from a worker thread reaches the screen.

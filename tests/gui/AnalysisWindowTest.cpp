@@ -296,15 +296,15 @@ TEST_F(AnalyzeMenuTest, MonitoringKeepsTheHistoryAndAnalyzeOpensIt)
     EXPECT_FALSE(AnalyzeEnabled()) << "no history yet";
 
     ToggleMonitor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->m_history.Size() >= 20; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->Monitor().History().Size() >= 20; }, 10000));
     EXPECT_TRUE(AnalyzeEnabled(true)) << "enabled while monitoring";
-    ASSERT_NE(m_dlg->Analysis(), nullptr);
-    EXPECT_TRUE(m_dlg->Analysis()->isVisible());
-    EXPECT_EQ(m_dlg->Analysis()->Readings()->rowCount(), 2);
+    ASSERT_NE(m_dlg->Monitor().Analysis(), nullptr);
+    EXPECT_TRUE(m_dlg->Monitor().Analysis()->isVisible());
+    EXPECT_EQ(m_dlg->Monitor().Analysis()->Readings()->rowCount(), 2);
 
     // Every sample of both channels, in time order, about one a tick each.
-    const CSampleHistory::Series cmd = m_dlg->m_history.SeriesOf(static_cast<int>(MonitorSignal::VelCmd));
-    const CSampleHistory::Series vel = m_dlg->m_history.SeriesOf(static_cast<int>(MonitorSignal::RealVel));
+    const CSampleHistory::Series cmd = m_dlg->Monitor().History().SeriesOf(static_cast<int>(MonitorSignal::VelCmd));
+    const CSampleHistory::Series vel = m_dlg->Monitor().History().SeriesOf(static_cast<int>(MonitorSignal::RealVel));
     ASSERT_GE(cmd.timeMs.size(), 9u);
     EXPECT_LE(static_cast<int>(cmd.timeMs.size()) - static_cast<int>(vel.timeMs.size()), 1);
     EXPECT_TRUE(std::is_sorted(cmd.timeMs.begin(), cmd.timeMs.end()));
@@ -316,22 +316,25 @@ TEST_F(AnalyzeMenuTest, MonitoringKeepsTheHistoryAndAnalyzeOpensIt)
     ToggleMonitor();
     QTest::qWait(150);
     // The last sample kept is the one the buffers took last.
-    const CSampleHistory::Series after = m_dlg->m_history.SeriesOf(static_cast<int>(MonitorSignal::RealVel));
-    EXPECT_EQ(after.value.back(), m_dlg->m_signalBuffers.Samples(static_cast<int>(MonitorSignal::RealVel))
-                                      [m_dlg->m_signalBuffers.Count(static_cast<int>(MonitorSignal::RealVel)) - 1]);
+    const CSampleHistory::Series after = m_dlg->Monitor().History().SeriesOf(static_cast<int>(MonitorSignal::RealVel));
+    EXPECT_EQ(
+        after.value.back(),
+        m_dlg->Monitor().SignalBuffers().Samples(static_cast<int>(
+            MonitorSignal::RealVel))[m_dlg->Monitor().SignalBuffers().Count(static_cast<int>(MonitorSignal::RealVel)) -
+                                     1]);
 
     // Stopped: the history stays, and samples read outside monitoring are not kept.
-    const size_t kept = m_dlg->m_history.Size();
+    const size_t kept = m_dlg->Monitor().History().Size();
     qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(kGainUpload))->click();
     QTest::qWait(300);
-    EXPECT_EQ(m_dlg->m_history.Size(), kept);
+    EXPECT_EQ(m_dlg->Monitor().History().Size(), kept);
     EXPECT_TRUE(AnalyzeEnabled());
 
     // The next start clears it and counts time from there.
     ToggleMonitor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->m_history.Size() >= 2; }, 5000));
-    EXPECT_LT(m_dlg->m_history.Size(), kept);
-    EXPECT_LT(m_dlg->m_history.At(0).timeMs, 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->Monitor().History().Size() >= 2; }, 5000));
+    EXPECT_LT(m_dlg->Monitor().History().Size(), kept);
+    EXPECT_LT(m_dlg->Monitor().History().At(0).timeMs, 300);
     ToggleMonitor();
 }
 

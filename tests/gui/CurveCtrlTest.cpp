@@ -40,12 +40,12 @@ protected:
     }
     void Show(int channel, MonitorSignal s, const char* label)
     {
-        m_ctrl.SetChannelSignal(channel, static_cast<int>(s));
+        m_ctrl.Data().SetChannelSignal(channel, static_cast<int>(s));
         m_ctrl.m_strLabel[channel] = QString::fromUtf8(label);
     }
     void Update(int channel, std::vector<int32_t> samples)
     {
-        m_ctrl.UpdateChannel(samples.data(), static_cast<int>(samples.size()), m_max, m_min, m_average, channel);
+        m_ctrl.Data().UpdateChannel(samples.data(), static_cast<int>(samples.size()), m_max, m_min, m_average, channel);
     }
     QImage Draw()
     {
@@ -53,7 +53,7 @@ protected:
         m_ctrl.Render(image);
         return image;
     }
-    CurveRect Plot() const { return curve::PlotRect(m_ctrl.m_rcClient, m_ctrl.m_nActiveChannels); }
+    CurveRect Plot() const { return curve::PlotRect(m_ctrl.Data().m_rcClient, m_ctrl.Data().m_nActiveChannels); }
     static int CountIn(const QImage& image, const CurveRect& r, QRgb color)
     {
         int n = 0;
@@ -125,7 +125,7 @@ TEST_F(CurveCtrlTest, LabelWithoutDataThenCurveAtTheComputedPoints)
     EXPECT_GT(CountNear(image, {5, 0, 80, 20}, kYellow), 10);
     EXPECT_EQ(CountIn(image, {0, 20, 1204, 400}, kYellow), 0);
 
-    m_ctrl.m_nPoints = 11;
+    m_ctrl.Data().m_nPoints = 11;
     const std::vector<int32_t> samples = {0, 120, 240, 360, 480, 600, 480, 360, 240, 120, 0};
     Update(0, samples);
     EXPECT_EQ(m_max[0], 600);
@@ -176,11 +176,11 @@ TEST_F(CurveCtrlTest, NoneChannelsDrawNothingAndTheLaterChannelIsOnTop)
     Show(1, MonitorSignal::None, "None");
     Show(2, MonitorSignal::RealVel, "Real Vel");
     Show(3, MonitorSignal::RealVel, "Real Vel");
-    m_ctrl.m_crColor[2] = 0xFFFF;  // yellow
-    m_ctrl.m_crColor[3] = 0xFF;    // red
-    m_ctrl.m_nPenWidth[2] = 5;
-    m_ctrl.m_nPoints = 3;  // 1 s at 500 ms
-    m_ctrl.m_nSamplePeriodMs = 500;
+    m_ctrl.Data().m_crColor[2] = 0xFFFF;  // yellow
+    m_ctrl.Data().m_crColor[3] = 0xFF;    // red
+    m_ctrl.Data().m_nPenWidth[2] = 5;
+    m_ctrl.Data().m_nPoints = 3;  // 1 s at 500 ms
+    m_ctrl.Data().m_nSamplePeriodMs = 500;
     Update(2, {10, 20, 30});
     Update(3, {10, 20, 30});
     const QImage image = Draw();
@@ -197,9 +197,9 @@ TEST_F(CurveCtrlTest, NoneChannelsDrawNothingAndTheLaterChannelIsOnTop)
 // The monitor's settings for a window and a period, as the main window writes them.
 void SetTime(CCurveCtrl& ctrl, int windowMs, int periodMs)
 {
-    ctrl.m_nPoints = monitor::PointsFor(windowMs, periodMs);
-    ctrl.m_nMsPerDivision = monitor::MsPerDivision(windowMs);
-    ctrl.m_nSamplePeriodMs = periodMs;
+    ctrl.Data().m_nPoints = monitor::PointsFor(windowMs, periodMs);
+    ctrl.Data().m_nMsPerDivision = monitor::MsPerDivision(windowMs);
+    ctrl.Data().m_nSamplePeriodMs = periodMs;
 }
 
 TEST_F(CurveCtrlTest, ACurveShorterThanTheWindowCoversOnlyItsShareOfTheAxis)
@@ -212,7 +212,7 @@ TEST_F(CurveCtrlTest, ACurveShorterThanTheWindowCoversOnlyItsShareOfTheAxis)
         SCOPED_TRACE(std::to_string(c.windowMs) + "/" + std::to_string(c.periodMs));
         Show(0, MonitorSignal::RealVel, "Real Vel");
         SetTime(m_ctrl, c.windowMs, c.periodMs);
-        Update(0, std::vector<int32_t>(static_cast<size_t>(m_ctrl.m_nPoints), 100));  // a flat line
+        Update(0, std::vector<int32_t>(static_cast<size_t>(m_ctrl.Data().m_nPoints), 100));  // a flat line
         const QImage image = Draw();
         const CurveRect p = Plot();
         const int y = curve::SamplePoint(p, curve::ScaleFor(ScaleMode::Span, 100, 100, p), 0, 1, 1, 100).y;
@@ -231,7 +231,7 @@ TEST_F(CurveCtrlTest, WindowsThatAreMultiplesOfThePeriodDrawTheirSamplesAtTheSam
                 continue;
             SCOPED_TRACE(std::to_string(windowMs) + "/" + std::to_string(periodMs));
             SetTime(m_ctrl, windowMs, periodMs);
-            const int n = m_ctrl.m_nPoints;
+            const int n = m_ctrl.Data().m_nPoints;
             std::vector<int32_t> zigzag;
             for (int i = 0; i < n; ++i)
                 zigzag.push_back(i % 2 ? 200 : 100);
@@ -252,9 +252,9 @@ TEST_F(CurveCtrlTest, WindowsThatAreMultiplesOfThePeriodDrawTheirSamplesAtTheSam
 TEST_F(CurveCtrlTest, ColoursAreBlueGreenRedWords)
 {
     Show(0, MonitorSignal::RealVel, "Real Vel");
-    m_ctrl.m_crColor[0] = 0x79592E;  // the plot colour's word: red 46, green 89, blue 121
+    m_ctrl.Data().m_crColor[0] = 0x79592E;  // the plot colour's word: red 46, green 89, blue 121
     EXPECT_EQ(QColor(GetRValue(0x79592E), GetGValue(0x79592E), GetBValue(0x79592E)).rgb(), kPlot);
-    m_ctrl.m_crColor[0] = RGB(1, 2, 3);
+    m_ctrl.Data().m_crColor[0] = RGB(1, 2, 3);
     Update(0, {5, 5, 5});
     const QImage image = Draw();
     EXPECT_GT(CountNear(image, {5, 0, 80, 20}, qRgb(1, 2, 3), 40), 10);
@@ -272,10 +272,10 @@ TEST_F(CurveCtrlTest, StoredRectangleFollowsTheControlOnceCached)
 {
     CCurveCtrl fresh;
     fresh.resize(300, 200);
-    EXPECT_EQ(fresh.m_rcClient, CurveRect{}) << "nothing stored before CacheClientRect";
+    EXPECT_EQ(fresh.Data().m_rcClient, CurveRect{}) << "nothing stored before CacheClientRect";
     m_ctrl.show();  // a shown control gets its resize at once
     m_ctrl.resize(800, 300);
-    EXPECT_EQ(m_ctrl.m_rcClient, (CurveRect{0, 0, 800, 300}));
+    EXPECT_EQ(m_ctrl.Data().m_rcClient, (CurveRect{0, 0, 800, 300}));
     EXPECT_EQ(Draw().size(), QSize(800, 300));
 }
 
@@ -285,17 +285,17 @@ void CopyState(const CCurveCtrl& from, CCurveCtrl& to)
 {
     to.resize(from.size());
     to.CacheClientRect();
-    to.m_nPoints = from.m_nPoints;
-    to.m_nMsPerDivision = from.m_nMsPerDivision;
-    to.m_nSamplePeriodMs = from.m_nSamplePeriodMs;
+    to.Data().m_nPoints = from.Data().m_nPoints;
+    to.Data().m_nMsPerDivision = from.Data().m_nMsPerDivision;
+    to.Data().m_nSamplePeriodMs = from.Data().m_nSamplePeriodMs;
     int32_t max[4], min[4], average[4];
     for (int c = 0; c < curve::kChannels; ++c) {
-        to.SetChannelSignal(c, from.m_nSignal[c]);
+        to.Data().SetChannelSignal(c, from.Data().m_nSignal[c]);
         to.m_strLabel[c] = from.m_strLabel[c];
-        to.m_crColor[c] = from.m_crColor[c];
-        to.m_nPenWidth[c] = from.m_nPenWidth[c];
-        if (from.m_nCount[c] > 0)
-            to.UpdateChannel(from.m_aSamples[c], from.m_nCount[c], max, min, average, c);
+        to.Data().m_crColor[c] = from.Data().m_crColor[c];
+        to.Data().m_nPenWidth[c] = from.Data().m_nPenWidth[c];
+        if (from.Data().m_nCount[c] > 0)
+            to.Data().UpdateChannel(from.Data().m_aSamples[c], from.Data().m_nCount[c], max, min, average, c);
     }
 }
 
@@ -348,8 +348,8 @@ TEST_F(CurveCtrlTest, KeptLayerGivesThePictureOfAFirstPaintAfterEveryChange)
              Update(2, {30000, 31000, 32000});
              Update(3, {-5, 5});
          }},
-        {"a colour", [this] { m_ctrl.m_crColor[2] = RGB(200, 10, 90); }},
-        {"a width", [this] { m_ctrl.m_nPenWidth[0] = 4; }},
+        {"a colour", [this] { m_ctrl.Data().m_crColor[2] = RGB(200, 10, 90); }},
+        {"a width", [this] { m_ctrl.Data().m_nPenWidth[0] = 4; }},
         {"a label", [this] { m_ctrl.m_strLabel[1] = "Other"; }},
         {"the time window", [this] { SetTime(m_ctrl, 3000, 300); }},
         {"a channel to None", [this] { Show(1, MonitorSignal::None, "None"); }},
@@ -380,7 +380,7 @@ TEST_F(CurveCtrlTest, ALaterChannelsNumbersLieOverAnEarlierCurve)
 {
     Show(0, MonitorSignal::RealVel, "Real Vel");
     Show(1, MonitorSignal::TestData2, "Test data2");
-    m_ctrl.m_nPenWidth[0] = 5;
+    m_ctrl.Data().m_nPenWidth[0] = 5;
     Update(1, {-30000, 30000});  // numbers of six glyphs in green, CN2's colour
     const CurveRect p = Plot();
     ASSERT_EQ(p.right, 1164);

@@ -183,7 +183,7 @@ TEST_F(MainWindowTest, InitialisationFillsCombosAndSpins)
             spin->Step(+1);
         EXPECT_EQ(Text(editId), "5") << "the width stops at 5";
     }
-    EXPECT_EQ(m_dlg->m_nPoints, 11);
+    EXPECT_EQ(m_dlg->Monitor().Points(), 11);
     EXPECT_EQ(m_link->State().MainWindow(), m_dlg->GetSafeHwnd());
     EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
     EXPECT_TRUE(m_dlg->windowTitle().startsWith("Ardel Servo Motor Control(Serial ver)  "));
@@ -416,8 +416,8 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
     m_link->State().SetLinkFlag(1);
     QtMessageSink::Instance().Post(m_dlg->GetSafeHwnd(), WM_REG_VALUE, kRegLinkCheck, 0);
     ASSERT_TRUE(WaitForText(kLinkState, "Connected", 2000));
-    m_dlg->ToggleMonitor();
-    ASSERT_TRUE(m_dlg->m_bMonitoring);
+    m_dlg->Monitor().ToggleMonitor();
+    ASSERT_TRUE(m_dlg->Monitor().Monitoring());
     EXPECT_EQ(Text(kMonitor), "Stop Monitor");
     EXPECT_TRUE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
     for (int id : {1040, 1035, 4, 1070, 1071, 1})
@@ -433,7 +433,7 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
     ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
                         [&] {
                             progressGoneThen = !m_dlg->Progress().IsWindowCreated();
-                            monitoringThen = m_dlg->m_bMonitoring;
+                            monitoringThen = m_dlg->Monitor().Monitoring();
                             FindVisibleWindow<CPortConfigDlg>()->EndDialog(IDOK);
                         });
     ASSERT_TRUE(QTest::qWaitFor([&] { return whenOffered.Done(); }, 3000));
@@ -453,8 +453,8 @@ TEST_F(MainWindowTest, LinkLossStopsMonitoringAndRemovesTheProgressWindow)
 TEST_F(MainWindowTest, MonitorDoesNotStartWithoutLink)
 {
     OpenWindow();
-    m_dlg->ToggleMonitor();
-    EXPECT_FALSE(m_dlg->m_bMonitoring);
+    m_dlg->Monitor().ToggleMonitor();
+    EXPECT_FALSE(m_dlg->Monitor().Monitoring());
     EXPECT_FALSE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
     EXPECT_EQ(Text(kMonitor), "Monitor");
 }
@@ -486,7 +486,9 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileMonitoring)
 {
     OpenWindow();
     const size_t before = m_boxes.Texts().size();  // "Not Found Port"
-    m_dlg->m_bMonitoring = true;
+    m_link->State().SetLinkFlag(1);
+    m_dlg->Monitor().ToggleMonitor();
+    ASSERT_TRUE(m_dlg->Monitor().Monitoring());
     m_dlg->close();
     QTest::qWait(10);
     auto texts = m_boxes.Texts();
@@ -495,8 +497,8 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileMonitoring)
     EXPECT_TRUE(m_dlg->IsWindowCreated());
     EXPECT_TRUE(m_dlg->isVisible());
 
-    m_dlg->m_bMonitoring = false;
-    m_link->State().SetLinkFlag(1);
+    m_dlg->Monitor().ToggleMonitor();
+    ASSERT_FALSE(m_dlg->Monitor().Monitoring());
     m_link->State().SetPollRun(1);
     m_dlg->close();
     EXPECT_FALSE(m_dlg->IsWindowCreated());

@@ -87,7 +87,7 @@ TEST_F(MonitorRecordingTest, ThreeSecondsAtOneHundredMillisecondsAreThirtyRows)
     EXPECT_FALSE(RecordItem(false)) << "only a running monitor is recorded";
 
     Click(kMonitor);
-    ASSERT_TRUE(m_dlg->m_bMonitoring);
+    ASSERT_TRUE(m_dlg->Monitor().Monitoring());
     ASSERT_TRUE(RecordItem(true));
     EXPECT_EQ(m_asked, std::vector<std::string>{"Record to CSV / monitor.csv"});
     const std::string file = m_dir + "/monitor.csv";
@@ -100,7 +100,7 @@ TEST_F(MonitorRecordingTest, ThreeSecondsAtOneHundredMillisecondsAreThirtyRows)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lines(file).size() >= 6; }, 2000));
     QTest::qWait(static_cast<int>(3000 - clock.elapsed()));
     Click(kMonitor);
-    EXPECT_FALSE(m_dlg->m_bMonitoring);
+    EXPECT_FALSE(m_dlg->Monitor().Monitoring());
     const std::vector<std::string> lines = Lines(file);
     QTest::qWait(300);
     EXPECT_EQ(Lines(file), lines) << "nothing is written after Stop Monitor";

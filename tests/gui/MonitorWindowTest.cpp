@@ -56,13 +56,13 @@ protected:
     void Click(int id) { QTest::mouseClick(qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(id)), Qt::LeftButton); }
     QString Text(int id) const { return m_dlg->GetDlgItemText(id); }
     bool Enabled(int id) const { return m_dlg->GetDlgItem(id)->isEnabled(); }
-    int Count(MonitorSignal s) const { return m_dlg->m_signalBuffers.Count(static_cast<int>(s)); }
+    int Count(MonitorSignal s) const { return m_dlg->Monitor().SignalBuffers().Count(static_cast<int>(s)); }
     std::vector<int32_t> Buffer(MonitorSignal s) const
     {
         const int n = static_cast<int>(s);
-        return {m_dlg->m_signalBuffers.Samples(n), m_dlg->m_signalBuffers.Samples(n) + Count(s)};
+        return {m_dlg->Monitor().SignalBuffers().Samples(n), m_dlg->Monitor().SignalBuffers().Samples(n) + Count(s)};
     }
-    CCurveCtrl& Curve() const { return *m_dlg->Curve(); }
+    CCurveCtrl& Curve() const { return *m_dlg->Monitor().Curve(); }
 };
 
 TEST_F(MonitorWindowTest, SamplesArriveAndTheStatisticsFollow)
@@ -71,13 +71,13 @@ TEST_F(MonitorWindowTest, SamplesArriveAndTheStatisticsFollow)
     Select(kCn1Signal, static_cast<int>(MonitorSignal::RealVel));
     Select(kCn2Signal, static_cast<int>(MonitorSignal::PosCmd));
     Select(kCn4Signal, static_cast<int>(MonitorSignal::RealVel));
-    EXPECT_EQ(Curve().m_nActiveChannels, 3);
+    EXPECT_EQ(Curve().Data().m_nActiveChannels, 3);
     EXPECT_EQ(Curve().m_strLabel[1], "Pos Cmd");
     for (int id : kMaxFields)
         EXPECT_EQ(Text(id), "") << "empty until the first sample";
 
     Click(kMonitor);
-    ASSERT_TRUE(m_dlg->m_bMonitoring);
+    ASSERT_TRUE(m_dlg->Monitor().Monitoring());
     EXPECT_EQ(Text(kMonitor), "Stop Monitor");
     for (int id : kMonitorLocked)
         EXPECT_FALSE(Enabled(id)) << "control " << id;
@@ -87,7 +87,7 @@ TEST_F(MonitorWindowTest, SamplesArriveAndTheStatisticsFollow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Count(MonitorSignal::RealVel) == 11 && Count(MonitorSignal::PosCmd) == 11; },
                                 10000));
     Click(kMonitor);
-    EXPECT_FALSE(m_dlg->m_bMonitoring);
+    EXPECT_FALSE(m_dlg->Monitor().Monitoring());
     EXPECT_FALSE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
     for (int id : kMonitorLocked)
         EXPECT_TRUE(Enabled(id)) << "control " << id;
@@ -95,8 +95,8 @@ TEST_F(MonitorWindowTest, SamplesArriveAndTheStatisticsFollow)
 
     // What the plot holds is the buffer, and the rows show its statistics.
     const std::vector<int32_t> vel = Buffer(MonitorSignal::RealVel);
-    ASSERT_EQ(Curve().m_nCount[0], 11);
-    EXPECT_EQ(std::vector<int32_t>(Curve().m_aSamples[0], Curve().m_aSamples[0] + 11), vel);
+    ASSERT_EQ(Curve().Data().m_nCount[0], 11);
+    EXPECT_EQ(std::vector<int32_t>(Curve().Data().m_aSamples[0], Curve().Data().m_aSamples[0] + 11), vel);
     const int32_t max = *std::max_element(vel.begin(), vel.end());
     const int32_t min = *std::min_element(vel.begin(), vel.end());
     int32_t sum = 0;
@@ -115,7 +115,7 @@ TEST_F(MonitorWindowTest, SamplesArriveAndTheStatisticsFollow)
         EXPECT_GE(p, 0);
         EXPECT_LE(p, 48000);
     }
-    EXPECT_EQ(Text(kCn2Max), QString::number(Curve().m_nMax[1]));
+    EXPECT_EQ(Text(kCn2Max), QString::number(Curve().Data().m_nMax[1]));
     // Signals no channel shows are not read.
     EXPECT_EQ(Count(MonitorSignal::VelError), 0);
     EXPECT_EQ(Count(MonitorSignal::RealPos), 0);
@@ -134,18 +134,18 @@ TEST_F(MonitorWindowTest, LostLinkStopsMonitoringAndKeepsTheBuffers)
     ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
                         [&] {
                             atLoss = Buffer(MonitorSignal::RealPos);
-                            monitoringThen = m_dlg->m_bMonitoring;
+                            monitoringThen = m_dlg->Monitor().Monitoring();
                             FindVisibleWindow<CPortConfigDlg>()->EndDialog(IDCANCEL);
                         });
     ASSERT_TRUE(QTest::qWaitFor([&] { return whenOffered.Done(); }, 8000));
     QTest::qWait(300);
     EXPECT_FALSE(monitoringThen);
-    EXPECT_FALSE(m_dlg->m_bMonitoring);
+    EXPECT_FALSE(m_dlg->Monitor().Monitoring());
     EXPECT_FALSE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
     EXPECT_EQ(Text(kMonitor), "Monitor");
     EXPECT_GE(atLoss.size(), 4u);
     EXPECT_EQ(Buffer(MonitorSignal::RealPos), atLoss);
-    EXPECT_EQ(Curve().m_nCount[0], static_cast<int>(atLoss.size()));
+    EXPECT_EQ(Curve().Data().m_nCount[0], static_cast<int>(atLoss.size()));
 }
 
 // A repeat between the two word reads of a pair: that sample is left out,
@@ -157,16 +157,16 @@ TEST_F(MonitorWindowTest, APairWithARepeatBetweenItsWordsIsLeftOut)
     Select(kCn2Signal, static_cast<int>(MonitorSignal::RealVel));
     Click(kMonitor);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Count(MonitorSignal::PosCmd) >= 2; }, 10000));
-    EXPECT_EQ(m_dlg->m_nTornPairs, 0);
+    EXPECT_EQ(m_dlg->Monitor().TornPairs(), 0);
 
     // The second word's answer comes after its repeat went out.
     m_server->Faults().delayAddress = kRegPosCmdSecond;
     m_server->Faults().delayMs = 250;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->m_nTornPairs >= 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->Monitor().TornPairs() >= 1; }, 10000));
     m_server->Faults().delayMs = 0;
     const int taken = Count(MonitorSignal::PosCmd);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Count(MonitorSignal::PosCmd) >= std::min(taken + 3, 11); }, 10000));
-    EXPECT_TRUE(m_dlg->m_bMonitoring);
+    EXPECT_TRUE(m_dlg->Monitor().Monitoring());
     for (int32_t p : Buffer(MonitorSignal::PosCmd)) {
         EXPECT_GE(p, 0);
         EXPECT_LE(p, 48000);
@@ -180,45 +180,45 @@ TEST_F(MonitorWindowTest, TicksQueueTheChannelsRegistersOnlyWhileTheBusIsFree)
     Select(kCn2Signal, static_cast<int>(MonitorSignal::RealVel));
     Select(kCn3Signal, static_cast<int>(MonitorSignal::RealVel));
     m_link->State().SetBusFree(0);
-    m_dlg->OnMonitorTick();
+    m_dlg->Monitor().OnMonitorTick();
     EXPECT_EQ(m_link->Scheduler().PendingCount(), 0) << "a busy bus loses the tick";
     m_link->State().SetBusFree(1);
-    m_dlg->OnMonitorTick();
+    m_dlg->Monitor().OnMonitorTick();
     EXPECT_EQ(m_link->Scheduler().PendingCount(), 3) << "133, 134 and 145 once";
     Select(kCn1Signal, 0);
     Select(kCn2Signal, 0);
     Select(kCn3Signal, 0);
-    EXPECT_EQ(Curve().m_nActiveChannels, 0);
+    EXPECT_EQ(Curve().Data().m_nActiveChannels, 0);
 }
 
 TEST_F(MonitorWindowTest, ChannelAndTimeSettings)
 {
     OpenWindow();
-    EXPECT_EQ(Curve().m_nMsPerDivision, 50);
-    EXPECT_EQ(Curve().m_nPoints, 11);
-    EXPECT_EQ(Curve().m_nSamplePeriodMs, 100);
-    EXPECT_GT(Curve().m_rcClient.Width(), 800) << "the stored rectangle is the laid-out control's";
+    EXPECT_EQ(Curve().Data().m_nMsPerDivision, 50);
+    EXPECT_EQ(Curve().Data().m_nPoints, 11);
+    EXPECT_EQ(Curve().Data().m_nSamplePeriodMs, 100);
+    EXPECT_GT(Curve().Data().m_rcClient.Width(), 800) << "the stored rectangle is the laid-out control's";
     Select(kCn3Signal, static_cast<int>(MonitorSignal::VelError));
-    EXPECT_EQ(Curve().m_nSignal[2], 6);
-    EXPECT_EQ(Curve().m_nScaleMode[2], static_cast<int>(ScaleMode::Symmetric));
+    EXPECT_EQ(Curve().Data().m_nSignal[2], 6);
+    EXPECT_EQ(Curve().Data().m_nScaleMode[2], static_cast<int>(ScaleMode::Symmetric));
     EXPECT_EQ(Curve().m_strLabel[2], "Vel Error");
     Select(kCn3Signal, static_cast<int>(MonitorSignal::TestData1));
-    EXPECT_EQ(Curve().m_nScaleMode[2], static_cast<int>(ScaleMode::Span));
-    EXPECT_EQ(Curve().m_nActiveChannels, 1);
+    EXPECT_EQ(Curve().Data().m_nScaleMode[2], static_cast<int>(ScaleMode::Span));
+    EXPECT_EQ(Curve().Data().m_nActiveChannels, 1);
 
     Select(kMonitorTime, 1);  // 1.5 s
     Select(kSampleTime, 4);   // 400 ms
-    EXPECT_EQ(m_dlg->m_nWindowMs, 1500);
-    EXPECT_EQ(m_dlg->m_nSamplePeriodMs, 400);
-    EXPECT_EQ(m_dlg->m_nPoints, 4);
-    EXPECT_EQ(Curve().m_nPoints, 4);
-    EXPECT_EQ(Curve().m_nMsPerDivision, 75);
-    EXPECT_EQ(Curve().m_nSamplePeriodMs, 400) << "the plot places each sample at its own time";
+    EXPECT_EQ(m_dlg->Monitor().WindowMs(), 1500);
+    EXPECT_EQ(m_dlg->Monitor().SamplePeriodMs(), 400);
+    EXPECT_EQ(m_dlg->Monitor().Points(), 4);
+    EXPECT_EQ(Curve().Data().m_nPoints, 4);
+    EXPECT_EQ(Curve().Data().m_nMsPerDivision, 75);
+    EXPECT_EQ(Curve().Data().m_nSamplePeriodMs, 400) << "the plot places each sample at its own time";
     Select(kMonitorTime, 5);
     Select(kSampleTime, 0);
-    EXPECT_EQ(Curve().m_nPoints, 101);
-    EXPECT_EQ(Curve().m_nSamplePeriodMs, 100);
-    EXPECT_EQ(Curve().m_nMsPerDivision, 500);
+    EXPECT_EQ(Curve().Data().m_nPoints, 101);
+    EXPECT_EQ(Curve().Data().m_nSamplePeriodMs, 100);
+    EXPECT_EQ(Curve().Data().m_nMsPerDivision, 500);
     EXPECT_FALSE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer)) << "not monitoring: no timer";
 }
 
@@ -252,22 +252,22 @@ TEST_F(MonitorWindowTest, ColourButtonsLookDisabledWhileTheyDoNotReact)
         return IDCANCEL;
     });
     auto showsPlainColour = [&](int c) {
-        const QImage image = m_dlg->Swatch(c)->grab().toImage();
-        const COLORREF cr = m_dlg->m_crChannel[c];
+        const QImage image = m_dlg->Monitor().Swatch(c)->grab().toImage();
+        const COLORREF cr = m_dlg->Monitor().ChannelColor(c);
         return image.pixel(image.width() / 2, image.height() / 2) == qRgb(GetRValue(cr), GetGValue(cr), GetBValue(cr));
     };
     OpenWindow();
     for (int c = 0; c < 4; ++c) {
-        EXPECT_FALSE(m_dlg->Swatch(c)->isEnabled()) << "no link yet, channel " << c;
+        EXPECT_FALSE(m_dlg->Monitor().Swatch(c)->isEnabled()) << "no link yet, channel " << c;
         EXPECT_FALSE(showsPlainColour(c)) << "channel " << c;
-        QTest::mouseClick(m_dlg->Swatch(c), Qt::LeftButton);
+        QTest::mouseClick(m_dlg->Monitor().Swatch(c), Qt::LeftButton);
     }
     EXPECT_EQ(*dialogs, 0) << "a click without a link opens nothing";
     m_dlg->EnableLinkControls(true);
     for (int c = 0; c < 4; ++c) {
-        EXPECT_TRUE(m_dlg->Swatch(c)->isEnabled());
+        EXPECT_TRUE(m_dlg->Monitor().Swatch(c)->isEnabled());
         EXPECT_TRUE(showsPlainColour(c)) << "channel " << c;
-        QTest::mouseClick(m_dlg->Swatch(c), Qt::LeftButton);
+        QTest::mouseClick(m_dlg->Monitor().Swatch(c), Qt::LeftButton);
     }
     EXPECT_EQ(*dialogs, 4);
     m_dlg->EnableLinkControls(false);
@@ -281,9 +281,9 @@ TEST_F(MonitorWindowTest, ColourPickKeepsTheThreeCopiesEqual)
     OpenWindow();
     const COLORREF initial[4] = {0xFFFF, 0xFF00, 0xFFFFFF, 0xFF};
     for (int c = 0; c < 4; ++c) {
-        EXPECT_EQ(m_dlg->m_crChannel[c], initial[c]);
-        EXPECT_EQ(m_dlg->Swatch(c)->m_crColor, initial[c]);
-        EXPECT_EQ(Curve().m_crColor[c], initial[c]);
+        EXPECT_EQ(m_dlg->Monitor().ChannelColor(c), initial[c]);
+        EXPECT_EQ(m_dlg->Monitor().Swatch(c)->m_crColor, initial[c]);
+        EXPECT_EQ(Curve().Data().m_crColor[c], initial[c]);
     }
     std::vector<COLORREF> offered;
     SetColorDialogHandler([&](COLORREF start, COLORREF& chosen) {
@@ -294,10 +294,10 @@ TEST_F(MonitorWindowTest, ColourPickKeepsTheThreeCopiesEqual)
     m_dlg->EnableLinkControls(true);
     Click(kCn3Color);
     ASSERT_EQ(offered, std::vector<COLORREF>{0xFFFFFF});
-    EXPECT_EQ(m_dlg->m_crChannel[2], 0x123456u);
-    EXPECT_EQ(m_dlg->Swatch(2)->m_crColor, 0x123456u);
-    EXPECT_EQ(Curve().m_crColor[2], 0x123456u);
-    EXPECT_EQ(m_dlg->Swatch(2)->grab().toImage().pixel(10, 8), qRgb(0x56, 0x34, 0x12));
+    EXPECT_EQ(m_dlg->Monitor().ChannelColor(2), 0x123456u);
+    EXPECT_EQ(m_dlg->Monitor().Swatch(2)->m_crColor, 0x123456u);
+    EXPECT_EQ(Curve().Data().m_crColor[2], 0x123456u);
+    EXPECT_EQ(m_dlg->Monitor().Swatch(2)->grab().toImage().pixel(10, 8), qRgb(0x56, 0x34, 0x12));
 
     // Cancel changes nothing.
     SetColorDialogHandler([&](COLORREF start, COLORREF& chosen) {
@@ -307,9 +307,9 @@ TEST_F(MonitorWindowTest, ColourPickKeepsTheThreeCopiesEqual)
     });
     Click(kCn1Color);
     EXPECT_EQ(offered.back(), 0xFFFFu);
-    EXPECT_EQ(m_dlg->m_crChannel[0], 0xFFFFu);
-    EXPECT_EQ(m_dlg->Swatch(0)->m_crColor, 0xFFFFu);
-    EXPECT_EQ(Curve().m_crColor[0], 0xFFFFu);
+    EXPECT_EQ(m_dlg->Monitor().ChannelColor(0), 0xFFFFu);
+    EXPECT_EQ(m_dlg->Monitor().Swatch(0)->m_crColor, 0xFFFFu);
+    EXPECT_EQ(Curve().Data().m_crColor[0], 0xFFFFu);
 }
 
 TEST_F(MonitorWindowTest, WidthFollowsItsUpDownControl)
@@ -317,13 +317,13 @@ TEST_F(MonitorWindowTest, WidthFollowsItsUpDownControl)
     OpenWindow();
     for (int c = 0; c < 4; ++c) {
         auto* spin = qobject_cast<CSpinButtonCtrl*>(m_dlg->GetDlgItem(kWidthSpins[static_cast<size_t>(c)]));
-        EXPECT_EQ(Curve().m_nPenWidth[c], 1);
+        EXPECT_EQ(Curve().Data().m_nPenWidth[c], 1);
         spin->Step(+1);
         spin->Step(+1);
-        EXPECT_EQ(Curve().m_nPenWidth[c], 3) << "channel " << c;
+        EXPECT_EQ(Curve().Data().m_nPenWidth[c], 3) << "channel " << c;
         for (int i = 0; i < 6; ++i)
             spin->Step(-1);
-        EXPECT_EQ(Curve().m_nPenWidth[c], 1);
+        EXPECT_EQ(Curve().Data().m_nPenWidth[c], 1);
     }
 }
 
@@ -334,14 +334,14 @@ TEST_F(MonitorWindowTest, ArrowKeysInTheWidthBoxStepTheWidthFromOneToFive)
         QWidget* edit = m_dlg->GetDlgItem(kWidthEdits[static_cast<size_t>(c)]);
         for (int i = 0; i < 6; ++i)
             QTest::keyClick(edit, Qt::Key_Up);
-        EXPECT_EQ(Curve().m_nPenWidth[c], 5) << "channel " << c;
+        EXPECT_EQ(Curve().Data().m_nPenWidth[c], 5) << "channel " << c;
         QTest::keyClick(edit, Qt::Key_Down);
-        EXPECT_EQ(Curve().m_nPenWidth[c], 4);
+        EXPECT_EQ(Curve().Data().m_nPenWidth[c], 4);
         QTest::keyClick(m_dlg->GetDlgItem(kWidthSpins[static_cast<size_t>(c)]), Qt::Key_Down);
-        EXPECT_EQ(Curve().m_nPenWidth[c], 3) << "the arrows focused take the keys too";
+        EXPECT_EQ(Curve().Data().m_nPenWidth[c], 3) << "the arrows focused take the keys too";
         for (int i = 0; i < 6; ++i)
             QTest::keyClick(edit, Qt::Key_Down);
-        EXPECT_EQ(Curve().m_nPenWidth[c], 1);
+        EXPECT_EQ(Curve().Data().m_nPenWidth[c], 1);
         EXPECT_EQ(qobject_cast<QLineEdit*>(edit)->text(), "1");
     }
 }
@@ -379,7 +379,7 @@ TEST_F(MonitorWindowTest, ATickPaintsThePlotOnceAndTheStatisticsMoveNothingElse)
     long ticks = 0;
     m_dlg->ReceiveHandler().SetMonitorHook([&](int address) {
         ticks += address == kRegRealVel ? 1 : 0;  // one answer a tick
-        m_dlg->OnMonitorSample(address);
+        m_dlg->Monitor().OnMonitorSample(address);
     });
     QWidget* box = m_dlg->GetDlgItem(kCn1Max);
     QWidget* group = box->parentWidget();
@@ -417,8 +417,8 @@ TEST_F(MonitorWindowTest, ATickPaintsThePlotOnceAndTheStatisticsMoveNothingElse)
     EXPECT_EQ(box->geometry(), boxGeometry);
     Click(kMonitor);
     QTest::qWait(150);
-    EXPECT_EQ(Text(kCn3Max), QString::number(Curve().m_nMax[2])) << "the rows show the last samples";
-    EXPECT_EQ(Text(kCn4Min), QString::number(Curve().m_nMin[3]));
+    EXPECT_EQ(Text(kCn3Max), QString::number(Curve().Data().m_nMax[2])) << "the rows show the last samples";
+    EXPECT_EQ(Text(kCn4Min), QString::number(Curve().Data().m_nMin[3]));
 }
 
 // The plot's own menu: its samples as CSV and its picture as PNG, then the
@@ -433,11 +433,11 @@ TEST_F(MonitorWindowTest, PlotMenuSavesTheCurvesAsCsvAndThePictureAsPng)
     QTest::qWait(150);
 
     QStringList items;
-    guitest::ActWhen whenShown([&] { return m_dlg->CurveMenu() != nullptr; },
+    guitest::ActWhen whenShown([&] { return m_dlg->Monitor().CurveMenu() != nullptr; },
                                [&] {
-                                   for (QAction* a : m_dlg->CurveMenu()->actions())
+                                   for (QAction* a : m_dlg->Monitor().CurveMenu()->actions())
                                        items << (a->isSeparator() ? QString("-") : a->text());
-                                   m_dlg->CurveMenu()->close();
+                                   m_dlg->Monitor().CurveMenu()->close();
                                });
     QWidget* plot = m_dlg->GetDlgItem(kCurve);
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(30, 30), plot->mapToGlobal(QPoint(30, 30)));
@@ -457,24 +457,24 @@ TEST_F(MonitorWindowTest, PlotMenuSavesTheCurvesAsCsvAndThePictureAsPng)
             EXPECT_EQ(mode, FileDialogMode::Save);
             return dir + "/" + suggested;
         });
-    ASSERT_TRUE(m_dlg->SaveCurvesCsv());
+    ASSERT_TRUE(m_dlg->Monitor().SaveCurvesCsv());
     EXPECT_EQ(asked, "Save curves as CSV");
     QFile csv(QString::fromStdString(dir + "/curves.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 1 + Curve().m_nCount[0]);
+    ASSERT_EQ(lines.size(), 1 + Curve().Data().m_nCount[0]);
     EXPECT_EQ(lines[0], "time_ms,CN1 Test data2");
-    EXPECT_EQ(lines[1], "0," + QString::number(Curve().m_aSamples[0][0]));
-    EXPECT_EQ(lines[2], "100," + QString::number(Curve().m_aSamples[0][1]));
+    EXPECT_EQ(lines[1], "0," + QString::number(Curve().Data().m_aSamples[0][0]));
+    EXPECT_EQ(lines[2], "100," + QString::number(Curve().Data().m_aSamples[0][1]));
 
-    ASSERT_TRUE(m_dlg->SavePlotPng());
+    ASSERT_TRUE(m_dlg->Monitor().SavePlotPng());
     QImage png(QString::fromStdString(dir + "/plot.png"));
     ASSERT_FALSE(png.isNull());
-    EXPECT_EQ(png.width(), Curve().m_rcClient.right - Curve().m_rcClient.left);
+    EXPECT_EQ(png.width(), Curve().Data().m_rcClient.right - Curve().Data().m_rcClient.left);
     SetFileDialogHandler([](FileDialogMode, const std::string&, const std::string&, const std::string&) {
         return std::string();  // cancelled: nothing saved
     });
-    EXPECT_FALSE(m_dlg->SaveCurvesCsv());
+    EXPECT_FALSE(m_dlg->Monitor().SaveCurvesCsv());
     SetFileDialogHandler(previous);
 }
 

@@ -197,13 +197,14 @@ protected:
         AppSettings shown;
         for (size_t c = 0; c < 4; ++c) {
             shown.channels[c].signal = Combo(kSignalCombos[c])->currentIndex();
-            shown.channels[c].colour = m_dlg->Swatch(static_cast<int>(c))->m_crColor;
+            shown.channels[c].colour = m_dlg->Monitor().Swatch(static_cast<int>(c))->m_crColor;
             shown.channels[c].width = m_dlg->GetDlgItemText(kWidthEdits[c]).toInt();
-            EXPECT_EQ(m_dlg->Curve()->m_crColor[c], shown.channels[c].colour) << "the plot draws what the button shows";
-            EXPECT_EQ(m_dlg->Curve()->m_nPenWidth[c], shown.channels[c].width);
+            EXPECT_EQ(m_dlg->Monitor().Curve()->Data().m_crColor[c], shown.channels[c].colour)
+                << "the plot draws what the button shows";
+            EXPECT_EQ(m_dlg->Monitor().Curve()->Data().m_nPenWidth[c], shown.channels[c].width);
         }
-        shown.windowMs = m_dlg->m_nWindowMs;
-        shown.samplePeriodMs = m_dlg->m_nSamplePeriodMs;
+        shown.windowMs = m_dlg->Monitor().WindowMs();
+        shown.samplePeriodMs = m_dlg->Monitor().SamplePeriodMs();
         shown.baud = m_dlg->BaudRate();
         return shown;
     }
@@ -256,7 +257,7 @@ TEST_F(SettingsWindowTest, TheWindowSavesWhatTheUserSetAndTheNextStartShowsIt)
             chosen = RGB(0x12, 0x34, 0x56);
             return IDOK;
         });
-        m_dlg->OnPickColor(1);
+        m_dlg->Monitor().OnPickColor(1);
         SetColorDialogHandler({});
         Spin(2)->SetPos(4);
         Combo(kMonitorTime)->setCurrentIndex(3);  // 3 s
@@ -295,8 +296,8 @@ TEST_F(SettingsWindowTest, TheWindowSavesWhatTheUserSetAndTheNextStartShowsIt)
     ExpectSame(Shown(), next);
     EXPECT_EQ(m_link->RememberedPort(), m_path);
     EXPECT_EQ(m_dlg->size(), resized);
-    EXPECT_EQ(m_dlg->Curve()->m_strLabel[0], "Real Vel") << "the plot follows the channel's signal";
-    EXPECT_EQ(m_dlg->Curve()->m_nPoints, 16) << "3 s at 200 ms";
+    EXPECT_EQ(m_dlg->Monitor().Curve()->m_strLabel[0], "Real Vel") << "the plot follows the channel's signal";
+    EXPECT_EQ(m_dlg->Monitor().Curve()->Data().m_nPoints, 16) << "3 s at 200 ms";
     EXPECT_EQ(Combo(kMonitorTime)->currentIndex(), 3);
     EXPECT_EQ(Combo(kSampleTime)->currentIndex(), 2);
     EXPECT_EQ(m_link->Registry().Find(m_path)->Baud(), 19200);

@@ -63,9 +63,9 @@ protected:
     {
         bool enabled = false, found = false;
         QAction* chosen = nullptr;
-        ActWhen whenShown([&] { return m_dlg->CurveMenu() != nullptr; },
+        ActWhen whenShown([&] { return m_dlg->Monitor().CurveMenu() != nullptr; },
                           [&] {
-                              QMenu* menu = m_dlg->CurveMenu();
+                              QMenu* menu = m_dlg->Monitor().CurveMenu();
                               for (QAction* a : menu->actions()) {
                                   if (a->text() != text)
                                       continue;

@@ -153,7 +153,7 @@ protected:
     {
         std::vector<std::pair<QWidget*, QRect>> all;
         for (QWidget* w : m_dlg.findChildren<QWidget*>())
-            if (w->isVisibleTo(&m_dlg) && w != m_dlg.Curve() && !m_dlg.Curve()->isAncestorOf(w))
+            if (w->isVisibleTo(&m_dlg) && w != m_dlg.Monitor().Curve() && !m_dlg.Monitor().Curve()->isAncestorOf(w))
                 all.emplace_back(w, QRect(w->mapTo(&m_dlg, QPoint(0, 0)), w->size()));
         return all;
     }
@@ -184,14 +184,14 @@ TEST_P(MainWindowSizeTest, ShrinksToFitALaptopScreenWithOnlyThePlotGivingWayAndN
     m_dlg.resize(kTemplateSize);
     ExpectNothingCut("template size");
     const auto atTemplate = Controls();
-    const QRect plotAtTemplate = m_dlg.Curve()->geometry();
+    const QRect plotAtTemplate = m_dlg.Monitor().Curve()->geometry();
     ASSERT_GT(atTemplate.size(), 60u);
 
     m_dlg.resize(50, 50);  // as far as the window goes
     QApplication::processEvents();
     EXPECT_EQ(m_dlg.size(), least);
     ExpectNothingCut("least size");
-    const QRect plot = m_dlg.Curve()->geometry();
+    const QRect plot = m_dlg.Monitor().Curve()->geometry();
     EXPECT_EQ(plot.width(), plotAtTemplate.width()) << "never narrower than the template, or the rows need";
     const int shrunk = plotAtTemplate.height() - plot.height();
     EXPECT_EQ(shrunk, kTemplateSize.height() - least.height()) << "the plot gives all the height";

@@ -1,4 +1,5 @@
 #include "link/LinkAffinity.h"
+#include "link/PortRegistry.h"
 #include "link/RS485ProtocolOne.h"
 #include "platform/core/MessageBox.h"
 
@@ -200,6 +201,43 @@ TEST_F(Protocol, FailedWaitShowsItsMessageAndEndsTheThread)
     for (const auto& post : sink.Posts())
         EXPECT_NE(post.message, WM_RX_DATA) << "the ended thread announced bytes";
     proto.reset();  // joins both threads
+}
+
+// The registry's box function reaches the protocol objects it creates and
+// those it holds already; the protocol thread's box goes there, not to the
+// process-wide hook (the fixture checks that the hook saw none).
+TEST_F(Protocol, TheProtocolThreadsBoxGoesToTheRegistrysBoxFunction)
+{
+    struct Case {
+        const char* name;
+        bool setBeforeOpen;
+    };
+    for (const Case& c : {Case{"set before the open", true}, Case{"set while the port runs", false}}) {
+        SCOPED_TRACE(c.name);
+        PtyPair line;
+        std::mutex lock;
+        std::vector<std::string> given;
+        auto record = [&](const std::string& text, const std::string&, unsigned) {
+            std::lock_guard<std::mutex> guard(lock);
+            given.push_back(text);
+            return IDOK;
+        };
+        auto taken = [&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return given;
+        };
+        CPortRegistry registry(sink);
+        if (c.setBeforeOpen)
+            registry.SetMessageBox(record);
+        RS485ProtocolOne* proto = registry.OpenSharedPort(line.SlavePath(), 57600, 0, 8, 0, 2);
+        ASSERT_TRUE(proto->Started());
+        if (!c.setBeforeOpen)
+            registry.SetMessageBox(record);
+        proto->FailNextWait();
+        ASSERT_TRUE(WaitUntil([&] { return !taken().empty(); }));
+        EXPECT_EQ(taken(), std::vector<std::string>{"RS485ProtocolOne Thread Unknown Error Occurs"});
+        EXPECT_TRUE(registry.ReleaseSharedPort(line.SlavePath()));  // joins both threads
+    }
 }
 
 }  // namespace

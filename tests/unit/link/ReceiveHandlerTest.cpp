@@ -226,6 +226,28 @@ TEST_F(Receive, CrcErrorShowsOneBoxAndTheNextAnswerAssemblesFromItsFirstByte)
     EXPECT_EQ(boxes.size(), 1u);
 }
 
+// The owner's box function takes the CRC box in place of the process-wide
+// hook; an empty one gives the box back to the hook.
+TEST_F(Receive, TheCrcBoxGoesToTheBoxFunctionItsOwnerGave)
+{
+    std::vector<std::string> given;
+    handler.SetMessageBox([&](const std::string& text, const std::string&, unsigned) {
+        given.push_back(text);
+        return IDOK;
+    });
+    const std::vector<uint8_t> damaged{0x01, 0x03, 0x02, 0x00, 0x64, 0xAF, 0xB9};
+    InFlight(64);
+    Deliver(damaged);
+    EXPECT_EQ(given, std::vector<std::string>{"Data validation errors"});
+    EXPECT_TRUE(boxes.empty()) << "the process-wide hook was called too";
+
+    handler.SetMessageBox({});
+    InFlight(64);
+    Deliver(damaged);
+    EXPECT_EQ(given.size(), 1u);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Data validation errors"});
+}
+
 TEST_F(Receive, ACrcErrorWithoutTheBoxIsStillAnEvent)
 {
     std::vector<LinkEvent> events;

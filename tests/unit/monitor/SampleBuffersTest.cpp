@@ -19,15 +19,6 @@ namespace {
 
 int16_t Word(int32_t v) { return static_cast<int16_t>(v); }
 
-// A plot that counts its repaints.
-class CountingPlot : public CCurveData {
-public:
-    int repaints = 0;
-
-protected:
-    void RepaintNow() override { ++repaints; }
-};
-
 class MonitorSampleTest : public ::testing::Test {
 protected:
     // The answer of `address` with `value`, as the receive handling passes it on.
@@ -46,11 +37,13 @@ protected:
         return {plot.m_aSamples[channel], plot.m_aSamples[channel] + plot.m_nCount[channel]};
     }
     void Show(int channel, MonitorSignal s) { plot.SetChannelSignal(channel, static_cast<int>(s)); }
+    // The plot's picture goes stale at each revision.
+    int Repaints() const { return static_cast<int>(plot.Revision()); }
 
     int16_t image[kRegisterCount] = {};
     int points = 11;
     CSampleBuffers buffers;
-    CountingPlot plot;
+    CCurveData plot;
     SampleStatistics stats;
 };
 
@@ -63,7 +56,7 @@ TEST_F(MonitorSampleTest, FirstSampleIsMaximumMinimumAndAverage)
     EXPECT_EQ(stats.min[0], -120);
     EXPECT_EQ(stats.average[0], -120);
     EXPECT_TRUE(plot.m_bHasData);
-    EXPECT_EQ(plot.repaints, 1);
+    EXPECT_EQ(Repaints(), 1);
 }
 
 TEST_F(MonitorSampleTest, AverageTruncatesTowardZero)
@@ -117,7 +110,7 @@ TEST_F(MonitorSampleTest, PairSignalFormsItsSampleAtTheSecondRegister)
     Show(0, MonitorSignal::PosCmd);
     EXPECT_FALSE(Answer(kRegPosCmdFirst, 1));
     EXPECT_TRUE(Buffer(MonitorSignal::PosCmd).empty());
-    EXPECT_EQ(plot.repaints, 0);
+    EXPECT_EQ(Repaints(), 0);
     EXPECT_TRUE(Answer(kRegPosCmdSecond, 2));
     EXPECT_EQ(Buffer(MonitorSignal::PosCmd).back(), 258);
     Answer(kRegPosCmdFirst, -1);
@@ -138,7 +131,7 @@ TEST_F(MonitorSampleTest, RegistersOutsideTheCatalogueChangeNothing)
     }
     for (int s = 0; s < CSampleBuffers::kBuffers; ++s)
         EXPECT_EQ(buffers.Count(s), 0) << s;
-    EXPECT_EQ(plot.repaints, 0);
+    EXPECT_EQ(Repaints(), 0);
     EXPECT_FALSE(plot.m_bHasData);
 }
 
@@ -168,10 +161,10 @@ TEST_F(MonitorSampleTest, OnlyTheSampledSignalsBufferAndChannelsChange)
     EXPECT_EQ(rows[3], RowUpdate::Zero);
 
     // A signal nobody shows fills its buffer but touches no channel.
-    const int before = plot.repaints;
+    const int before = Repaints();
     EXPECT_FALSE(Answer(kRegTorqueCurrentCmd, 5));
     EXPECT_EQ(Buffer(MonitorSignal::TorqueCurrentCmd), std::vector<int32_t>{5});
-    EXPECT_EQ(plot.repaints, before);
+    EXPECT_EQ(Repaints(), before);
 }
 
 TEST_F(MonitorSampleTest, TwoChannelsOnOneSignalShareItsBuffer)
@@ -180,7 +173,7 @@ TEST_F(MonitorSampleTest, TwoChannelsOnOneSignalShareItsBuffer)
     Show(2, MonitorSignal::RealVel);
     Answer(kRegRealVel, 10);
     Answer(kRegRealVel, 20);
-    EXPECT_EQ(plot.repaints, 4) << "one repaint per updated channel";
+    EXPECT_EQ(Repaints(), 4) << "one repaint per updated channel";
     for (int c : {0, 2}) {
         EXPECT_EQ(stats.max[c], 20);
         EXPECT_EQ(stats.min[c], 10);
@@ -265,6 +258,28 @@ TEST(CurveData, UpdateChannelWritesOnlyItsPosition)
     }
     EXPECT_EQ(plot.m_nCount[2], 4);
     EXPECT_EQ(plot.m_nCount[0], 0);
+}
+
+TEST(CurveData, RefusedUpdatesChangeNothingAndLeaveThePictureCurrent)
+{
+    CCurveData plot;
+    const int32_t samples[] = {3, 4};
+    int32_t max[4] = {}, min[4] = {}, average[4] = {};
+    plot.UpdateChannel(samples, 2, max, min, average, 1);
+    const uint64_t shown = plot.Revision();
+    const struct {
+        int channel, count;
+    } refused[] = {{-1, 2}, {4, 2}, {1, 0}, {1, -3}};
+    for (const auto& r : refused) {
+        plot.UpdateChannel(samples, r.count, max, min, average, r.channel);
+        EXPECT_EQ(plot.Revision(), shown) << "channel " << r.channel << ", " << r.count << " samples";
+    }
+    plot.SetChannelSignal(2, static_cast<int>(MonitorSignal::RealVel));
+    EXPECT_EQ(plot.Revision(), shown) << "a signal change is painted by its owner, not by the data";
+    EXPECT_EQ(plot.m_nCount[1], 2);
+    EXPECT_EQ(plot.m_nCount[0], 0);
+    plot.UpdateChannel(samples, 1, max, min, average, 1);
+    EXPECT_NE(plot.Revision(), shown);
 }
 
 TEST(CurveData, SignalSetsScaleModeAndActiveCount)

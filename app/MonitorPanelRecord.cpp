@@ -1,9 +1,11 @@
 // "Record to CSV..." of the plot's menu: the running monitor's every tick to a
 // file chosen through the file dialog, until monitoring stops (Stop Monitor,
 // a lost link, Port Control). The rows themselves are monitor/MonitorRecorder's.
-#include "app/ServoMainDlg.h"
+#include "app/MonitorPanel.h"
 
 #include "app/CurveFileTexts.h"
+#include "app/ServoMainDlgIds.h"
+#include "link/ReceiveHandler.h"
 #include "monitor/CurveCtrl.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileDialog.h"
@@ -23,12 +25,13 @@ int64_t NowMs()
 
 std::array<int, 4> ChannelSignals(const CCurveCtrl& curve)
 {
-    return {curve.m_nSignal[0], curve.m_nSignal[1], curve.m_nSignal[2], curve.m_nSignal[3]};
+    const CCurveData& data = curve.Data();
+    return {data.m_nSignal[0], data.m_nSignal[1], data.m_nSignal[2], data.m_nSignal[3]};
 }
 
 }  // namespace
 
-bool CServoMainDlg::StartRecording()
+bool CMonitorPanel::StartRecording()
 {
     if (!m_bMonitoring || !m_pCurve || m_recorder.Recording())
         return false;
@@ -46,22 +49,22 @@ bool CServoMainDlg::StartRecording()
                        error);
         return false;
     }
-    SetDlgItemText(kMsgLog, QString::fromUtf8(kRecordingToText).arg(QString::fromStdString(path)));
+    m_window.SetDlgItemText(kMsgLog, QString::fromUtf8(kRecordingToText).arg(QString::fromStdString(path)));
     return true;
 }
 
-void CServoMainDlg::StopRecording()
+void CMonitorPanel::StopRecording()
 {
     if (!m_recorder.Recording() && !m_recorder.Failed())
         return;
     const CMonitorRecorder::Summary summary = m_recorder.Stop(NowMs());
     const std::string report = RecordingReport(summary);
-    SetDlgItemText(kMsgLog, QString::fromStdString(report));
+    m_window.SetDlgItemText(kMsgLog, QString::fromStdString(report));
     if (!summary.error.empty())
         ShowMessageBox(report);  // the rows from here on are not kept: say so
 }
 
-void CServoMainDlg::RecordTick()
+void CMonitorPanel::RecordTick()
 {
     if (!m_pCurve || !m_recorder.Recording())
         return;
@@ -70,11 +73,11 @@ void CServoMainDlg::RecordTick()
         StopRecording();
 }
 
-void CServoMainDlg::RecordSample(MonitorSignal signal)
+void CMonitorPanel::RecordSample(MonitorSignal signal)
 {
     if (signal == MonitorSignal::None || !m_recorder.Recording())
         return;
-    m_recorder.Sample(static_cast<int>(signal), SampleOf(signal, m_link.Receive().RegisterImageData()));
+    m_recorder.Sample(static_cast<int>(signal), SampleOf(signal, m_receive.RegisterImageData()));
     if (m_recorder.Failed())
         StopRecording();
 }
