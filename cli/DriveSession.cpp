@@ -129,14 +129,19 @@ CDriveSession::Result CDriveSession::Pump(Done done)
     return Result::Ok;
 }
 
-CDriveSession::Result CDriveSession::CheckLink()
+void CDriveSession::QueueLinkCheck()
 {
-    if (!m_pPort)
-        return Result::NotOpen;
     m_bLinkNotice = false;
     m_refusals.clear();
     m_link.State().SetLinkFlag(0);
     m_link.Scheduler().QueueRead(kRegLinkCheck);
+}
+
+CDriveSession::Result CDriveSession::CheckLink()
+{
+    if (!m_pPort)
+        return Result::NotOpen;
+    QueueLinkCheck();
     Result r = Pump([this] { return m_bLinkNotice || !m_refusals.empty(); });
     if ((r == Result::Ok || r == Result::Refused) && m_nWatchAfterMs > 0 && m_link.State().LinkFlag() == 1) {
         if (const Result watched = Settle(m_nWatchAfterMs); watched != Result::Ok)
@@ -151,10 +156,7 @@ CDriveSession::Result CDriveSession::CheckLinkWithin(int ms)
 {
     if (!m_pPort)
         return Result::NotOpen;
-    m_bLinkNotice = false;
-    m_refusals.clear();
-    m_link.State().SetLinkFlag(0);
-    m_link.Scheduler().QueueRead(kRegLinkCheck);
+    QueueLinkCheck();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     bool late = false;
     Result r = Pump([&] {

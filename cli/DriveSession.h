@@ -99,6 +99,8 @@ private:
     Result Pump(Done done);
     void Close();
     void OnEvent(const LinkEvent& e);
+    // The link flag cleared and register 128 queued, the round's notices reset.
+    void QueueLinkCheck();
 
     // Why the scheduler gave up last (its hook runs on the worker's thread).
     std::atomic<int> m_nGiveUpKind{-1};

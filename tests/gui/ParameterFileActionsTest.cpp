@@ -15,6 +15,7 @@
 #include "sim/SimDriveServer.h"
 
 #include "GuiTestSupport.h"
+#include "SimWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,10 @@
 
 using guitest::ActWhen;
 using guitest::FindVisibleWindow;
-using guitest::MessageBoxRecorder;
 
 namespace {
 
-class ParameterFileActionsTest : public ::testing::Test {
+class ParameterFileActionsTest : public ::testing::Test, protected guitest::SimWindow {
 protected:
     static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
 
@@ -65,31 +65,9 @@ protected:
     {
         SetFileDialogHandler(m_previousFiles);
         SetTextBoxHandler(m_previousTextBox);
-        if (m_dlg)
-            m_dlg->DestroyWindow();
-        m_dlg.reset();
-        m_link.reset();
-        m_server.reset();
+        CloseWindow();
         std::string rm = "rm -rf " + m_dir;
         ASSERT_EQ(std::system(rm.c_str()), 0);
-    }
-
-    void Connect()
-    {
-        m_server = std::make_unique<SimDriveServer>(m_drive);
-        const std::string path = m_server->OpenPty();
-        ASSERT_FALSE(path.empty());
-        m_server->Start();
-        m_link->SetPreferredPorts({path});
-        OpenWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->GetDlgItemText(MainIds::kLinkState) == "Connected"; }, 10000));
-    }
-
-    void OpenWindow()
-    {
-        m_dlg = std::make_unique<CServoMainDlg>(*m_link);
-        ASSERT_TRUE(m_dlg->Create());
-        m_dlg->show();
     }
 
     QAction* Item(const char* text) const
@@ -146,11 +124,6 @@ protected:
     };
     std::vector<Shown> m_textBoxes;
     TextBoxHandler m_previousTextBox;
-    MessageBoxRecorder m_boxes;
-    SimDrive m_drive;
-    std::unique_ptr<SimDriveServer> m_server;
-    std::unique_ptr<CDriveLink> m_link = std::make_unique<CDriveLink>(QtMessageSink::Instance());
-    std::unique_ptr<CServoMainDlg> m_dlg;
     QTimer m_watchdog;
 };
 
@@ -172,7 +145,7 @@ TEST_F(ParameterFileActionsTest, MenuItemsStandAboveAboutAndNeedTheLink)
 
 TEST_F(ParameterFileActionsTest, SaveWritesWhatTheDriveHolds)
 {
-    Connect();
+    OpenConnected(10000);
     ShowMenuState();
     EXPECT_TRUE(Item("Save parameters...")->isEnabled());
     m_drive.SetRegister(kRegVelLimit, -1234);
@@ -196,7 +169,7 @@ TEST_F(ParameterFileActionsTest, SaveWritesWhatTheDriveHolds)
 
 TEST_F(ParameterFileActionsTest, CompareListsTheDifferenceAndWritesNothingUnconfirmed)
 {
-    Connect();
+    OpenConnected(10000);
     const std::string path = SaveDriveFile();
     const int16_t saved = m_drive.Register(kRegVelLimit);
     const int16_t changed = static_cast<int16_t>(saved + 77);
@@ -229,7 +202,7 @@ TEST_F(ParameterFileActionsTest, CompareListsTheDifferenceAndWritesNothingUnconf
 
 TEST_F(ParameterFileActionsTest, LoadWritesTheConfirmedRowsAndReadsThemBack)
 {
-    Connect();
+    OpenConnected(10000);
     const std::string path = SaveDriveFile();
     const int16_t savedLimit = m_drive.Register(kRegVelLimit);
     const int16_t savedPp = m_drive.Register(kRegPp);
@@ -264,7 +237,7 @@ TEST_F(ParameterFileActionsTest, LoadWritesTheConfirmedRowsAndReadsThemBack)
 
 TEST_F(ParameterFileActionsTest, ABadFileIsRefusedBeforeAnythingIsSent)
 {
-    Connect();
+    OpenConnected(10000);
     const std::string path = m_dir + "/bad.json";
     std::ofstream(path) << "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"screens\", \"registers\": "
                            "[{\"address\": 64, \"name\": \"Pp\", \"value\": 99999}, {\"address\": 129, \"name\": "
@@ -293,7 +266,7 @@ TEST_F(ParameterFileActionsTest, ABadFileIsRefusedBeforeAnythingIsSent)
 
 TEST_F(ParameterFileActionsTest, TheFaultsOfAHostileFileAreListedUpToABound)
 {
-    Connect();
+    OpenConnected(10000);
     // 1500 entries that are not registers: one fault each.
     std::string entries;
     for (int i = 0; i < 1500; ++i)

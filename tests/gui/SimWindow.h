@@ -27,8 +27,8 @@ class SimWindow {
 protected:
     ~SimWindow() { CloseWindow(); }
 
-    // The window on a simulated drive that answers, connected.
-    void OpenConnected()
+    // The window on a simulated drive that answers, connected within `waitMs`.
+    void OpenConnected(int waitMs = 5000)
     {
         m_server = std::make_unique<SimDriveServer>(m_drive);
         const std::string path = m_server->OpenPty();
@@ -36,7 +36,7 @@ protected:
         m_server->Start();
         m_link->SetPreferredPorts({path});
         OpenWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->GetDlgItemText(MainIds::kLinkState) == "Connected"; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->GetDlgItemText(MainIds::kLinkState) == "Connected"; }, waitMs));
     }
     // The window on whatever ports the link is given (none: no port opens).
     void OpenWindow()
