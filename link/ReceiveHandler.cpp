@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -247,6 +248,8 @@ void CReceiveHandler::Remember(int length, int64_t at)
 {
     RecentAnswer& r = m_recent[m_nRecentNext];
     m_nRecentNext = (m_nRecentNext + 1) % kRecentAnswers;
+    if (r.length > 0)
+        m_nEvictedAt = std::max(m_nEvictedAt, r.at);
     r.length = std::min(length, static_cast<int>(sizeof r.bytes));
     std::memcpy(r.bytes, m_answer, static_cast<size_t>(r.length));
     r.at = at;
@@ -255,6 +258,10 @@ void CReceiveHandler::Remember(int length, int64_t at)
 bool CReceiveHandler::SeenRecently(int length, int64_t now) const
 {
     const int64_t window = Counts(kDoubledAnswerWindowMs);
+    // An answer of the window no longer kept (more came within it than the
+    // ring holds) may be the one this copies.
+    if (m_nEvictedAt != kNeverEvicted && now - m_nEvictedAt < window)
+        return true;
     for (const RecentAnswer& r : m_recent)
         if (r.length == length && now - r.at < window &&
             std::memcmp(r.bytes, m_answer, static_cast<size_t>(length)) == 0)
@@ -265,8 +272,10 @@ bool CReceiveHandler::SeenRecently(int length, int64_t now) const
 double CReceiveHandler::HoldMs() const
 {
     const double timeout = m_state.AnswerTimeoutMs();
-    const double latency = m_dAnswerLatencyMs >= 0.0 ? m_dAnswerLatencyMs : timeout;
-    return std::min(timeout, 1.5 * latency + 1.0);
+    const double longest = *std::max_element(std::begin(m_dAnswerLatencyMs), std::end(m_dAnswerLatencyMs));
+    if (longest < 0.0)
+        return timeout;
+    return std::min(timeout, 1.25 * longest + 1.0);
 }
 
 bool CReceiveHandler::HoldBack(const InFlightRequest& request, int length, int64_t now, int64_t& arrivedAt)
@@ -282,10 +291,11 @@ bool CReceiveHandler::HoldBack(const InFlightRequest& request, int length, int64
     arrivedAt = m_held.arrivedAt;
     // The request's own answer, were the held one a copy, comes within the
     // drive's latency of the send (a copy counts as this request's only when
-    // it came after the send). Whatever comes meanwhile (noise, part of an
+    // it came after the send). Whatever comes after it (noise, part of an
     // answer) moves the release on by the inter-frame gap.
-    const int64_t due = std::max(request.lastSentAt + Counts(HoldMs()),
-                                 m_state.LastReceiveAt() + Counts(InterFrameGapMs(m_state.Baud())));
+    int64_t due = request.lastSentAt + Counts(HoldMs());
+    if (m_state.LastReceiveAt() > m_held.arrivedAt)
+        due = std::max(due, m_state.LastReceiveAt() + Counts(InterFrameGapMs(m_state.Baud())));
     if (now >= due) {
         m_held = {};  // released; the worker sees the bus freed
         return false;
@@ -485,8 +495,10 @@ RxOutcome CReceiveHandler::Complete(const InFlightRequest& request, int length, 
     // next request waits for them, or for a silence twice as long as this
     // answer took.
     m_dLatencyMs = MsBetween(request.firstSentAt, arrivedAt);
-    if (request.sends == 1)
-        m_dAnswerLatencyMs = m_dLatencyMs;
+    if (request.sends == 1) {
+        m_dAnswerLatencyMs[m_nLatencyNext] = m_dLatencyMs;
+        m_nLatencyNext = (m_nLatencyNext + 1) % kLatencySamples;
+    }
     m_bAnsweredLate = request.sends > 1;
     m_state.SetStaleWaitMs(std::max(m_state.AnswerTimeoutMs() + kRepeatPauseMs, 2.0 * m_dLatencyMs));
     m_state.SetStaleAnswers(std::max(0, request.sends - 1));

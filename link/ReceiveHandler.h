@@ -19,13 +19,13 @@
 // write's answer must repeat the request's address and value.
 //
 // A drive that answers twice sends the same bytes twice. The next request
-// goes out after the inter-frame gap only, so a second copy that comes later
-// than that lands while the next request is on the line. The answers of the
-// last kDoubledAnswerWindowMs are kept for that: an answer to the request in
-// flight equal to one of them is held back (nothing filed, the bus stays
-// taken) until the request's own answer would have come (HoldMs after the
-// send). Was it a copy, that answer comes meanwhile and the two answers make
-// the link give up; if none comes, it is taken as the answer.
+// goes out as soon as an answer is taken, so a second copy lands while the
+// next request is on the line. The answers of the last kDoubledAnswerWindowMs
+// are kept for that: an answer to the request in flight equal to one of them
+// is held back (nothing filed, the bus stays taken) until the request's own
+// answer would have come (HoldMs after the send). Was it a copy, that answer
+// comes meanwhile and the two answers make the link give up; if none comes,
+// it is taken as the answer.
 #include "link/DrivePort.h"
 #include "link/LinkEvents.h"
 #include "link/LinkState.h"
@@ -122,10 +122,11 @@ private:
     // Holds back the answer at the front (it equals a recent one); false when
     // it is to be taken now, with `arrivedAt` the clock count it came at.
     bool HoldBack(const InFlightRequest& request, int length, int64_t now, int64_t& arrivedAt);
-    // How long after its send a request's answer may still come: half as
-    // much again as the drive takes from a send to an answer's last byte, and
-    // a millisecond, within the time-out. A held answer is taken then, once
-    // the line has also been silent for the inter-frame gap.
+    // How long after its send a request's answer may still come: a quarter
+    // more than the longest the drive took from a send to an answer's last
+    // byte in its last kLatencySamples answers, and a millisecond,
+    // within the time-out. A held answer is taken then; were bytes received
+    // after it, once the line has also been silent for the inter-frame gap.
     double HoldMs() const;
     // A held answer that will not be taken as held: the worker stops waiting on it.
     void DropHold();
@@ -175,19 +176,25 @@ private:
         int length = 0;
         int64_t at = 0;         // clock count of its last byte
     };
-    // More than can complete within the window at any baud rate.
-    static constexpr int kRecentAnswers = 8;
+    // More than complete within the window on any serial line; should more
+    // come (a pseudo-terminal), every answer within the window of the last
+    // one let go is held.
+    static constexpr int kRecentAnswers = 64;
+    static constexpr int64_t kNeverEvicted = INT64_MIN;
     RecentAnswer m_recent[kRecentAnswers];
     int m_nRecentNext = 0;
+    int64_t m_nEvictedAt = kNeverEvicted;  // the newest answer let go of
     struct HeldAnswer {
         int length = 0;  // 0: none held; else at the buffer's front
         uint32_t serial = 0;
         int64_t arrivedAt = 0;
     };
     HeldAnswer m_held;
-    // From the send to the last byte of the latest answer to a request sent
-    // once; below 0 before any.
-    double m_dAnswerLatencyMs = -1.0;
+    // From the send to the last byte of the latest answers to requests sent
+    // once, the newest at m_nLatencyNext - 1; below 0: none yet.
+    static constexpr int kLatencySamples = 8;
+    double m_dAnswerLatencyMs[kLatencySamples] = {-1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0};
+    int m_nLatencyNext = 0;
     bool m_bShowsCrcBox = true;
     MessageBoxFunction m_messageBox = ShowMessageBox;
     bool m_bBoxOpen = false;

@@ -187,11 +187,6 @@ int64_t CRegisterScheduler::Counts(double ms) const
     return static_cast<int64_t>(std::ceil(ms * static_cast<double>(m_clock.Frequency()) / 1000.0));
 }
 
-int64_t CRegisterScheduler::SilentFrom() const
-{
-    return m_state.LastReceiveAt() + Counts(InterFrameGapMs(m_state.Baud()));
-}
-
 bool CRegisterScheduler::HoldPending()
 {
     const int64_t until = m_state.HeldUntil();
@@ -302,8 +297,6 @@ void CRegisterScheduler::Tick()
         // for: a read answer names no register, so a late one would be taken
         // for whatever request is on the line. A repeat is the same request.
         if (cursor >= 0 && m_nRetries.load() == 0 && QuietPeriodHolds())
-            return;
-        if (cursor >= 0 && m_clock.Now() < SilentFrom())
             return;
         // A hold belongs to the request it was made for, and the receive
         // handling leaves a released one standing: none is on the line now.
@@ -508,18 +501,6 @@ void CRegisterScheduler::WaitForProgress(uint64_t seen)
             },
             microsecondsUntil(until));
         return;
-    }
-
-    if (cursor >= 0 && phase == SchedulerPhase::Send) {
-        // The line has not been silent long enough for a new request; bytes
-        // that arrive meanwhile move the moment: it is looked at again then.
-        const int64_t until = SilentFrom();
-        if (m_clock.Now() < until) {
-            m_state.WaitForChange(
-                seen, [&] { return stopped() || m_state.GiveUpRequested() != GiveUpReason::None; },
-                microsecondsUntil(until));
-            return;
-        }
     }
 
     auto idle = [this] {

@@ -18,12 +18,12 @@
 constexpr double kAnswerTimeoutMs = 100.0;
 constexpr int kRepeatPauseMs = 100;
 constexpr int kMaxRetries = 10;
-// A request goes out once the line has been silent for the RTU inter-frame
-// gap t3.5 (InterFrameGapMs at the line's baud rate) since the last byte
-// received. An answer the drive sends twice (or a second drive's) that comes
-// within the gap shows as unasked; one that comes later, while the next
-// request is on the line, is held back by the receive handling when it equals
-// an answer of the last few milliseconds (see CReceiveHandler).
+// A request goes out as soon as the exchange before it is over, with no
+// inter-frame wait (an answer is framed by its length). An answer the drive
+// sends twice (or a second drive's) that comes before the next request shows
+// as unasked; one that comes while the next request is on the line is held
+// back by the receive handling when it equals an answer of the last few
+// milliseconds (see CReceiveHandler).
 
 // The scheduler's two phases, as the numbers 0 and 1 read in its state word.
 enum class SchedulerPhase : int32_t { Send = 0, Wait = 1 };
@@ -100,8 +100,6 @@ private:
     bool QuietPeriodHolds();
     // Clock count at which the quiet period ends if nothing more arrives.
     int64_t QuietDeadline() const;
-    // Clock count from which the line has been silent for the inter-frame gap.
-    int64_t SilentFrom() const;
     // An answer to the request in flight is held back by the receive
     // handling: no repeat goes out meanwhile. Once the hold is over, the
     // receive handling's thread is asked (once per hold) to look at it again;

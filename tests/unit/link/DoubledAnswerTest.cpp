@@ -1,11 +1,12 @@
 // A drive on the fake clock that answers every request after its latency, one
-// of them twice. The next request goes out after the inter-frame gap only, so
-// the copy can come within the gap, while the next request is on the line or,
-// from a fast drive, after the next register's own answer, while a later
-// request is on the line. Whatever the timing, the copy's value is never filed
+// of them twice. The next request goes out as soon as an answer is taken, so
+// the copy can come before it, while the next request is on the line or, from
+// a fast drive, after the next register's own answer, while a later request
+// is on the line. Whatever the timing, the copy's value is never filed
 // under another register and the link is given up; a genuine answer equal to
 // the one before is filed after its hold, and a differing one at once.
 #include "LinkFixture.h"
+#include "link/ModbusFrames.h"
 
 #include <algorithm>
 #include <map>
@@ -15,9 +16,9 @@
 namespace {
 
 constexpr int kFirst = 64;
-constexpr int kLast = 69;
+constexpr int kLast = 83;  // a scan long enough for every copy to land within it
 constexpr double kStepMs = 0.05;
-constexpr double kRunMs = 400.0;
+constexpr double kRunMs = 2000.0;
 
 int16_t Marker(int address)
 {
@@ -52,14 +53,15 @@ protected:
 
     static int64_t Micros(double ms) { return static_cast<int64_t>(ms * 1000.0); }
 
-    // Scans kFirst..kLast once on the simulated line, step by step: bytes due
+    // Scans kFirst..last once on the simulated line, step by step: bytes due
     // arrive and are handled, the worker ticks, and the receive handling takes
     // the messages posted to it, as the two threads would.
     void Run()
     {
         std::vector<int> addresses;
-        for (int a = kFirst; a <= kLast; ++a)
-            addresses.push_back(a);
+        for (int a = kFirst; a <= last; ++a)
+            if (a != kRegLinkCheck)
+                addresses.push_back(a);
         scheduler.QueueReads(addresses);
         scheduler.StartAt(kFirst);
         for (double t = 0; t < kRunMs; t += kStepMs) {
@@ -80,7 +82,8 @@ protected:
             while (sink.Count() > 0 && sink.Take(m, 0)) {
                 if (m.message == WM_RX_DATA)
                     handler.OnMessage(m.message);
-                else if (m.message == WM_REG_VALUE && m.window == kMain && m.wParam >= kFirst && m.wParam <= kLast)
+                else if (m.message == WM_REG_VALUE && m.window == kMain && m.wParam >= kFirst && m.wParam <= static_cast<WPARAM>(last) &&
+                         m.wParam != kRegLinkCheck)
                     filed[static_cast<int>(m.wParam)].push_back({static_cast<int16_t>(m.lParam), clock.Now()});
             }
             if (line.empty() && state.BusFree() == 1 && scheduler.PendingCount() == 0)
@@ -95,6 +98,7 @@ protected:
                std::find(events.begin(), events.end(), LinkEventKind::DuplicateAnswer) != events.end();
     }
 
+    int last = kLast;
     double latencyMs = 1.0;
     double copyMs = -1.0;  // below 0: no copy
     int doubled = kFirst;
@@ -146,7 +150,7 @@ std::vector<CopyCase> CopyCases()
 {
     std::vector<CopyCase> cases;
     // From 0.3 ms, where the next register's answer can come before the copy
-    // (see below), to 40 ms, where the copy lands within the gap or while the
+    // (see below), to 40 ms, where the copy lands before the next request or while the
     // next request awaits its answer.
     for (int baud : {9600, 57600, 115200})
         for (double latency : {0.3, 1.0, 3.0, 10.0, 40.0})
@@ -162,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Timings, CopiedAnswer, ::testing::ValuesIn(CopyCases())
 TEST_F(DoubledAnswer, CopyAfterTheNextRegistersAnswerIsHeldAndGivesTheLinkUp)
 {
     latencyMs = 0.3;
-    copyMs = 4.0;
+    copyMs = 0.45;
     Run();
     EXPECT_EQ(copyLandedDuring, kFirst + 2);
     ASSERT_EQ(filed[kFirst + 1].size(), 1u);
@@ -171,10 +175,28 @@ TEST_F(DoubledAnswer, CopyAfterTheNextRegistersAnswerIsHeldAndGivesTheLinkUp)
     EXPECT_TRUE(GivenUpOverTheDuplicate());
 }
 
+// A drive faster than one exchange a simulated step: more answers come
+// within the window than are kept, so the one copied is no longer among them.
+// Every answer is then held as a possible copy: the copy still never passes.
+TEST_F(DoubledAnswer, CopyOfAnAnswerNoLongerKeptIsHeldAllTheSame)
+{
+    last = kRegisterCount - 1;
+    latencyMs = 0.0;
+    copyMs = 4.5;
+    Run();
+    // More than the 64 answers kept came between the copied one and its copy.
+    EXPECT_GT(copyLandedDuring, kFirst + 65) << "the copied answer is still kept";
+    EXPECT_TRUE(GivenUpOverTheDuplicate());
+    for (const auto& [address, filings] : filed) {
+        ASSERT_EQ(filings.size(), 1u) << "register " << address;
+        EXPECT_EQ(filings[0].value, Marker(address)) << "register " << address;
+    }
+}
+
 class EqualNeighbours : public DoubledAnswer, public ::testing::WithParamInterface<double> {};
 
 // The next register holds the same value: its answer equals the one before
-// and is held, then filed once the line stayed silent; the link stays up.
+// and is held, then filed once no other answer came; the link stays up.
 TEST_P(EqualNeighbours, AreFiledAfterTheHoldAndTheLinkStaysUp)
 {
     latencyMs = GetParam();
@@ -187,13 +209,12 @@ TEST_P(EqualNeighbours, AreFiledAfterTheHoldAndTheLinkStaysUp)
         EXPECT_EQ(filed[a][0].value, words.count(a) ? words[a] : Marker(a)) << "register " << a;
     }
     // Held until the request's own answer would have come, were this one a
-    // copy (half the latency again after the send, and 1 ms), and at least
-    // the inter-frame gap past it.
+    // copy: a quarter more than the drive's latency after the send, and a
+    // millisecond; nothing came after it, so no longer.
     const int64_t sentAt = arrivals[kFirst + 1] - Micros(latencyMs);
-    const double heldMs = static_cast<double>(filed[kFirst + 1][0].at - arrivals[kFirst + 1]) / 1000.0;
-    EXPECT_GE(filed[kFirst + 1][0].at - sentAt, Micros(1.5 * latencyMs + 1.0));
-    EXPECT_GE(heldMs, 1.75);
-    EXPECT_LE(heldMs, kAnswerTimeoutMs);
+    const int64_t due = sentAt + Micros(1.25 * latencyMs + 1.0);
+    EXPECT_GE(filed[kFirst + 1][0].at, due);
+    EXPECT_LE(filed[kFirst + 1][0].at, due + Micros(2 * kStepMs));
     EXPECT_LE(filed[kFirst + 2][0].at - arrivals[kFirst + 2], Micros(kStepMs)) << "a differing answer waits";
 }
 
@@ -201,6 +222,31 @@ INSTANTIATE_TEST_SUITE_P(Latencies, EqualNeighbours, ::testing::Values(0.2, 1.0,
                          [](const ::testing::TestParamInfo<double>& info) {
                              return "Latency" + std::to_string(static_cast<int>(info.param * 10)) + "Tenths";
                          });
+
+// A byte that comes after a held answer (noise, or the start of another
+// answer) keeps it held until the line has been silent for the inter-frame
+// gap past that byte, even when the hold time is over before then.
+TEST_F(DoubledAnswer, BytesAfterAHeldAnswerKeepItHeldForTheGap)
+{
+    latencyMs = 1.0;
+    words[kFirst + 1] = Marker(kFirst);
+    port.OnSend([this](const SentRequest& r) {
+        const int64_t answerAt = clock.Now() + Micros(latencyMs);
+        const auto word = static_cast<uint16_t>(words.count(r.address) ? words[r.address] : Marker(r.address));
+        line.push_back({answerAt, ReadAnswer(word)});
+        arrivals[r.address] = answerAt;
+        if (r.address == kFirst + 1)
+            line.push_back({answerAt + Micros(0.5), {0x00}});  // within the hold
+    });
+    state.SetBaud(57600);
+    Run();
+    EXPECT_EQ(state.LinkFlag(), 1);
+    ASSERT_EQ(filed[kFirst + 1].size(), 1u);
+    EXPECT_EQ(filed[kFirst + 1][0].value, Marker(kFirst));
+    const int64_t strayAt = arrivals[kFirst + 1] + Micros(0.5);
+    EXPECT_GE(filed[kFirst + 1][0].at, strayAt + Micros(InterFrameGapMs(57600)));
+    EXPECT_LE(filed[kFirst + 1][0].at, strayAt + Micros(InterFrameGapMs(57600) + 2 * kStepMs));
+}
 
 // Differing answers are filed as they come: no hold, whatever the latency.
 TEST_F(DoubledAnswer, DifferingAnswersAreFiledAtOnce)

@@ -551,29 +551,25 @@ TEST_F(Scheduler, WaitForProgressReturnsAtOnceWhenATickCanMakeProgress)
 
 }  // namespace
 
-// A new request waits for the line to be silent for the RTU gap t3.5 (3.5
-// characters of 11 bits; 1.75 ms above 19200 baud). A second copy of the last
-// answer that comes within the gap shows as unasked; one that comes after the
-// next request went out is held back, and the next register's own answer then
-// gives the link up: the copy never passes for the next request's answer.
-TEST_F(Scheduler, NextRequestWaitsUntilTheLineHasBeenSilent)
+// A new request goes out as soon as the answer before it is taken, with no
+// inter-frame wait, at any baud rate. A second copy of the last answer that
+// comes before it shows as unasked; one that comes after it went out is held
+// back, and the next register's own answer then gives the link up: the copy
+// never passes for the next request's answer.
+TEST_F(Scheduler, NextRequestGoesOutAtOnceAndACopyOfTheLastAnswerNeverPassesForItsAnswer)
 {
-    struct Gap {
-        int baud;
-        double ms;
-    };
-    enum class Copy { None, WithinTheGap, AfterTheNextSend };
-    for (const Gap gap : {Gap{9600, 4.0104}, Gap{19200, 2.0052}, Gap{57600, 1.75}, Gap{115200, 1.75}}) {
-        for (const Copy copy : {Copy::None, Copy::WithinTheGap, Copy::AfterTheNextSend}) {
-            SCOPED_TRACE(std::to_string(gap.baud) + " baud, " +
-                         (copy == Copy::None           ? "answer sent once"
-                          : copy == Copy::WithinTheGap ? "copy within the gap"
-                                                       : "copy after the next send"));
+    enum class Copy { None, BeforeTheNextSend, AfterTheNextSend };
+    for (const int baud : {9600, 19200, 57600, 115200}) {
+        for (const Copy copy : {Copy::None, Copy::BeforeTheNextSend, Copy::AfterTheNextSend}) {
+            SCOPED_TRACE(std::to_string(baud) + " baud, " +
+                         (copy == Copy::None                ? "answer sent once"
+                          : copy == Copy::BeforeTheNextSend ? "copy before the next send"
+                                                            : "copy after the next send"));
             clock.AdvanceMs(kDoubledAnswerWindowMs);  // the last case's answers are not recent
             state.Reset();
             state.SetCurrentPort(&port);
             state.SetLinkFlag(1);
-            state.SetBaud(gap.baud);
+            state.SetBaud(baud);
             sink.Clear();
             scheduler.ClearAll();
             scheduler.QueueRead(64);
@@ -583,17 +579,13 @@ TEST_F(Scheduler, NextRequestWaitsUntilTheLineHasBeenSilent)
             const size_t sent = port.SentCount();
             port.Receive(ReadAnswer(7));
             handler.OnRxData();  // answered, and no time passes
-            EXPECT_FALSE(TickUntilSent(20));
-            clock.AdvanceMs(gap.ms - 0.02);
-            EXPECT_FALSE(TickUntilSent(20));
-            if (copy == Copy::WithinTheGap) {
+            if (copy == Copy::BeforeTheNextSend) {
                 port.Receive(ReadAnswer(7));
                 handler.OnRxData();
                 EXPECT_EQ(state.GiveUpRequested(), GiveUpReason::DuplicateAnswer);
             }
-            clock.AdvanceMs(0.04);
-            EXPECT_EQ(TickUntilSent(20), copy != Copy::WithinTheGap);
-            EXPECT_EQ(port.SentCount(), sent + (copy == Copy::WithinTheGap ? 0 : 1));
+            EXPECT_EQ(TickUntilSent(20), copy != Copy::BeforeTheNextSend);
+            EXPECT_EQ(port.SentCount(), sent + (copy == Copy::BeforeTheNextSend ? 0 : 1));
             if (copy == Copy::AfterTheNextSend) {
                 clock.AdvanceMs(0.5);
                 port.Receive(ReadAnswer(7));
