@@ -14,8 +14,19 @@ CDriveSession::CDriveSession() : m_link(m_sink)
     m_link.Receive().SetShowsCrcBox(false);
     // What else the link would show in a box is told by the results.
     m_link.SetMessageBox([](const std::string&, const std::string&, unsigned) { return IDOK; });
-    // The receive handling reports on this thread, the pump's.
-    m_link.Receive().SetEventHook([this](const LinkEvent& e) { OnEvent(e); });
+    // Answers are handled where they arrive, on the link's threads; what the
+    // rounds need of their events is handed to this thread, the pump's, in order.
+    m_link.ReceiveOnLinkThreads();
+    m_link.Receive().SetEventHook([this](const LinkEvent& e) {
+        if (e.kind != LinkEventKind::CrcError && e.kind != LinkEventKind::WriteAnswered &&
+            e.kind != LinkEventKind::Exception)
+            return;
+        {
+            std::lock_guard<std::mutex> guard(m_rxEventLock);
+            m_rxEvents.push_back(e);
+        }
+        m_sink.Post(kWindow, WM_RX_EVENT, 0, 0);
+    });
     m_link.Scheduler().SetEventHook([this](const LinkEvent& e) {
         switch (e.kind) {
         case LinkEventKind::LinkLost:
@@ -71,6 +82,31 @@ bool CDriveSession::PortGone() const
     return m_pPort && m_pPort->HungUp();
 }
 
+void CDriveSession::TakeRxEvent()
+{
+    LinkEvent e;
+    {
+        std::lock_guard<std::mutex> guard(m_rxEventLock);
+        if (m_rxEvents.empty())
+            return;
+        e = std::move(m_rxEvents.front());
+        m_rxEvents.pop_front();
+    }
+    OnEvent(e);
+}
+
+bool CDriveSession::LineEchoes() const
+{
+    std::lock_guard<std::mutex> guard(m_link.ReceiveLock());
+    return m_link.Receive().LineEchoes();
+}
+
+bool CDriveSession::ReadTogether(int first, int second) const
+{
+    std::lock_guard<std::mutex> guard(m_link.ReceiveLock());
+    return m_link.Receive().ReadTogether(first, second);
+}
+
 void CDriveSession::OnEvent(const LinkEvent& e)
 {
     if (e.kind == LinkEventKind::CrcError)
@@ -100,18 +136,27 @@ template <class Done>
 CDriveSession::Result CDriveSession::Pump(Done done)
 {
     int idleMs = 0;
+    uint64_t received = m_link.ReceiveCount();
     while (!done()) {
         PostedMessage m;
         // Short takes: a round can end without a message (the worker's advance
         // after the last write echo), so the condition is looked at again soon.
         if (!m_sink.Take(m, kPumpSliceMs)) {
             idleMs += kPumpSliceMs;
+            if (const uint64_t now = m_link.ReceiveCount(); now != received) {
+                received = now;  // bytes came, handled on the link's threads
+                idleMs = 0;
+            }
             if (idleMs >= kIdleLimitMs)
                 return Result::NoAnswer;
             continue;
         }
         idleMs = 0;
-        if (m_link.Receive().OnMessage(m.message)) {
+        if (m.message == WM_RX_EVENT || m.message == WM_RX_DATA) {
+            if (m.message == WM_RX_EVENT)
+                TakeRxEvent();
+            else
+                m_link.ReceiveNow();
             if (m_nCrcErrors.load() != m_nCrcSeen) {
                 m_nCrcSeen = m_nCrcErrors.load();
                 return Result::CrcError;
@@ -213,9 +258,12 @@ CDriveSession::Result CDriveSession::Read(const std::vector<int>& addresses, std
         }
         return endedCount == wantedCount && (!linkCheck || m_bLinkNotice || linkCheckRefused);
     });
-    for (size_t i = 0; i < addresses.size(); ++i) {
-        const int a = addresses[i];
-        values[i] = !IsRegisterAddress(a) || a == kRegLinkCheck ? 0 : m_link.Receive().RegisterImage(a);
+    {
+        std::lock_guard<std::mutex> guard(m_link.ReceiveLock());
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            const int a = addresses[i];
+            values[i] = !IsRegisterAddress(a) || a == kRegLinkCheck ? 0 : m_link.Receive().RegisterImage(a);
+        }
     }
     if (r == Result::Ok && !m_refusals.empty())
         return Result::Refused;

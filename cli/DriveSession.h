@@ -1,11 +1,13 @@
 #pragma once
 // The drive link without windows, driven by a message loop of its own on the
-// calling thread. What ardelctl runs on; tests and benchmarks use it the same way.
+// calling thread, its answers handled on the link's threads. What ardelctl
+// runs on; tests and benchmarks use it the same way.
 #include "link/DriveLink.h"
 #include "link/LinkEvents.h"
 #include "platform/core/WindowMessages.h"
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -68,9 +70,9 @@ public:
 
     const std::vector<WriteOutcome>& WriteOutcomes() const { return m_writeOutcomes; }
     const std::vector<Refusal>& Refusals() const { return m_refusals; }
-    bool LineEchoes() const { return m_link.Receive().LineEchoes(); }
+    bool LineEchoes() const;
     // The two registers were read one right after the other, each sent once.
-    bool ReadTogether(int first, int second) const { return m_link.Receive().ReadTogether(first, second); }
+    bool ReadTogether(int first, int second) const;
     // The link was lost on the way: nothing more can be read or written.
     static bool LinkGone(Result r);
     // What a result means, in the words ardelctl prints.
@@ -99,6 +101,8 @@ private:
     Result Pump(Done done);
     void Close();
     void OnEvent(const LinkEvent& e);
+    // The oldest event handed over by the receive handling, to OnEvent.
+    void TakeRxEvent();
     // The link flag cleared and register 128 queued, the round's notices reset.
     void QueueLinkCheck();
 
@@ -119,4 +123,6 @@ private:
     std::vector<WriteOutcome> m_writeOutcomes;  // of the last Write
     std::atomic<int> m_nCrcErrors{0};
     int m_nCrcSeen = 0;
+    std::mutex m_rxEventLock;
+    std::deque<LinkEvent> m_rxEvents;  // from the link's threads, under m_rxEventLock
 };

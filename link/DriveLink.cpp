@@ -28,11 +28,24 @@ std::string DeviceIdentity(const std::string& name)
 
 CDriveLink::CDriveLink(IMessageSink& sink, IClock& clock)
     : m_scheduler(m_state, clock, sink),
+      m_receive(m_state, sink),
       m_registry(sink),
       m_worker(m_scheduler),
-      m_receive(m_state, sink),
       m_screens(m_scheduler, m_receive)
 {
+}
+
+void CDriveLink::ReceiveOnLinkThreads()
+{
+    m_registry.SetReceiver([this] { ReceiveNow(); });
+    m_scheduler.SetRecheck([this] { ReceiveNow(); });
+}
+
+void CDriveLink::ReceiveNow()
+{
+    std::lock_guard<std::mutex> guard(m_rxLock);
+    m_receive.OnRxData();
+    m_nReceived.fetch_add(1);
 }
 
 void CDriveLink::SetMessageBox(const MessageBoxFunction& messageBox)

@@ -6,6 +6,8 @@
 // order, so the worker is joined before the ports it sends through go away.
 // Its owner runs it from one thread (the user-interface thread, or the
 // session's), except for what the worker and the port threads do inside.
+// The receive handling runs on the owner's thread when it forwards
+// WM_RX_DATA (the window), or on the link's own threads (ReceiveOnLinkThreads).
 #include "link/DriveRegisters.h"
 #include "link/LinkState.h"
 #include "link/PollWorker.h"
@@ -17,6 +19,9 @@
 #include "platform/core/MessageBox.h"
 #include "platform/core/WindowMessages.h"
 
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,6 +43,19 @@ public:
     const CReceiveHandler& Receive() const { return m_receive; }
     // What the screens use of the link.
     IScreenLink& Screens() { return m_screens; }
+
+    // For an owner without a window: received bytes are handled on the port's
+    // thread as they come, and an answer held back on the worker's once its
+    // hold is over, one at a time under ReceiveLock(); nothing goes through
+    // WM_RX_DATA, so an answer reaches the worker without a third thread. The
+    // receive handling's hooks then run on those threads, and the owner reads
+    // the receive handling under ReceiveLock(). Call before the first open.
+    void ReceiveOnLinkThreads();
+    // Handles what the current port received (as WM_RX_DATA would), under ReceiveLock().
+    void ReceiveNow();
+    std::mutex& ReceiveLock() const { return m_rxLock; }
+    // How often ReceiveNow ran: the line's sign of life where no WM_RX_DATA comes.
+    uint64_t ReceiveCount() const { return m_nReceived.load(); }
     // The boxes the link shows ("Data validation errors", the protocol
     // thread's) go to `messageBox`; an empty one puts ShowMessageBox back.
     void SetMessageBox(const MessageBoxFunction& messageBox);
@@ -91,9 +109,12 @@ private:
 
     LinkState m_state;
     CRegisterScheduler m_scheduler;
+    // Before the ports and the worker, whose threads may use them.
+    mutable std::mutex m_rxLock;
+    std::atomic<uint64_t> m_nReceived{0};
+    CReceiveHandler m_receive;
     CPortRegistry m_registry;
     PollWorkerThread m_worker;
-    CReceiveHandler m_receive;
     CScreenLink m_screens;
 
     std::vector<std::string> m_ports;

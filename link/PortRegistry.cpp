@@ -26,7 +26,7 @@ RS485ProtocolOne* CPortRegistry::OpenSharedPort(const std::string& name, int bau
         }
     } else {
         auto created = std::make_unique<RS485ProtocolOne>(name, baud, parity, byteSize, stopBits,
-                                                          lineMode, m_sink, m_messageBox);
+                                                          lineMode, m_sink, m_messageBox, m_receiver);
         port = created.get();
         m_bOpenResult = port->Started();
         m_ports.emplace(name, std::move(created));

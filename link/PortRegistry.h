@@ -19,6 +19,9 @@ public:
     // show their boxes through `messageBox` (called on their protocol threads);
     // an empty function restores ShowMessageBox.
     void SetMessageBox(MessageBoxFunction messageBox);
+    // The protocol objects created from now on hand their byte notices to
+    // `receiver` on their threads instead of posting WM_RX_DATA.
+    void SetReceiver(ReceiveFunction receiver) { m_receiver = std::move(receiver); }
 
     // The object for `name`, created and started if none is registered; its use
     // count is raised whether or not the start succeeded. An object registered
@@ -36,6 +39,7 @@ public:
 private:
     IMessageSink& m_sink;
     MessageBoxFunction m_messageBox = ShowMessageBox;
+    ReceiveFunction m_receiver;
     std::map<std::string, std::unique_ptr<RS485ProtocolOne>> m_ports;
     bool m_bOpenResult = false;
 };

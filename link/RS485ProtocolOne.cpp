@@ -18,14 +18,15 @@ enum class LoopEnd { Stopped, Timeout, WaitFailed };
 
 RS485ProtocolOne::RS485ProtocolOne(const std::string& name, int baud, int parity, int byteSize,
                                    int stopBits, int lineMode, IMessageSink& sink,
-                                   MessageBoxFunction messageBox)
+                                   MessageBoxFunction messageBox, ReceiveFunction receiver)
     : m_strPortName(name),
       m_nBaud(baud),
       m_nParity(parity),
       m_nByteSize(byteSize),
       m_nStopBits(stopBits),
       m_nLineMode(lineMode),
-      m_sink(sink)
+      m_sink(sink),
+      m_receiver(std::move(receiver))
 {
     m_pEvStop = KitCalls::NewEvent(m_nEventErrno);
     m_pEvSend = KitCalls::NewEvent(m_nEventErrno);
@@ -177,6 +178,11 @@ void RS485ProtocolOne::ProtocolLoop()
 
 void RS485ProtocolOne::AnnounceReceived()
 {
+    if (m_receiver) {
+        LinkTrace::At(LinkTrace::Point::Announced);
+        m_receiver();
+        return;
+    }
     if (const WindowHandle window = m_hNotifyWnd.load()) {
         LinkTrace::At(LinkTrace::Point::Announced);
         m_sink.Post(window, WM_RX_DATA, 0, 0);

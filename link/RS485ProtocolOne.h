@@ -7,6 +7,8 @@
 // posts WM_RX_DATA itself after each drain. Anything else (a frame the device
 // would block on, a frame while the port's thread writes) takes the thread's
 // way. Once the protocol thread has ended, neither direct way is taken.
+// An owner without a window gives a receive function instead: the port's
+// thread (or the protocol thread) then calls it where it would post WM_RX_DATA.
 // A failed start is a false Started() with its errno; a wait of the protocol
 // thread that fails ends the thread and shows its box through the function
 // the owner gave (SetMessageBox), on the protocol thread.
@@ -19,17 +21,23 @@
 #include "platform/core/WindowMessages.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+// Called on the port's threads when bytes arrived, in place of WM_RX_DATA.
+using ReceiveFunction = std::function<void()>;
+
 class RS485ProtocolOne : public IDrivePort {
 public:
     // Opens, configures and starts the port and the protocol thread at once.
-    // `messageBox` shows the protocol thread's boxes.
+    // `messageBox` shows the protocol thread's boxes; a `receiver` takes the
+    // byte notices (empty: WM_RX_DATA is posted to the notify window).
     RS485ProtocolOne(const std::string& name, int baud, int parity, int byteSize, int stopBits,
-                     int lineMode, IMessageSink& sink, MessageBoxFunction messageBox = ShowMessageBox);
+                     int lineMode, IMessageSink& sink, MessageBoxFunction messageBox = ShowMessageBox,
+                     ReceiveFunction receiver = {});
     ~RS485ProtocolOne() override;
 
     bool Started() const { return m_bStarted; }
@@ -83,6 +91,7 @@ private:
     std::string m_strPortName;
     int m_nBaud, m_nParity, m_nByteSize, m_nStopBits, m_nLineMode;
     IMessageSink& m_sink;
+    const ReceiveFunction m_receiver;  // set before the threads start
     Thread m_thread;
     // Null when the system refused them: then the start fails.
     std::unique_ptr<Event> m_pEvStop;

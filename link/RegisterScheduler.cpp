@@ -197,7 +197,10 @@ bool CRegisterScheduler::HoldPending()
         return true;
     if (m_nReleaseAsked != until) {
         m_nReleaseAsked = until;
-        m_sink.Post(m_state.RxWindow(), WM_RX_DATA, 0, 0);
+        if (m_recheck)
+            m_recheck();
+        else
+            m_sink.Post(m_state.RxWindow(), WM_RX_DATA, 0, 0);
         return true;
     }
     return now < until + Counts(m_state.AnswerTimeoutMs());

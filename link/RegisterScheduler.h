@@ -64,6 +64,10 @@ public:
     // Repeats and the loss of the link, reported on the worker's thread: the
     // hook must be safe to call from there.
     void SetEventHook(LinkEventHook hook) { m_eventHook = std::move(hook); }
+    // Where the receive handling runs on the link's threads: a held answer
+    // whose hold is over is looked at by calling `recheck` on the worker's
+    // thread instead of posting WM_RX_DATA. Set before the worker starts.
+    void SetRecheck(std::function<void()> recheck) { m_recheck = std::move(recheck); }
 
     // One step of the state machine; poll worker only.
     void Tick();
@@ -141,6 +145,7 @@ private:
     std::atomic<int32_t> m_nDeferredStart{kNoStart};
 
     LinkEventHook m_eventHook;
+    std::function<void()> m_recheck;
     uint32_t m_nSerial = 0;  // of the sends; poll worker only
     InFlightRequest m_request;  // the last one sent; poll worker only
     int64_t m_nReleaseAsked = LinkState::kNotHeld;  // the hold last asked about; poll worker only
