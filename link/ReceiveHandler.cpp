@@ -255,9 +255,14 @@ void CReceiveHandler::Remember(int length, int64_t at)
     r.at = at;
 }
 
+double DoubledAnswerWindowMs(int bytes, int baud)
+{
+    return kDoubledAnswerWindowMs + WireTimeMs(bytes, baud);
+}
+
 bool CReceiveHandler::SeenRecently(int length, int64_t now) const
 {
-    const int64_t window = Counts(kDoubledAnswerWindowMs);
+    const int64_t window = Counts(DoubledAnswerWindowMs(length, m_state.Baud()));
     // An answer of the window no longer kept (more came within it than the
     // ring holds) may be the one this copies.
     if (m_nEvictedAt != kNeverEvicted && now - m_nEvictedAt < window)

@@ -21,7 +21,8 @@
 // A drive that answers twice sends the same bytes twice. The next request
 // goes out as soon as an answer is taken, so a second copy lands while the
 // next request is on the line. The answers of the last kDoubledAnswerWindowMs
-// are kept for that: an answer to the request in flight equal to one of them
+// (and an answer's wire time: a copy's own bytes take that long) are kept
+// for that: an answer to the request in flight equal to one of them
 // is held back (nothing filed, the bus stays taken) until the request's own
 // answer would have come (HoldMs after the send). Was it a copy, that answer
 // comes meanwhile and the two answers make the link give up; if none comes,
@@ -38,6 +39,9 @@
 #include <functional>
 
 constexpr double kDoubledAnswerWindowMs = 5.0;
+// How long after an answer's last byte a copy of it is looked for: beyond
+// kDoubledAnswerWindowMs, the copy's own wire time at `baud`.
+double DoubledAnswerWindowMs(int bytes, int baud);
 
 // What one delivery of bytes came to.
 enum class RxOutcome : int {

@@ -16,9 +16,9 @@
 namespace {
 
 constexpr int kFirst = 64;
-constexpr int kLast = 83;  // a scan long enough for every copy to land within it
+constexpr int kLast = 127;  // a scan long enough for every copy to land within it
 constexpr double kStepMs = 0.05;
-constexpr double kRunMs = 2000.0;
+constexpr double kRunMs = 4000.0;
 
 int16_t Marker(int address)
 {
@@ -45,7 +45,10 @@ protected:
             line.push_back({answerAt, ReadAnswer(word)});
             arrivals[r.address] = answerAt;
             if (copied) {
-                line.push_back({answerAt + Micros(copyMs), ReadAnswer(word), true});
+                // Sent after the first, the copy's last byte comes its own wire time later at least.
+                const auto bytes = ReadAnswer(word);
+                const double copyAfterMs = WireTimeMs(static_cast<int>(bytes.size()), state.Baud()) + copyMs;
+                line.push_back({answerAt + Micros(copyAfterMs), bytes, true});
                 doubled = -1;  // its repeats, if any, are answered once
             }
         });
@@ -166,12 +169,13 @@ INSTANTIATE_TEST_SUITE_P(Timings, CopiedAnswer, ::testing::ValuesIn(CopyCases())
 TEST_F(DoubledAnswer, CopyAfterTheNextRegistersAnswerIsHeldAndGivesTheLinkUp)
 {
     latencyMs = 0.3;
-    copyMs = 0.45;
+    copyMs = 0.1;
+    state.SetBaud(115200);
     Run();
-    EXPECT_EQ(copyLandedDuring, kFirst + 2);
+    ASSERT_GE(copyLandedDuring, kFirst + 2);
     ASSERT_EQ(filed[kFirst + 1].size(), 1u);
-    EXPECT_LT(filed[kFirst + 1][0].at, arrivals[kFirst] + Micros(copyMs));
-    EXPECT_EQ(filed.count(kFirst + 2), 0u);
+    EXPECT_LT(filed[kFirst + 1][0].at, arrivals[kFirst] + Micros(WireTimeMs(7, 115200) + copyMs));
+    EXPECT_EQ(filed.count(copyLandedDuring), 0u);
     EXPECT_TRUE(GivenUpOverTheDuplicate());
 }
 
@@ -256,7 +260,7 @@ TEST_F(DoubledAnswer, DifferingAnswersAreFiledAtOnce)
         latencyMs = latency;
         filed.clear();
         arrivals.clear();
-        clock.AdvanceMs(kDoubledAnswerWindowMs);
+        clock.AdvanceMs(AnswerAgeMs());
         Run();
         EXPECT_EQ(state.LinkFlag(), 1);
         for (int a = kFirst; a <= kLast; ++a) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -64,10 +65,12 @@ protected:
     {
         port.Receive(bytes);
         handler.OnRxData();
-        // The line is then silent long enough for the next request, and the
-        // answer no longer counts as recent (no hold for an equal one).
-        clock.AdvanceMs(kDoubledAnswerWindowMs);
+        // The answer then no longer counts as recent (no hold for an equal one).
+        clock.AdvanceMs(AnswerAgeMs());
     }
+
+    // Long enough for any answer taken to be no longer recent.
+    double AnswerAgeMs() const { return std::ceil(DoubledAnswerWindowMs(8, state.Baud())); }
 
     // Serves requests until none goes out, answering each read with `word(address)`
     // and each write with its echo; returns the requests in sending order.

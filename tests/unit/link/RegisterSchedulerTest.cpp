@@ -511,7 +511,7 @@ TEST_F(Scheduler, QuietPeriodEndsAfterASilenceTwiceTheAnswersLatency)
     EXPECT_FALSE(TickUntilSent(20));
     clock.AdvanceMs(300);
     Deliver({0x00});  // noise: the line is not silent (Deliver moves the clock on by the line silence)
-    clock.AdvanceMs(499 - kDoubledAnswerWindowMs);
+    clock.AdvanceMs(499 - AnswerAgeMs());
     EXPECT_FALSE(TickUntilSent(20));
     clock.AdvanceMs(1);
     ASSERT_TRUE(TickUntilSent());
@@ -565,7 +565,7 @@ TEST_F(Scheduler, NextRequestGoesOutAtOnceAndACopyOfTheLastAnswerNeverPassesForI
                          (copy == Copy::None                ? "answer sent once"
                           : copy == Copy::BeforeTheNextSend ? "copy before the next send"
                                                             : "copy after the next send"));
-            clock.AdvanceMs(kDoubledAnswerWindowMs);  // the last case's answers are not recent
+            clock.AdvanceMs(AnswerAgeMs());  // the last case's answers are not recent
             state.Reset();
             state.SetCurrentPort(&port);
             state.SetLinkFlag(1);
