@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -277,10 +276,8 @@ bool CReceiveHandler::SeenRecently(int length, int64_t now) const
 double CReceiveHandler::HoldMs() const
 {
     const double timeout = m_state.AnswerTimeoutMs();
-    const double longest = *std::max_element(std::begin(m_dAnswerLatencyMs), std::end(m_dAnswerLatencyMs));
-    if (longest < 0.0)
-        return timeout;
-    return std::min(timeout, 1.25 * longest + 1.0);
+    const double latency = m_dAnswerLatencyMs >= 0.0 ? m_dAnswerLatencyMs : timeout;
+    return std::min(timeout, 1.5 * latency + 1.0);
 }
 
 bool CReceiveHandler::HoldBack(const InFlightRequest& request, int length, int64_t now, int64_t& arrivedAt)
@@ -500,10 +497,8 @@ RxOutcome CReceiveHandler::Complete(const InFlightRequest& request, int length, 
     // next request waits for them, or for a silence twice as long as this
     // answer took.
     m_dLatencyMs = MsBetween(request.firstSentAt, arrivedAt);
-    if (request.sends == 1) {
-        m_dAnswerLatencyMs[m_nLatencyNext] = m_dLatencyMs;
-        m_nLatencyNext = (m_nLatencyNext + 1) % kLatencySamples;
-    }
+    if (request.sends == 1)
+        m_dAnswerLatencyMs = m_dLatencyMs;
     m_bAnsweredLate = request.sends > 1;
     m_state.SetStaleWaitMs(std::max(m_state.AnswerTimeoutMs() + kRepeatPauseMs, 2.0 * m_dLatencyMs));
     m_state.SetStaleAnswers(std::max(0, request.sends - 1));

@@ -126,11 +126,11 @@ private:
     // Holds back the answer at the front (it equals a recent one); false when
     // it is to be taken now, with `arrivedAt` the clock count it came at.
     bool HoldBack(const InFlightRequest& request, int length, int64_t now, int64_t& arrivedAt);
-    // How long after its send a request's answer may still come: a quarter
-    // more than the longest the drive took from a send to an answer's last
-    // byte in its last kLatencySamples answers, and a millisecond,
-    // within the time-out. A held answer is taken then; were bytes received
-    // after it, once the line has also been silent for the inter-frame gap.
+    // How long after its send a request's answer may still come: half as
+    // much again as the drive took from a send to an answer's last byte the
+    // last time, and a millisecond, within the time-out. A held answer is
+    // taken then; were bytes received after it, once the line has also been
+    // silent for the inter-frame gap.
     double HoldMs() const;
     // A held answer that will not be taken as held: the worker stops waiting on it.
     void DropHold();
@@ -194,11 +194,9 @@ private:
         int64_t arrivedAt = 0;
     };
     HeldAnswer m_held;
-    // From the send to the last byte of the latest answers to requests sent
-    // once, the newest at m_nLatencyNext - 1; below 0: none yet.
-    static constexpr int kLatencySamples = 8;
-    double m_dAnswerLatencyMs[kLatencySamples] = {-1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0};
-    int m_nLatencyNext = 0;
+    // From the send to the last byte of the latest answer to a request sent
+    // once; below 0 before any.
+    double m_dAnswerLatencyMs = -1.0;
     bool m_bShowsCrcBox = true;
     MessageBoxFunction m_messageBox = ShowMessageBox;
     bool m_bBoxOpen = false;

@@ -213,10 +213,10 @@ TEST_P(EqualNeighbours, AreFiledAfterTheHoldAndTheLinkStaysUp)
         EXPECT_EQ(filed[a][0].value, words.count(a) ? words[a] : Marker(a)) << "register " << a;
     }
     // Held until the request's own answer would have come, were this one a
-    // copy: a quarter more than the drive's latency after the send, and a
+    // copy: half the drive's latency again after the send, and a
     // millisecond; nothing came after it, so no longer.
     const int64_t sentAt = arrivals[kFirst + 1] - Micros(latencyMs);
-    const int64_t due = sentAt + Micros(1.25 * latencyMs + 1.0);
+    const int64_t due = sentAt + Micros(1.5 * latencyMs + 1.0);
     EXPECT_GE(filed[kFirst + 1][0].at, due);
     EXPECT_LE(filed[kFirst + 1][0].at, due + Micros(2 * kStepMs));
     EXPECT_LE(filed[kFirst + 2][0].at - arrivals[kFirst + 2], Micros(kStepMs)) << "a differing answer waits";
