@@ -152,11 +152,8 @@ CDriveSession::Result CDriveSession::Pump(Done done)
             continue;
         }
         idleMs = 0;
-        if (m.message == WM_RX_EVENT || m.message == WM_RX_DATA) {
-            if (m.message == WM_RX_EVENT)
-                TakeRxEvent();
-            else
-                m_link.ReceiveNow();
+        if (m.message == WM_RX_EVENT) {
+            TakeRxEvent();
             if (m_nCrcErrors.load() != m_nCrcSeen) {
                 m_nCrcSeen = m_nCrcErrors.load();
                 return Result::CrcError;

@@ -1,7 +1,8 @@
 #pragma once
 // Turns the bytes that the current port received into answers, and answers
 // into value notices: the register image, the answer buffer and its complete
-// length live here. Runs on the user-interface thread only.
+// length live here. Runs on one thread at a time: the user-interface thread,
+// or the link's threads under the drive link's receive lock.
 //
 // A read answer names no register, so an answer is taken for the request in
 // flight only when nothing else can have caused it. Every received byte

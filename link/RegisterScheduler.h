@@ -106,7 +106,8 @@ private:
     int64_t QuietDeadline() const;
     // An answer to the request in flight is held back by the receive
     // handling: no repeat goes out meanwhile. Once the hold is over, the
-    // receive handling's thread is asked (once per hold) to look at it again;
+    // receive handling's thread is asked (once per hold) to look at it again,
+    // or the worker looks itself (SetRecheck);
     // should that come to nothing within a time-out, the request counts as
     // unanswered. False when no hold stands in the way of the time-out.
     bool HoldPending();
