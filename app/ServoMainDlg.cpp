@@ -69,6 +69,9 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
     ConnectParameterButtons();
     m_monitor.SetUp();
     m_link.Receive().SetMonitorHook([this](int address) { m_monitor.OnMonitorSample(address); });
+    // The connect check is proven only after a whole time-out: a second drive
+    // at the address answers within it, and the link is then given up.
+    m_link.Receive().SetLinkCheckWatchMs(CReceiveHandler::kWatchForTimeout);
 
     EnablePreTranslate();
 }

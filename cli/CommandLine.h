@@ -16,9 +16,6 @@ constexpr int kExitDrive = 1;    // the drive did not answer, or not as asked
 constexpr int kExitUsage = 2;    // bad command line or parameter file: nothing was sent
 constexpr int kExitPort = 3;     // the port could not be opened
 constexpr int kExitDiffers = 4;  // diff: the drive differs from the file
-// How long ardelctl watches the line after the last answer of a read: longer
-// than the 2 to 40 ms after which a second drive at the same address answers.
-constexpr int kWatchAfterReadMs = 50;
 
 // The main window's first "Sample:" period.
 constexpr int kDefaultMonitorPeriodMs = 100;

@@ -2,6 +2,8 @@
 
 #include "params/RegisterMap.h"
 
+#include "link/ModbusFrames.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -14,19 +16,9 @@ CDriveSession::CDriveSession() : m_link(m_sink)
     m_link.Receive().SetShowsCrcBox(false);
     // What else the link would show in a box is told by the results.
     m_link.SetMessageBox([](const std::string&, const std::string&, unsigned) { return IDOK; });
-    // Answers are handled where they arrive, on the link's threads; what the
-    // rounds need of their events is handed to this thread, the pump's, in order.
-    m_link.ReceiveOnLinkThreads();
-    m_link.Receive().SetEventHook([this](const LinkEvent& e) {
-        if (e.kind != LinkEventKind::CrcError && e.kind != LinkEventKind::WriteAnswered &&
-            e.kind != LinkEventKind::Exception)
-            return;
-        {
-            std::lock_guard<std::mutex> guard(m_rxEventLock);
-            m_rxEvents.push_back(e);
-        }
-        m_sink.Post(kWindow, WM_RX_EVENT, 0, 0);
-    });
+    // Answers are handled where they arrive, on the link's threads; what was
+    // proven, and the events, reach this thread (the pump's) in order.
+    m_link.Receive().SetEventHook([this](const LinkEvent& e) { OnEvent(e); });
     m_link.Scheduler().SetEventHook([this](const LinkEvent& e) {
         switch (e.kind) {
         case LinkEventKind::LinkLost:
@@ -34,6 +26,8 @@ CDriveSession::CDriveSession() : m_link(m_sink)
         case LinkEventKind::DuplicateAnswer:
         case LinkEventKind::LateAfterWriteOff:
         case LinkEventKind::TooSlow:
+        case LinkEventKind::AnswerTooSoon:
+        case LinkEventKind::TwoDrives:
             m_nGiveUpCount.store(e.count);
             m_nGiveUpKind.store(static_cast<int>(e.kind));
             break;
@@ -46,7 +40,7 @@ CDriveSession::CDriveSession() : m_link(m_sink)
 bool CDriveSession::LinkGone(Result r)
 {
     return r == Result::NoAnswer || r == Result::PortGone || r == Result::Unasked || r == Result::LateAnswer ||
-           r == Result::TooSlow;
+           r == Result::TooSlow || r == Result::TooSoon || r == Result::TwoDrives;
 }
 
 CDriveSession::Result CDriveSession::LinkLostResult() const
@@ -60,6 +54,10 @@ CDriveSession::Result CDriveSession::LinkLostResult() const
         return Result::LateAnswer;
     case LinkEventKind::TooSlow:
         return Result::TooSlow;
+    case LinkEventKind::AnswerTooSoon:
+        return Result::TooSoon;
+    case LinkEventKind::TwoDrives:
+        return Result::TwoDrives;
     default:
         return Result::NoAnswer;
     }
@@ -82,19 +80,6 @@ bool CDriveSession::PortGone() const
     return m_pPort && m_pPort->HungUp();
 }
 
-void CDriveSession::TakeRxEvent()
-{
-    LinkEvent e;
-    {
-        std::lock_guard<std::mutex> guard(m_rxEventLock);
-        if (m_rxEvents.empty())
-            return;
-        e = std::move(m_rxEvents.front());
-        m_rxEvents.pop_front();
-    }
-    OnEvent(e);
-}
-
 bool CDriveSession::LineEchoes() const
 {
     std::lock_guard<std::mutex> guard(m_link.ReceiveLock());
@@ -109,12 +94,25 @@ bool CDriveSession::ReadTogether(int first, int second) const
 
 void CDriveSession::OnEvent(const LinkEvent& e)
 {
-    if (e.kind == LinkEventKind::CrcError)
+    switch (e.kind) {
+    case LinkEventKind::CrcError:
         ++m_nCrcErrors;
-    else if (e.kind == LinkEventKind::WriteAnswered)
+        break;
+    case LinkEventKind::WriteAnswered:
         m_writesAnswered.push_back(e.address);
-    else if (e.kind == LinkEventKind::Exception)
+        break;
+    case LinkEventKind::WriteUnconfirmed:
+        m_writesUnconfirmed.push_back(e.address);
+        break;
+    case LinkEventKind::Exception:
         m_refusals.push_back({e.address, e.function, e.code});
+        break;
+    case LinkEventKind::LinkCheckAnswered:
+        m_bLinkCheckTaken = true;
+        break;
+    default:
+        break;
+    }
 }
 
 bool CDriveSession::Open(const std::string& path, int baud, int lineMode, std::string& why, double timeoutMs)
@@ -152,10 +150,9 @@ CDriveSession::Result CDriveSession::Pump(Done done)
             continue;
         }
         idleMs = 0;
-        if (m.message == WM_RX_EVENT) {
-            TakeRxEvent();
-            if (m_nCrcErrors.load() != m_nCrcSeen) {
-                m_nCrcSeen = m_nCrcErrors.load();
+        if (m_link.OnMessage(m.message)) {
+            if (m_nCrcErrors != m_nCrcSeen) {
+                m_nCrcSeen = m_nCrcErrors;
                 return Result::CrcError;
             }
         } else if (m.message == WM_REG_VALUE) {
@@ -174,6 +171,7 @@ CDriveSession::Result CDriveSession::Pump(Done done)
 void CDriveSession::QueueLinkCheck()
 {
     m_bLinkNotice = false;
+    m_bLinkCheckTaken = false;
     m_refusals.clear();
     m_link.State().SetLinkFlag(0);
     m_link.Scheduler().QueueRead(kRegLinkCheck);
@@ -184,11 +182,7 @@ CDriveSession::Result CDriveSession::CheckLink()
     if (!m_pPort)
         return Result::NotOpen;
     QueueLinkCheck();
-    Result r = Pump([this] { return m_bLinkNotice || !m_refusals.empty(); });
-    if ((r == Result::Ok || r == Result::Refused) && m_nWatchAfterMs > 0 && m_link.State().LinkFlag() == 1) {
-        if (const Result watched = Settle(m_nWatchAfterMs); watched != Result::Ok)
-            return watched;
-    }
+    Result r = Pump([this] { return m_bLinkCheckTaken || m_bLinkNotice || !m_refusals.empty(); });
     if (r == Result::Ok && !m_refusals.empty())
         return Result::Refused;
     return r;
@@ -198,13 +192,17 @@ CDriveSession::Result CDriveSession::CheckLinkWithin(int ms)
 {
     if (!m_pPort)
         return Result::NotOpen;
+    // Its burst stays open a whole `ms` after the answer: a second drive's
+    // answer then comes before the answer is proven.
+    m_link.Receive().SetLinkCheckWatchMs(ms);
     QueueLinkCheck();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     bool late = false;
     Result r = Pump([&] {
-        late = std::chrono::steady_clock::now() >= until;
+        late = !m_bLinkCheckTaken && std::chrono::steady_clock::now() >= until;
         return m_bLinkNotice || !m_refusals.empty() || late;
     });
+    m_link.Receive().SetLinkCheckWatchMs(0.0);
     if (r != Result::Ok)
         return r;
     if (!m_refusals.empty())
@@ -250,6 +248,8 @@ CDriveSession::Result CDriveSession::Read(const std::vector<int>& addresses, std
         for (; !m_values.empty(); m_values.erase(m_values.begin()))
             end(m_values.front().first);
         for (; refusalsSeen < m_refusals.size(); ++refusalsSeen) {
+            if (m_refusals[refusalsSeen].function != kFuncReadHolding)
+                continue;  // a write's refusal, delivered with these reads
             end(m_refusals[refusalsSeen].address);
             linkCheckRefused = linkCheckRefused || m_refusals[refusalsSeen].address == kRegLinkCheck;
         }
@@ -275,6 +275,7 @@ CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>
     if (!m_pPort)
         return Result::NotOpen;
     m_writesAnswered.clear();
+    m_writesUnconfirmed.clear();
     m_refusals.clear();
     for (auto [a, v] : writes)
         m_writeOutcomes.push_back({WriteOutcome::Kind::NoAnswer, a, v, 0, 0});
@@ -282,47 +283,49 @@ CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>
     // would otherwise report the table done before the writes are in it.
     m_link.Scheduler().QueueWrites(writes);
     m_link.Scheduler().BeginWatch();
-    // Write answers deliver no notice: the round ends when the table has run empty.
+    // The writes' answers are proven with their read-back: the reads are
+    // queued as soon as the writes were answered, into the same burst.
     const Result written = Pump([this] { return m_link.Scheduler().AllDone() && m_link.State().BusFree(); });
     m_link.Scheduler().EndWatch();
-
-    std::vector<int> taken;
-    for (WriteOutcome& o : m_writeOutcomes) {
-        for (const Refusal& f : m_refusals)
-            if (f.address == o.address) {
-                o.kind = WriteOutcome::Kind::Refused;
-                o.code = f.code;
-            }
-        if (o.kind == WriteOutcome::Kind::NoAnswer &&
-            std::find(m_writesAnswered.begin(), m_writesAnswered.end(), o.address) != m_writesAnswered.end()) {
-            o.kind = WriteOutcome::Kind::Written;  // until its read-back says more
-            taken.push_back(o.address);
-        }
-    }
-    if (written != Result::Ok && written != Result::CrcError)
-        return written;  // the link is gone: what was taken cannot be read back
-
-    // Read back what the drive took.
+    std::vector<int> addresses;
+    for (auto [a, v] : writes)
+        addresses.push_back(a);
     std::vector<int> values;
-    const Result read = Read(taken, values);
+    const std::vector<Refusal> writeRefusals = m_refusals;
+    const Result read = written == Result::Ok || written == Result::CrcError ? Read(addresses, values) : written;
+    m_refusals.insert(m_refusals.begin(), writeRefusals.begin(), writeRefusals.end());
+    const bool readThrough = read == Result::Ok || read == Result::Refused;
+
     bool allHeld = true;
     bool anyRefused = false;
     for (size_t i = 0; i < m_writeOutcomes.size(); ++i) {
         WriteOutcome& o = m_writeOutcomes[i];
-        const auto it = std::find(taken.begin(), taken.end(), o.address);
-        // Only a read that ran to its end read the register: after a failure the
-        // image still holds what the confirmed write put there.
-        const bool readRefused = std::any_of(m_refusals.begin(), m_refusals.end(),
-                                             [&](const Refusal& f) { return f.address == o.address; });
-        if (it != taken.end() && (read == Result::Ok || read == Result::Refused) && !readRefused) {
-            o.readBack = values[static_cast<size_t>(it - taken.begin())];
+        auto refusal = std::find_if(m_refusals.begin(), m_refusals.end(), [&](const Refusal& f) {
+            return f.address == o.address && f.function == kFuncWriteSingle;
+        });
+        const bool readRefused = std::any_of(m_refusals.begin(), m_refusals.end(), [&](const Refusal& f) {
+            return f.address == o.address && f.function == kFuncReadHolding;
+        });
+        auto answered = [&](const std::vector<int>& list) {
+            return std::find(list.begin(), list.end(), o.address) != list.end();
+        };
+        if (refusal != m_refusals.end()) {
+            o.kind = WriteOutcome::Kind::Refused;
+            o.code = refusal->code;
+        } else if (answered(m_writesAnswered) && readThrough && !readRefused) {
+            // A proven answer and a proven read-back.
+            o.readBack = values[i];
             o.kind = static_cast<int16_t>(o.value & 0xFFFF) == o.readBack ? WriteOutcome::Kind::Held
                                                                            : WriteOutcome::Kind::NotHeld;
             readBack[i] = o.readBack;
+        } else if (answered(m_writesAnswered) || answered(m_writesUnconfirmed)) {
+            o.kind = WriteOutcome::Kind::Written;  // the drive answered it; not read back
         }
         allHeld = allHeld && o.kind == WriteOutcome::Kind::Held;
         anyRefused = anyRefused || o.kind == WriteOutcome::Kind::Refused;
     }
+    if (LinkGone(written))
+        return written;
     if (LinkGone(read))
         return read;
     if (written == Result::CrcError || read == Result::CrcError)
@@ -361,7 +364,13 @@ const char* CDriveSession::ResultText(Result r)
     case Result::PortGone:
         return "the port went away (adapter unplugged?)";
     case Result::Unasked:
-        return "more than one answer to one request: two drives at address 1? (nothing of that exchange was taken)";
+        return "more than one answer to one request: two drives at address 1? (no value since the link's last quiet "
+               "point was taken)";
+    case Result::TooSoon:
+        return "an answer came sooner after its request than the drive answers: another device on the line? (no "
+               "value since the link's last quiet point was taken)";
+    case Result::TwoDrives:
+        return "two drives answer at this address";
     case Result::LateAnswer:
         return "an answer came after the link had stopped waiting for it: the drive is slower than the time-out "
                "(--timeout)";

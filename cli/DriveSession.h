@@ -1,7 +1,9 @@
 #pragma once
 // The drive link without windows, driven by a message loop of its own on the
-// calling thread, its answers handled on the link's threads. What ardelctl
-// runs on; tests and benchmarks use it the same way.
+// calling thread, its answers handled on the link's threads. Values reach it
+// only once a quiet point proved them, so nothing it returns was taken from
+// another register's answer. What ardelctl runs on; tests and benchmarks use
+// it the same way.
 #include "link/DriveLink.h"
 #include "link/LinkEvents.h"
 #include "platform/core/WindowMessages.h"
@@ -15,7 +17,20 @@
 
 class CDriveSession {
 public:
-    enum class Result { Ok, NoAnswer, CrcError, Mismatch, NotOpen, Refused, PortGone, Unasked, LateAnswer, TooSlow };
+    enum class Result {
+        Ok,
+        NoAnswer,
+        CrcError,
+        Mismatch,
+        NotOpen,
+        Refused,
+        PortGone,
+        Unasked,
+        LateAnswer,
+        TooSlow,
+        TooSoon,
+        TwoDrives
+    };
 
     // What became of one register of a write. Written: the drive answered the
     // write, but its value could not be read back (the link failed after it).
@@ -45,10 +60,13 @@ public:
               double timeoutMs = kAnswerTimeoutMs);
 
     // The link check: a read of register 128. It also learns whether the line
-    // echoes what is sent (LineEchoes).
+    // echoes what is sent (LineEchoes). Ok once its answer was taken: the
+    // quiet point of the next call's values proves it with them.
     Result CheckLink();
     // The link check, its answer awaited `ms` at most (NoAnswer then, and
-    // the session is to be closed: the request may still be on the line).
+    // the session is to be closed: the request may still be on the line),
+    // then the line watched for another `ms`: a second drive at the address
+    // answers within it (TwoDrives).
     Result CheckLinkWithin(int ms);
     // Reads the registers; values[i] belongs to addresses[i]. Refused when the
     // drive refused one (Refusals() says which); the others are still read.
@@ -62,11 +80,6 @@ public:
     // drive sends after the last one taken (a second drive, a doubled answer)
     // ends the session here as it would the next request.
     Result Settle(int ms);
-    // After each Read (and the read-back of each Write) the line is watched
-    // this long (0: not at all). An answer that a second drive or a doubled
-    // send brings after the last one taken then fails the call, so that no
-    // value of that exchange is printed, saved or trusted as a read-back.
-    void SetWatchAfterMs(int ms) { m_nWatchAfterMs = ms; }
 
     const std::vector<WriteOutcome>& WriteOutcomes() const { return m_writeOutcomes; }
     const std::vector<Refusal>& Refusals() const { return m_refusals; }
@@ -82,7 +95,7 @@ public:
     // The latency in ms of a drive found too slow (Result::TooSlow).
     int TooSlowLatencyMs() const { return m_nGiveUpCount.load(); }
 
-    int CrcErrors() const { return m_nCrcErrors.load(); }
+    int CrcErrors() const { return m_nCrcErrors; }
     LinkState& State() { return m_link.State(); }
     CRegisterScheduler& Scheduler() { return m_link.Scheduler(); }
     RS485ProtocolOne* Port() { return m_pPort; }
@@ -101,8 +114,6 @@ private:
     Result Pump(Done done);
     void Close();
     void OnEvent(const LinkEvent& e);
-    // The oldest event handed over by the receive handling, to OnEvent.
-    void TakeRxEvent();
     // The link flag cleared and register 128 queued, the round's notices reset.
     void QueueLinkCheck();
 
@@ -113,16 +124,15 @@ private:
 
     RecordingSink m_sink;  // before the link, which posts to it
     CDriveLink m_link;
-    int m_nWatchAfterMs = 0;
     RS485ProtocolOne* m_pPort = nullptr;  // the port open, or null
 
     std::vector<std::pair<int, int>> m_values;  // value notices of the current round
     bool m_bLinkNotice = false;
+    bool m_bLinkCheckTaken = false;             // its answer taken, not yet proven
     std::vector<int> m_writesAnswered;          // of the current round
+    std::vector<int> m_writesUnconfirmed;       // answered, then the link was lost before the proof
     std::vector<Refusal> m_refusals;            // of the current round
     std::vector<WriteOutcome> m_writeOutcomes;  // of the last Write
-    std::atomic<int> m_nCrcErrors{0};
+    int m_nCrcErrors = 0;
     int m_nCrcSeen = 0;
-    std::mutex m_rxEventLock;
-    std::deque<LinkEvent> m_rxEvents;  // from the link's threads, under m_rxEventLock
 };

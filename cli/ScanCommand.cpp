@@ -35,6 +35,9 @@ int RunScan(const CommandLine& cmd, std::ostream& out, std::ostream& err)
             if (r == CDriveSession::Result::Ok) {
                 out << "--baud " << baud << " --slave " << slave << "\n" << std::flush;
                 ++found;
+            } else if (r == CDriveSession::Result::TwoDrives) {
+                err << "ardelctl: at " << baud << " baud, two drives answer at address " << slave
+                    << ": give one of them another address\n";
             } else if (r == CDriveSession::Result::Refused && !session.Refusals().empty()) {
                 const int code = session.Refusals().front().code;
                 err << "ardelctl: at " << baud << " baud, address " << slave

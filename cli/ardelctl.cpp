@@ -141,11 +141,6 @@ int main(int argc, char** argv)
 
     CDriveSession session;
     session.State().SetSlaveAddress(cmd.slave);
-    // A second drive or a doubled answer can follow the last answer taken:
-    // nothing read is printed, saved or trusted before the line was watched
-    // a little longer. The monitor's ticks go on without: a later tick meets it.
-    if (cmd.verb != Verb::Monitor)
-        session.SetWatchAfterMs(kWatchAfterReadMs);
     std::string why;
     if (!session.Open(cmd.port, cmd.baud, cmd.lineMode, why, cmd.timeoutMs)) {
         if (prepared.recording)
@@ -155,6 +150,7 @@ int main(int argc, char** argv)
     }
     // The link check first: it tells whether the drive answers at all, and
     // whether the adapter echoes what it sends (then every echo is skipped).
+    // Its answer is proven with the command's own values.
     if (auto r = session.CheckLink(); r != CDriveSession::Result::Ok)
         return Fail(session, r);
     if (cmd.verbose)

@@ -33,12 +33,16 @@ CDriveLink::CDriveLink(IMessageSink& sink, IClock& clock)
       m_worker(m_scheduler),
       m_screens(m_scheduler, m_receive)
 {
-}
-
-void CDriveLink::ReceiveOnLinkThreads()
-{
     m_registry.SetReceiver([this] { ReceiveNow(); });
-    m_scheduler.SetRecheck([this] { ReceiveNow(); });
+    m_scheduler.SetBurstHandling(
+        [this](int64_t now, int64_t lastSentAt, int64_t& dueAt) {
+            std::lock_guard<std::mutex> guard(m_rxLock);
+            return m_receive.CommitIfQuiet(now, lastSentAt, dueAt);
+        },
+        [this] {
+            std::lock_guard<std::mutex> guard(m_rxLock);
+            m_receive.DropProvisional();
+        });
 }
 
 void CDriveLink::ReceiveNow()
@@ -140,6 +144,7 @@ bool CDriveLink::OpenPort(const std::string& name, int baud, int lineMode, Windo
     port->SetNotifyWindow(notifyWindow);
     m_state.SetRxWindow(notifyWindow);
     m_state.SetBaud(baud);
+    m_state.SetLineIsWire(port->IsWire());
     port->SetHangUpHandler([&state = m_state] { state.Wake(); });
     m_state.SetPollRun(1);
     m_worker.Start();
@@ -167,7 +172,12 @@ void CDriveLink::ReleasePortInUse()
 void CDriveLink::TakeDown()
 {
     m_scheduler.Halt();
+    {
+        std::lock_guard<std::mutex> guard(m_rxLock);
+        m_receive.DropProvisional();
+    }
     m_state.ForgetDriveValues();
+    m_state.SetBurstOpen(false);
     m_state.SetBusFree(1);
     m_state.SetGatheredCount(0);
     m_state.SetPollRun(0);

@@ -6,8 +6,11 @@
 // order, so the worker is joined before the ports it sends through go away.
 // Its owner runs it from one thread (the user-interface thread, or the
 // session's), except for what the worker and the port threads do inside.
-// The receive handling runs on the owner's thread when it forwards
-// WM_RX_DATA (the window), or on the link's own threads (ReceiveOnLinkThreads).
+// Answers are handled on the link's own threads: the port's thread takes the
+// bytes as they come and frees the bus for the worker, and the worker proves
+// each burst at its quiet point, both under ReceiveLock(). What was proven
+// reaches the owner's thread as WM_LINK_DELIVER, posted to the window the
+// port was opened for; the owner hands it to OnMessage (or Deliver).
 #include "link/DriveRegisters.h"
 #include "link/LinkState.h"
 #include "link/PollWorker.h"
@@ -44,15 +47,14 @@ public:
     // What the screens use of the link.
     IScreenLink& Screens() { return m_screens; }
 
-    // For an owner without a window: received bytes are handled on the port's
-    // thread as they come, and an answer held back on the worker's once its
-    // hold is over, one at a time under ReceiveLock(); nothing goes through
-    // WM_RX_DATA, so an answer reaches the worker without a third thread. The
-    // receive handling's hooks then run on those threads, and the owner reads
-    // the receive handling under ReceiveLock(). Call before the first open.
-    void ReceiveOnLinkThreads();
-    // Handles what the current port received (as WM_RX_DATA would), under ReceiveLock().
+    // Handles what the current port received, under ReceiveLock(): what the
+    // port's thread does as bytes arrive.
     void ReceiveNow();
+    // On the owner's thread: the link's messages (WM_LINK_DELIVER); true
+    // when `message` was one.
+    bool OnMessage(uint32_t message) { return m_receive.OnMessage(message); }
+    // On the owner's thread: what the line proved, and the link's events, handed on.
+    void Deliver() { m_receive.Deliver(); }
     std::mutex& ReceiveLock() const { return m_rxLock; }
     // How often ReceiveNow ran: the line's sign of life where no WM_RX_DATA comes.
     uint64_t ReceiveCount() const { return m_nReceived.load(); }

@@ -26,11 +26,15 @@ public:
         return n;
     }
     // Called just before the frame of send `serial` goes out: bytes received
-    // from now on are tagged with it.
+    // from now on are tagged with it. Bytes that arrived before (those the
+    // port's thread has read, and those the system still holds unread) keep
+    // the tag of the send before.
     virtual void NoteSend(uint32_t serial) {}
     // Drops whatever the port and its driver hold, received or arriving now.
     virtual void DiscardReceived() {}
     // The device went away (an adapter pulled out, the far end of a
     // pseudo-terminal closed): nothing will pass through this port again.
     virtual bool HungUp() const { return false; }
+    // A real line (not a pseudo-terminal): its bytes take their wire time.
+    virtual bool IsWire() const { return false; }
 };

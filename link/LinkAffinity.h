@@ -1,18 +1,20 @@
 #pragma once
 // Keeps the link's threads near each other while a port is open. An exchange
-// passes through the port's thread, the receiving thread and the poll worker;
-// each hand-off wakes a sleeping thread, and a wake-up on another, idle CPU
-// costs far more than one on the CPU the waker is about to leave. So, while a
-// port is open, the link's threads run on the CPU that the opening thread ran
-// on when the first port opened; in the default mode the opening thread (the
-// user-interface thread, where the answers are handled) joins them and gets
-// its own CPUs back when the last port closes.
+// passes through the port's thread and the poll worker; each hand-off wakes a
+// sleeping thread, and a wake-up on another, idle CPU costs far more than one
+// on the CPU the waker is about to leave. So, while a port is open, the
+// link's threads run on the CPU that the opening thread ran on when the first
+// port opened. By default that is another CPU than the opening thread's (the
+// window's), which then keeps off it until the last port closes: what the
+// window does (painting, a message box) must not delay the port's thread,
+// which stamps and handles the answers. With one CPU they share it.
 #include <sys/types.h>
 
 enum class LinkAffinityMode {
     Off,          // threads run wherever the scheduler puts them
     LinkThreads,  // the port's, the protocol and the poll worker threads
-    WithOpener,   // those and the thread that opened the port (default)
+    WithOpener,   // those and the thread that opened the port
+    ApartFromOpener,  // the link's threads on a CPU the opener then keeps off (default)
 };
 
 namespace LinkAffinity {

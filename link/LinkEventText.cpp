@@ -39,7 +39,8 @@ std::string DescribeLinkEvent(const LinkEvent& e)
     case LinkEventKind::EchoLearned:
         return e.count ? "The adapter echoes what it sends: its echo is skipped" : std::string();
     case LinkEventKind::DuplicateAnswer:
-        return std::string(kDuplicateAnswerText) + " The link was given up: no value of that exchange is taken";
+        return std::string(kDuplicateAnswerText) +
+               " The link was given up: no value since its last quiet point is taken";
     case LinkEventKind::LateAfterWriteOff:
         return std::string(kLateAfterWriteOffText) + ": the link was given up";
     case LinkEventKind::SlowDrive:
@@ -49,8 +50,17 @@ std::string DescribeLinkEvent(const LinkEvent& e)
         return TooSlowText(e.count);
     case LinkEventKind::StaleWrittenOff:
         return std::to_string(e.count) + " late answer(s) for " + reg + " did not come: no longer waited for";
+    case LinkEventKind::AnswerTooSoon:
+        return "An answer came sooner after its request than the drive answers (another device on the line?): "
+               "the link was given up, no value since its last quiet point is taken";
+    case LinkEventKind::TwoDrives:
+        return "Two drives answer at address " + std::to_string(e.address) +
+               ": the link was given up; give one of them another address";
+    case LinkEventKind::WriteUnconfirmed:
+        return "The write of " + reg + " was answered, but the link was lost before that was proven: read it back";
     case LinkEventKind::FrameReceived:
     case LinkEventKind::WriteAnswered:
+    case LinkEventKind::LinkCheckAnswered:
         return {};
     }
     return {};

@@ -23,6 +23,10 @@ enum class LinkEventKind : int {
                         // (value: the latency measured, count: the time-out now, both in ms)
     TooSlow = 11,       // ... later than the link will wait: given up (value: the latency in ms)
     StaleWrittenOff = 12,  // late answers that never came were given up after a silence (count)
+    AnswerTooSoon = 13,    // an answer came sooner after its request than the drive can answer: given up
+    TwoDrives = 14,        // a second answer to the link check: two drives at one address (address: the slave)
+    LinkCheckAnswered = 15,  // the link check's answer was taken, not yet proven (count: 1 the line echoes)
+    WriteUnconfirmed = 16,   // the drive answered a write, but the link was lost before that was proven
 };
 
 struct LinkEvent {

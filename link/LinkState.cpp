@@ -47,15 +47,9 @@ bool LinkState::TakeStaleAnswer()
     return false;
 }
 
-void LinkState::SetHeldUntil(int64_t at)
-{
-    if (m_nHeldUntil.exchange(at) != at)
-        Wake();
-}
-
 void LinkState::SetAnswerTimeoutMs(double ms)
 {
-    m_dTimeoutMs.store(ms > 0 ? ms : 100.0);
+    m_dTimeoutMs.store(ms > 0 ? ms : LinkPolicy::kAnswerTimeoutMs);
     m_dAdaptedMs.store(0.0);
 }
 
@@ -110,7 +104,7 @@ void LinkState::Reset()
     m_bWroteOff.store(false);
     m_nGiveUp.store(0);
     m_dAdaptedMs.store(0.0);
-    m_nHeldUntil.store(kNotHeld);
+    m_bBurstOpen.store(false);
     ForgetDriveValues();
     SetBusFree(1);
 }

@@ -4,6 +4,7 @@
 // Writes that can let the poll worker make progress wake it.
 #include "link/DrivePort.h"
 #include "link/DriveRegisters.h"
+#include "link/LinkPolicy.h"
 #include "link/LinkTrace.h"
 #include "platform/core/Clock.h"
 #include "platform/core/WindowMessages.h"
@@ -41,6 +42,8 @@ enum class GiveUpReason : int32_t {
     DuplicateAnswer = 1,  // an answer came that no send was waiting for
     LateAfterWriteOff = 2,  // ... after the link had stopped waiting for a late one
     TooSlow = 3,          // the drive answers later than the time-out can be stretched
+    TooSoon = 4,          // an answer came sooner after its request than the drive answers
+    TwoDrives = 5,        // a second answer to the link check
 };
 
 class LinkState {
@@ -96,20 +99,27 @@ public:
     int64_t LastReceiveAt() const { return m_nLastRx.load(); }
     void SetLastReceiveAt(int64_t at) { m_nLastRx.store(at); }
 
-    // The line's baud rate, which the gap before a request and the hold of a
-    // doubled-looking answer follow.
+    // The line's baud rate, which the wire times of the quiet window follow.
     int Baud() const { return m_nBaud.load(); }
     void SetBaud(int baud) { m_nBaud.store(baud > 0 ? baud : kDefaultBaud); }
-    // The window the port announces received bytes to (WM_RX_DATA): the
-    // worker asks there for a held answer to be looked at again.
+    // The port is a real line (not a pseudo-terminal): an answer cannot end
+    // sooner after its request than both frames take on the wire.
+    bool LineIsWire() const { return m_bWire.load(); }
+    void SetLineIsWire(bool wire) { m_bWire.store(wire); }
+    // The window the link's owner runs on: the port announces received bytes
+    // there, and proven values are delivered there (WM_LINK_DELIVER).
     WindowHandle RxWindow() const { return m_hRx.load(); }
     void SetRxWindow(WindowHandle h) { m_hRx.store(h); }
-    // An answer the receive handling holds back (it equals one that came just
-    // before, see CReceiveHandler): the clock count from which it may be taken,
-    // kNotHeld when none is held. The worker sends no repeat meanwhile.
-    static constexpr int64_t kNotHeld = INT64_MIN;
-    int64_t HeldUntil() const { return m_nHeldUntil.load(); }
-    void SetHeldUntil(int64_t at);
+    // Answers were taken since the last quiet point: their values are not
+    // proven yet (see CReceiveHandler). Set by the worker as it sends, cleared
+    // when the burst is committed or dropped.
+    bool BurstOpen() const { return m_bBurstOpen.load(); }
+    void SetBurstOpen(bool open) { m_bBurstOpen.store(open); }
+    // The quiet window the receive handling asks for now (ms), so that the
+    // worker ends a burst in time for a quiet point every
+    // LinkPolicy::kQuietPointEveryMs.
+    double QuietWindowMs() const { return m_dQuietMs.load(); }
+    void SetQuietWindowMs(double ms) { m_dQuietMs.store(ms); }
 
     // How long an answer is awaited before its request is repeated: the time-out
     // set, or the longer one the receive handling measured a slow drive to need.
@@ -176,8 +186,10 @@ private:
     std::atomic<int64_t> m_nLastRx{kNeverReceived};
     std::atomic<int> m_nBaud{kDefaultBaud};
     std::atomic<WindowHandle> m_hRx{0};
-    std::atomic<int64_t> m_nHeldUntil{kNotHeld};
-    std::atomic<double> m_dTimeoutMs{100.0};
+    std::atomic<bool> m_bWire{false};
+    std::atomic<bool> m_bBurstOpen{false};
+    std::atomic<double> m_dQuietMs{100.0};
+    std::atomic<double> m_dTimeoutMs{LinkPolicy::kAnswerTimeoutMs};
     std::atomic<double> m_dAdaptedMs{0.0};
     std::atomic<int32_t> m_nGiveUp{0};
     std::atomic<int32_t> m_nGiveUpValue{0};

@@ -57,6 +57,7 @@ public:
     void NoteSend(uint32_t serial) override { m_port.NoteSend(serial); }
     void DiscardReceived() override { m_port.DiscardReceived(); }
     bool HungUp() const override { return m_port.HungUp(); }
+    bool IsWire() const override { return m_port.IsWire(); }
     // Runs on the port's thread when the device hangs up (to wake the link at once).
     void SetHangUpHandler(std::function<void()> handler) { m_port.SetHangUpHandler(std::move(handler)); }
 

@@ -1,5 +1,7 @@
 #include "link/ReceiveHandler.h"
 
+#include "link/AnswerFraming.h"
+#include "link/LinkPolicy.h"
 #include "link/ModbusFrames.h"
 
 #include <algorithm>
@@ -8,81 +10,44 @@
 
 namespace {
 
-constexpr int kRequestLength = 8;
-constexpr int kExceptionLength = 5;
-constexpr int kExceptionFlag = 0x80;
-constexpr int kReadAnswerLength = 7;  // one register: byte count 2
-// A drive found slower than the time-out is waited for up to this many times
-// the time-out set; beyond that the link is given up with the latency named.
-constexpr double kMostStretch = 10.0;
+// A frame of `bytes` on the wire at `baud`, 10 bits a character (8N1): the
+// least time it can take.
+double LeastWireMs(int bytes, int baud)
+{
+    return baud > 0 ? bytes * 10.0 * 1000.0 / baud : 0.0;
+}
 
 }  // namespace
 
 CReceiveHandler::CReceiveHandler(LinkState& state, IMessageSink& sink)
-    : m_state(state), m_sink(sink), m_nEpoch(state.DriveEpoch())
+    : m_state(state), m_sink(sink), m_nEpoch(state.DriveEpoch()), m_image(state)
 {
 }
 
-void CReceiveHandler::ClearRegisterImage()
-{
-    std::fill(std::begin(m_nRegImage), std::end(m_nRegImage), int16_t{0});
-    std::fill(std::begin(m_bKnown), std::end(m_bKnown), false);
-    std::fill(std::begin(m_stamp), std::end(m_stamp), ReadStamp{});
-}
-
-void CReceiveHandler::SyncEpoch() const
+void CReceiveHandler::SyncEpoch()
 {
     const uint32_t epoch = m_state.DriveEpoch();
     if (epoch == m_nEpoch)
         return;
     m_nEpoch = epoch;
-    std::fill(std::begin(m_nRegImage), std::end(m_nRegImage), int16_t{0});
-    std::fill(std::begin(m_bKnown), std::end(m_bKnown), false);
-    std::fill(std::begin(m_stamp), std::end(m_stamp), ReadStamp{});
+    m_provisional.clear();
     m_bDistrust = false;
-}
-
-int16_t CReceiveHandler::RegisterImage(int address) const
-{
-    SyncEpoch();
-    return IsRegisterAddress(address) ? m_nRegImage[address] : int16_t{0};
-}
-
-bool CReceiveHandler::RegisterKnown(int address) const
-{
-    SyncEpoch();
-    return IsRegisterAddress(address) && m_bKnown[address];
-}
-
-const int16_t* CReceiveHandler::RegisterImageData() const
-{
-    SyncEpoch();
-    return m_nRegImage;
-}
-
-bool CReceiveHandler::ReadTogether(int first, int second) const
-{
-    if (!RegisterKnown(first) || !RegisterKnown(second))
-        return false;
-    const ReadStamp& a = m_stamp[first];
-    const ReadStamp& b = m_stamp[second];
-    return a.firstSerial == a.lastSerial && b.firstSerial == b.lastSerial && b.firstSerial == a.lastSerial + 1;
-}
-
-void CReceiveHandler::Store(int address, int16_t value, const InFlightRequest& request)
-{
-    SyncEpoch();
-    m_nRegImage[address] = value;
-    m_bKnown[address] = true;
-    m_stamp[address] = {request.firstSerial, request.serial};
+    m_nLinkCheckAt = -1;
+    m_timing.Clear();
+    PublishQuietWindow();
 }
 
 bool CReceiveHandler::OnMessage(uint32_t message)
 {
-    if (message != WM_RX_DATA)
-        return false;
-    OnRxData();
-    return true;
+    if (message == WM_LINK_DELIVER) {
+        Deliver();
+        return true;
+    }
+    if (message == WM_RX_DATA) {
+        OnRxData();
+        return true;
+    }
+    return false;
 }
 
 RxOutcome CReceiveHandler::OnRxData()
@@ -99,18 +64,6 @@ RxOutcome CReceiveHandler::OnRxData()
 RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, int n)
 {
     return OnBytes(bytes, nullptr, n);
-}
-
-void CReceiveHandler::Emit(LinkEvent e)
-{
-    if (m_eventHook)
-        m_eventHook(e);
-}
-
-double CReceiveHandler::MsSince(int64_t at) const
-{
-    const IClock* clock = m_state.Clock();
-    return clock ? MsBetween(at, clock->Now()) : 0.0;
 }
 
 double CReceiveHandler::MsBetween(int64_t from, int64_t to) const
@@ -138,42 +91,7 @@ void CReceiveHandler::Drop(int count)
 
 int CReceiveHandler::FrameLengthAt(int at) const
 {
-    const int have = m_nGathered - at;
-    if (have < 1)
-        return 0;
-    if (m_answer[at] != m_nSlave)
-        return -1;  // not from our drive: another one on the bus, or noise
-    if (have < 2)
-        return 0;
-    switch (m_answer[at + 1]) {
-    case kFuncReadHolding:
-        if (have < 3)
-            return 0;
-        // One register is all the link ever asks for: any other byte count is no answer.
-        return m_answer[at + 2] == 2 ? kReadAnswerLength : -1;
-    case kFuncWriteSingle:
-        return kRequestLength;
-    case kFuncReadHolding | kExceptionFlag:
-    case kFuncWriteSingle | kExceptionFlag:
-        return kExceptionLength;
-    default:
-        return -1;
-    }
-}
-
-bool CReceiveHandler::Answers(const InFlightRequest& request, int at, int length) const
-{
-    const int function = m_answer[at + 1];
-    if (function == (request.function | kExceptionFlag))
-        return length == kExceptionLength;
-    if (function != request.function)
-        return false;
-    if (function == kFuncWriteSingle) {
-        uint8_t asked[kRequestLength];
-        request.Frame(asked);
-        return std::memcmp(m_answer + at + 2, asked + 2, 4) == 0;
-    }
-    return length == kReadAnswerLength;
+    return AnswerFrameLength(m_answer + at, m_nGathered - at, m_nSlave);
 }
 
 bool CReceiveHandler::EchoExpected(const InFlightRequest& request, int echoesSeen) const
@@ -205,11 +123,6 @@ int CReceiveHandler::SkipEcho(const InFlightRequest& request)
 
 bool CReceiveHandler::SurplusBehind(const InFlightRequest& request, int length) const
 {
-    return AnswersBehind(request, length) > request.sends - 1;
-}
-
-int CReceiveHandler::AnswersBehind(const InFlightRequest& request, int length) const
-{
     uint8_t echo[kRequestLength];
     request.Frame(echo);
     int echoes = m_nEchoes;
@@ -240,120 +153,31 @@ int CReceiveHandler::AnswersBehind(const InFlightRequest& request, int length) c
             ++at;
         }
     }
-    return answers;
-}
-
-void CReceiveHandler::Remember(int length, int64_t at)
-{
-    RecentAnswer& r = m_recent[m_nRecentNext];
-    m_nRecentNext = (m_nRecentNext + 1) % kRecentAnswers;
-    if (r.length > 0)
-        m_nEvictedAt = std::max(m_nEvictedAt, r.at);
-    r.length = std::min(length, static_cast<int>(sizeof r.bytes));
-    std::memcpy(r.bytes, m_answer, static_cast<size_t>(r.length));
-    r.at = at;
-}
-
-double DoubledAnswerWindowMs(int bytes, int baud)
-{
-    return kDoubledAnswerWindowMs + WireTimeMs(bytes, baud);
-}
-
-bool CReceiveHandler::SeenRecently(int length, int64_t now) const
-{
-    const int64_t window = Counts(DoubledAnswerWindowMs(length, m_state.Baud()));
-    // An answer of the window no longer kept (more came within it than the
-    // ring holds) may be the one this copies.
-    if (m_nEvictedAt != kNeverEvicted && now - m_nEvictedAt < window)
-        return true;
-    for (const RecentAnswer& r : m_recent)
-        if (r.length == length && now - r.at < window &&
-            std::memcmp(r.bytes, m_answer, static_cast<size_t>(length)) == 0)
-            return true;
-    return false;
-}
-
-double CReceiveHandler::HoldMs() const
-{
-    const double timeout = m_state.AnswerTimeoutMs();
-    const double latency = m_dAnswerLatencyMs >= 0.0 ? m_dAnswerLatencyMs : timeout;
-    return std::min(timeout, 1.5 * latency + 1.0);
-}
-
-bool CReceiveHandler::HoldBack(const InFlightRequest& request, int length, int64_t now, int64_t& arrivedAt)
-{
-    arrivedAt = now;
-    if (!m_state.Clock())
-        return false;
-    if (m_held.length == 0) {
-        if (!SeenRecently(length, now))
-            return false;
-        m_held = {length, request.serial, now};
-    }
-    arrivedAt = m_held.arrivedAt;
-    // The request's own answer, were the held one a copy, comes within the
-    // drive's latency of the send (a copy counts as this request's only when
-    // it came after the send). Whatever comes after it (noise, part of an
-    // answer) moves the release on by the inter-frame gap.
-    int64_t due = request.lastSentAt + Counts(HoldMs());
-    if (m_state.LastReceiveAt() > m_held.arrivedAt)
-        due = std::max(due, m_state.LastReceiveAt() + Counts(InterFrameGapMs(m_state.Baud())));
-    if (now >= due) {
-        m_held = {};  // released; the worker sees the bus freed
-        return false;
-    }
-    m_state.SetHeldUntil(due);
-    return true;
-}
-
-void CReceiveHandler::DropHold()
-{
-    if (m_held.length == 0)
-        return;
-    m_held = {};
-    m_state.SetHeldUntil(LinkState::kNotHeld);
+    return answers > request.sends - 1;
 }
 
 RxOutcome CReceiveHandler::Distrust(GiveUpReason why)
 {
     m_bDistrust = true;
+    m_provisional.clear();
     Drop(m_nGathered);
     m_state.RequestGiveUp(why);
     return RxOutcome::Unasked;
 }
 
-RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, const uint32_t* tags, int n)
+void CReceiveHandler::Gather(const uint8_t* bytes, const uint32_t* tags, int n, const InFlightRequest& request)
 {
-    // No bytes: a look again at an answer held back, whose hold may be over.
-    const bool recheck = n <= 0 || !bytes;
-    if (recheck && m_held.length == 0)
-        return RxOutcome::Nothing;
-    if (recheck)
-        n = 0;
-    SyncEpoch();
-    const IClock* clock = m_state.Clock();
-    const int64_t now = clock ? clock->Now() : 0;
-    if (clock && !recheck)
-        m_state.SetLastReceiveAt(now);
-
-    const InFlightRequest request = m_state.Request();
-    const bool inFlight = m_state.BusFree() == 0;
-    // The address the request went to; before any, the one set.
-    m_nSlave = request.function != 0 ? request.slave : m_state.SlaveAddress();
     // The count is also reset elsewhere (give-up, disconnect, monitoring
     // start); a reset count means the bytes gathered so far are to be dropped.
     const int outside = std::clamp(m_state.GatheredCount(), 0, kRxBufferSize);
     if (outside == 0 && m_nGathered > 0)
         m_nCompleteLength = kNoCompleteLength;
     m_nGathered = std::min(m_nGathered, outside);
-    if (m_held.length > 0 && (m_nGathered < m_held.length || !inFlight || request.serial != m_held.serial))
-        DropHold();  // dropped, or the request it was held for is no longer on the line
     if (request.firstSerial != m_nEchoRequest) {
         m_nEchoRequest = request.firstSerial;
         m_nEchoes = 0;
         m_bSawEcho = false;
     }
-
     // Bytes that do not fit are dropped: only bytes that never form an answer
     // can fill the buffer, and a reset of the count makes room again.
     const int taken = std::min(n, kRxBufferSize - m_nGathered);
@@ -364,10 +188,27 @@ RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, const uint32_t* tags, i
         m_tag[m_nGathered + i] = tag == kUntagged ? request.serial : tag;
     }
     m_nGathered += taken;
-    if (m_bDistrust) {
-        DropHold();
-        Drop(m_nGathered);
+}
+
+RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, const uint32_t* tags, int n)
+{
+    if (n <= 0 || !bytes)
+        return RxOutcome::Nothing;
+    SyncEpoch();
+    const IClock* clock = m_state.Clock();
+    const int64_t now = clock ? clock->Now() : 0;
+    if (clock) {
+        m_state.SetLastReceiveAt(now);
+        m_nLastByteAt = now;
     }
+
+    const InFlightRequest request = m_state.Request();
+    const bool inFlight = m_state.BusFree() == 0;
+    // The address the request went to; before any, the one set.
+    m_nSlave = request.function != 0 ? request.slave : m_state.SlaveAddress();
+    Gather(bytes, tags, n, request);
+    if (m_bDistrust)
+        Drop(m_nGathered);
 
     RxOutcome outcome = RxOutcome::Nothing;
     bool answered = false;
@@ -385,53 +226,18 @@ RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, const uint32_t* tags, i
             Drop(1);
             continue;
         }
-        const bool mayAnswer = awaiting && m_tag[0] >= request.firstSerial;
-        if (mayAnswer && length > 0 && Answers(request, 0, std::min(length, m_nGathered)))
+        if (awaiting && m_tag[0] >= request.firstSerial && length > 0 &&
+            FrameAnswers(m_answer, std::min(length, m_nGathered), request))
             m_nCompleteLength = length;
         if (length == 0 || m_nGathered < length)
             break;
-
         if (!IsAnswerValid(m_answer, length)) {
-            // Damaged: reported when it can only be the answer to the latest send
-            // (the request's own frame shape, arriving after that send). Anything
-            // older is a leftover of a send given up on; the bytes after its first
-            // are looked at again.
-            const int function = m_answer[1];
-            if (awaiting && m_tag[0] >= request.serial &&
-                (function == request.function || function == (request.function | kExceptionFlag))) {
-                m_state.SetStaleWaitMs(std::max(m_state.AnswerTimeoutMs() + kRepeatPauseMs,
-                                                2.0 * MsSince(request.firstSentAt)));
-                m_state.SetStaleAnswers(std::max(0, request.sends - 1));
-                ReportCrcError(length);
+            if (DamagedFrame(request, awaiting, length))
                 return RxOutcome::CrcError;
-            }
-            Drop(1);
             continue;
         }
-
-        if (mayAnswer && Answers(request, 0, length)) {
-            if (SurplusBehind(request, length) || (m_held.length > 0 && AnswersBehind(request, length) > 0)) {
-                m_held = {};
-                outcome = Distrust(GiveUpReason::DuplicateAnswer);
-                break;
-            }
-            int64_t arrivedAt = now;
-            if (HoldBack(request, length, now, arrivedAt))
-                break;  // nothing filed, the bus stays taken
-            outcome = Complete(request, length, arrivedAt);
-            answered = true;
-            continue;  // what follows: late answers to its repeats
-        }
-        // An answer, but not to the request in flight: a late one owed to an
-        // earlier send, or one that nothing was waiting for.
-        if (m_state.TakeStaleAnswer()) {
-            Remember(length, now);
-            Drop(length);
-            OnLateAnswer();
-            continue;
-        }
-        outcome = Distrust(m_state.WroteOff() ? GiveUpReason::LateAfterWriteOff : GiveUpReason::DuplicateAnswer);
-        break;
+        if (!TakeFrame(request, length, now, awaiting, answered, outcome))
+            break;
     }
     m_state.SetGatheredCount(m_nGathered);
     if (answered)
@@ -439,70 +245,130 @@ RxOutcome CReceiveHandler::OnBytes(const uint8_t* bytes, const uint32_t* tags, i
     return outcome;
 }
 
-RxOutcome CReceiveHandler::Complete(const InFlightRequest& request, int length, int64_t arrivedAt)
+bool CReceiveHandler::DamagedFrame(const InFlightRequest& request, bool awaiting, int length)
 {
-    RxOutcome outcome = RxOutcome::WriteEcho;
-    const int address = m_state.InFlightAddress();
-    LinkEvent frame;
-    frame.kind = LinkEventKind::FrameReceived;
-    frame.address = address;
-    frame.function = m_answer[1];
-    frame.bytes.assign(m_answer, m_answer + length);
+    // Reported when it can only be the answer to the latest send (the
+    // request's own frame shape, arriving after that send). Anything older is
+    // a leftover of a send given up on; the bytes after its first are looked
+    // at again.
+    const int function = m_answer[1];
+    if (awaiting && m_tag[0] >= request.serial &&
+        (function == request.function || function == (request.function | kExceptionFlag))) {
+        const IClock* clock = m_state.Clock();
+        const double outMs = clock ? MsBetween(request.firstSentAt, clock->Now()) : 0.0;
+        m_state.SetStaleWaitMs(LinkPolicy::StaleWaitMs(m_state.AnswerTimeoutMs(), outMs));
+        m_state.SetStaleAnswers(std::max(0, request.sends - 1));
+        ReportCrcError(length);
+        return true;
+    }
+    Drop(1);
+    return false;
+}
 
+bool CReceiveHandler::TakeFrame(const InFlightRequest& request, int length, int64_t now, bool awaiting,
+                                bool& answered, RxOutcome& outcome)
+{
+    if (awaiting && m_tag[0] >= request.firstSerial && FrameAnswers(m_answer, length, request)) {
+        if (SurplusBehind(request, length)) {
+            outcome = Distrust(GiveUpReason::DuplicateAnswer);
+            return false;
+        }
+        if (TooSoon(request, length, now)) {
+            outcome = Distrust(GiveUpReason::TooSoon);
+            return false;
+        }
+        outcome = Take(request, length, now);
+        answered = true;
+        return true;  // what follows: late answers to its repeats
+    }
+    // An answer, but not to the request in flight: a late one owed to an
+    // earlier send, or one that nothing was waiting for.
+    if (m_state.TakeStaleAnswer()) {
+        Drop(length);
+        OnLateAnswer();
+        return true;
+    }
+    GiveUpReason why = GiveUpReason::DuplicateAnswer;
+    if (m_state.WroteOff())
+        why = GiveUpReason::LateAfterWriteOff;
+    else if (!m_provisional.empty() && m_provisional.back().kind == TakenAnswer::Kind::LinkCheck)
+        why = GiveUpReason::TwoDrives;
+    outcome = Distrust(why);
+    return false;
+}
+
+bool CReceiveHandler::TooSoon(const InFlightRequest& request, int length, int64_t now) const
+{
+    // Only a request sent once: an answer to an earlier send of a repeated
+    // one may come at any time after the repeat.
+    if (request.sends != 1 || !m_state.Clock())
+        return false;
+    const double wireMs = m_state.LineIsWire()
+                              ? LinkPolicy::kWireBoundShare * LeastWireMs(kRequestLength + length, m_state.Baud())
+                              : 0.0;
+    return MsBetween(request.lastSentAt, now) < m_timing.SoonestMs(wireMs);
+}
+
+RxOutcome CReceiveHandler::Take(const InFlightRequest& request, int length, int64_t now)
+{
+    TakenAnswer a;
+    a.address = m_state.InFlightAddress();
+    a.function = request.function;
+    a.firstSerial = request.firstSerial;
+    a.lastSerial = request.serial;
+    a.bytes.assign(m_answer, m_answer + length);
+    RxOutcome outcome = RxOutcome::WriteEcho;
     if (m_answer[1] == (request.function | kExceptionFlag)) {
         outcome = RxOutcome::Refused;
-        LinkEvent refused;
-        refused.kind = LinkEventKind::Exception;
-        refused.address = address;
-        refused.function = request.function;
-        refused.code = m_answer[2];
-        Emit(refused);
+        a.kind = TakenAnswer::Kind::Refused;
+        a.code = m_answer[2];
     } else if (m_answer[1] == kFuncReadHolding) {
-        if (address == kRegLinkCheck) {
+        if (a.address == kRegLinkCheck) {
             outcome = RxOutcome::LinkCheck;
+            a.kind = TakenAnswer::Kind::LinkCheck;
             m_bLineEchoes = m_bSawEcho;
-            LinkEvent echo;
-            echo.kind = LinkEventKind::EchoLearned;
-            echo.count = m_bLineEchoes ? 1 : 0;
-            Emit(echo);
-            m_state.SetLinkFlag(1);
-            m_sink.Post(m_state.MainWindow(), WM_REG_VALUE, kRegLinkCheck, 0);
-        } else if (IsRegisterAddress(address)) {
+            a.echoes = m_bLineEchoes;
+            m_nLinkCheckAt = now;
+            // Told at once: a host may go on (its next requests join this
+            // burst) before the answer is proven.
+            LinkEvent taken;
+            taken.kind = LinkEventKind::LinkCheckAnswered;
+            taken.count = m_bLineEchoes ? 1 : 0;
+            Tell(taken);
+        } else {
             outcome = RxOutcome::Value;
-            Store(address, static_cast<int16_t>(AnswerValue(m_answer)), request);
-            if (m_monitorHook)
-                m_monitorHook(address);
-            const WindowHandle target = m_state.TargetWindow();
-            if (target != 0)
-                m_sink.Post(target, WM_REG_VALUE, static_cast<WPARAM>(address),
-                            static_cast<LPARAM>(m_nRegImage[address]));
+            a.kind = TakenAnswer::Kind::Read;
+            a.word = static_cast<int16_t>(AnswerValue(m_answer));
         }
     } else {
         // The drive repeated the address and the value: it holds what was written.
-        if (IsRegisterAddress(address) && address != kRegLinkCheck)
-            Store(address, static_cast<int16_t>(static_cast<uint16_t>(request.value)), request);
-        LinkEvent written;
-        written.kind = LinkEventKind::WriteAnswered;
-        written.address = address;
-        written.value = request.value;
-        Emit(written);
+        a.kind = TakenAnswer::Kind::Write;
+        a.word = static_cast<int16_t>(static_cast<uint16_t>(request.value));
     }
-    Emit(frame);
+    m_provisional.push_back(std::move(a));
 
-    Remember(length, arrivedAt);
     Drop(length);
     m_state.SetInFlightAddress(0);
     m_nCompleteLength = kNoCompleteLength;
+    m_nLastAnswerAt = now;
     // A request that went out k + 1 times may still draw k late answers; the
     // next request waits for them, or for a silence twice as long as this
     // answer took.
-    m_dLatencyMs = MsBetween(request.firstSentAt, arrivedAt);
-    if (request.sends == 1)
-        m_dAnswerLatencyMs = m_dLatencyMs;
+    m_dLatencyMs = MsBetween(request.firstSentAt, now);
+    if (request.sends == 1) {
+        m_timing.Add(MsBetween(request.lastSentAt, now));
+        PublishQuietWindow();
+    }
     m_bAnsweredLate = request.sends > 1;
-    m_state.SetStaleWaitMs(std::max(m_state.AnswerTimeoutMs() + kRepeatPauseMs, 2.0 * m_dLatencyMs));
+    m_state.SetStaleWaitMs(LinkPolicy::StaleWaitMs(m_state.AnswerTimeoutMs(), m_dLatencyMs));
     m_state.SetStaleAnswers(std::max(0, request.sends - 1));
     return outcome;
+}
+
+void CReceiveHandler::PublishQuietWindow()
+{
+    m_state.SetQuietWindowMs(
+        m_timing.QuietWindowMs(WireTimeMs(kReadAnswerLength, m_state.Baud()), m_state.AnswerTimeoutMs()));
 }
 
 void CReceiveHandler::OnLateAnswer()
@@ -516,10 +382,10 @@ void CReceiveHandler::OnLateAnswer()
     const double latency = m_dLatencyMs;
     if (latency <= m_state.AnswerTimeoutMs())
         return;
-    // Waited for up to kMostStretch times the time-out set: a drive slower
-    // than that gives the link up; one within it gets half its latency again
-    // as margin, as far as that bound.
-    const double most = kMostStretch * m_state.SetTimeoutMs();
+    // Waited for up to the stretch bound: a drive slower than that gives the
+    // link up; one within it gets half its latency again as margin, as far
+    // as that bound.
+    const double most = LinkPolicy::StretchBoundMs(m_state.SetTimeoutMs());
     if (latency > most) {
         m_state.RequestGiveUp(GiveUpReason::TooSlow, static_cast<int>(std::lround(latency)));
         return;
@@ -530,7 +396,184 @@ void CReceiveHandler::OnLateAnswer()
     slow.kind = LinkEventKind::SlowDrive;
     slow.value = static_cast<int>(std::lround(latency));
     slow.count = static_cast<int>(wanted);
-    Emit(slow);
+    Tell(slow);
+}
+
+int64_t CReceiveHandler::QuietDue(int64_t lastSentAt) const
+{
+    const int baud = m_state.Baud();
+    const double timeoutMs = m_state.AnswerTimeoutMs();
+    // The surplus of a shifted burst is the drive's own answer to the last
+    // request: it ends within the drive's latency of that send.
+    int64_t due = lastSentAt + Counts(m_timing.QuietWindowMs(WireTimeMs(kReadAnswerLength, baud), timeoutMs));
+    // Bytes after the last answer: the line must fall silent first; a frame
+    // that may still become an answer is waited for as long as an answer is.
+    due = std::max(due, m_nLastAnswerAt + Counts(InterFrameGapMs(baud)));
+    if (m_nLastByteAt > m_nLastAnswerAt)
+        due = std::max(due, m_nLastByteAt + Counts(InterFrameGapMs(baud)));
+    if (m_nGathered > 0)
+        due = std::max(due, m_nLastByteAt + Counts(timeoutMs));
+    double watchMs = m_dLinkCheckWatchMs.load();
+    if (watchMs == kWatchForTimeout)
+        watchMs = timeoutMs;
+    if (m_nLinkCheckAt >= 0 && watchMs > 0.0)
+        due = std::max(due, m_nLinkCheckAt + Counts(watchMs));
+    return due;
+}
+
+CommitResult CReceiveHandler::CommitIfQuiet(int64_t now, int64_t lastSentAt, int64_t& dueAt)
+{
+    SyncEpoch();
+    if (m_bDistrust)
+        return CommitResult::Distrusted;
+    if (m_provisional.empty())
+        return CommitResult::Nothing;
+    const int64_t due = QuietDue(lastSentAt);
+    if (now < due) {
+        dueAt = due;
+        return CommitResult::NotYet;
+    }
+    // A frame begun and never finished in a whole time-out is no answer.
+    Drop(m_nGathered);
+    m_state.SetGatheredCount(0);
+    std::vector<LinkDelivery> proven;
+    proven.reserve(m_provisional.size());
+    bool linkCheck = false;
+    for (TakenAnswer& a : m_provisional) {
+        linkCheck = linkCheck || a.kind == TakenAnswer::Kind::LinkCheck;
+        LinkDelivery d;
+        d.proven = true;
+        d.epoch = m_nEpoch;
+        d.answer = std::move(a);
+        proven.push_back(std::move(d));
+    }
+    m_provisional.clear();
+    m_nLinkCheckAt = -1;
+    if (linkCheck)
+        m_state.SetLinkFlag(1);
+    m_delivery.Push(proven);
+    PostDelivery();
+    return CommitResult::Committed;
+}
+
+void CReceiveHandler::DropProvisional()
+{
+    for (const TakenAnswer& a : m_provisional) {
+        if (a.kind != TakenAnswer::Kind::Write)
+            continue;
+        LinkEvent e;
+        e.kind = LinkEventKind::WriteUnconfirmed;
+        e.address = a.address;
+        e.value = static_cast<uint16_t>(a.word);
+        Tell(e);
+    }
+    m_provisional.clear();
+    m_nLinkCheckAt = -1;
+}
+
+void CReceiveHandler::Tell(LinkEvent e)
+{
+    LinkDelivery d;
+    d.event = std::move(e);
+    m_delivery.Push(std::move(d));
+    PostDelivery();
+}
+
+void CReceiveHandler::PostDelivery()
+{
+    const WindowHandle owner = m_state.RxWindow() ? m_state.RxWindow() : m_state.MainWindow();
+    m_sink.Post(owner, WM_LINK_DELIVER, 0, 0);
+}
+
+void CReceiveHandler::Emit(const LinkEvent& e)
+{
+    if (m_eventHook)
+        m_eventHook(e);
+}
+
+void CReceiveHandler::Deliver()
+{
+    // One at a time: a box shown on the way runs a nested loop that may
+    // deliver the rest.
+    LinkDelivery d;
+    while (m_delivery.Pop(d)) {
+        if (d.proven)
+            DeliverAnswer(d);
+        else
+            DeliverEvent(d.event);
+    }
+}
+
+void CReceiveHandler::DeliverAnswer(const LinkDelivery& d)
+{
+    if (d.epoch != m_state.DriveEpoch())
+        return;  // forgotten since it was proven (a lost link, another port)
+    const TakenAnswer& a = d.answer;
+    LinkEvent frame;
+    frame.kind = LinkEventKind::FrameReceived;
+    frame.address = a.address;
+    frame.function = a.bytes.size() > 1 ? a.bytes[1] : 0;
+    frame.bytes = a.bytes;
+    switch (a.kind) {
+    case TakenAnswer::Kind::Refused: {
+        LinkEvent refused;
+        refused.kind = LinkEventKind::Exception;
+        refused.address = a.address;
+        refused.function = a.function;
+        refused.code = a.code;
+        Emit(refused);
+        break;
+    }
+    case TakenAnswer::Kind::LinkCheck: {
+        LinkEvent echo;
+        echo.kind = LinkEventKind::EchoLearned;
+        echo.count = a.echoes ? 1 : 0;
+        Emit(echo);
+        m_sink.Post(m_state.MainWindow(), WM_REG_VALUE, kRegLinkCheck, 0);
+        break;
+    }
+    case TakenAnswer::Kind::Read:
+        if (!m_image.Store(a.address, a.word, a.firstSerial, a.lastSerial, d.epoch))
+            return;
+        if (m_monitorHook)
+            m_monitorHook(a.address);
+        if (const WindowHandle target = m_state.TargetWindow(); target != 0)
+            m_sink.Post(target, WM_REG_VALUE, static_cast<WPARAM>(a.address), static_cast<LPARAM>(a.word));
+        break;
+    case TakenAnswer::Kind::Write: {
+        if (a.address != kRegLinkCheck)
+            m_image.Store(a.address, a.word, a.firstSerial, a.lastSerial, d.epoch);
+        LinkEvent written;
+        written.kind = LinkEventKind::WriteAnswered;
+        written.address = a.address;
+        written.value = static_cast<uint16_t>(a.word);
+        Emit(written);
+        break;
+    }
+    }
+    Emit(frame);
+}
+
+void CReceiveHandler::DeliverEvent(const LinkEvent& e)
+{
+    if (e.kind != LinkEventKind::CrcError) {
+        Emit(e);
+        return;
+    }
+    if (m_bBoxOpen) {
+        // One box at a time: the others are counted where the user sees them.
+        LinkEvent counted = e;
+        counted.count = ++m_nCrcUnshown;
+        Emit(counted);
+        return;
+    }
+    Emit(e);
+    if (!m_bShowsCrcBox)
+        return;
+    m_bBoxOpen = true;
+    m_messageBox(kCrcErrorText, {}, MB_OK);
+    m_bBoxOpen = false;
+    m_nCrcUnshown = 0;
 }
 
 void CReceiveHandler::SetMessageBox(MessageBoxFunction messageBox)
@@ -544,23 +587,10 @@ void CReceiveHandler::ReportCrcError(int length)
     e.kind = LinkEventKind::CrcError;
     e.address = m_state.InFlightAddress();
     e.bytes.assign(m_answer, m_answer + length);
-    // State first: the box runs a nested loop that may call us again. The
-    // bus is freed last, as for a valid answer.
     m_nGathered = 0;
     m_nCompleteLength = kNoCompleteLength;
     m_state.SetGatheredCount(0);
+    Tell(std::move(e));
+    // Last, as for a valid answer: the worker moves on.
     m_state.SetBusFree(1);
-    if (m_bBoxOpen) {
-        // One box at a time: the others are counted where the user sees them.
-        e.count = ++m_nCrcUnshown;
-        Emit(e);
-        return;
-    }
-    Emit(e);
-    if (!m_bShowsCrcBox)
-        return;
-    m_bBoxOpen = true;
-    m_messageBox(kCrcErrorText, {}, MB_OK);
-    m_bBoxOpen = false;
-    m_nCrcUnshown = 0;
 }

@@ -1,53 +1,52 @@
 #pragma once
-// Turns the bytes that the current port received into answers, and answers
-// into value notices: the register image, the answer buffer and its complete
-// length live here. Runs on one thread at a time: the user-interface thread,
-// or the link's threads under the drive link's receive lock.
+// Turns the bytes that the current port received into answers, proves them
+// at quiet points and hands the proven ones to the link's owner.
 //
-// A read answer names no register, so an answer is taken for the request in
-// flight only when nothing else can have caused it. Every received byte
-// carries the serial of the last send before it arrived (the port tags it):
-// bytes that arrived before a request's first send are never its answer. A
-// request that went out k + 1 times may draw k more answers after the one
-// taken; those are counted off (LinkState::StaleAnswers) and the scheduler
-// sends no new request until they came or the line fell silent. An answer
-// that no send is waiting for (a second drive at the same address, a drive
-// answering twice) makes the link give up, and the values of its exchange are
-// not taken. Beyond that: bytes that cannot start an answer are skipped, the
-// echo of our own request is skipped (always for a read, whose echo cannot be
-// mistaken for its answer; for a write once the link check has found that the
-// line echoes), an exception answer ends the request as refused, and a
-// write's answer must repeat the request's address and value.
-//
-// A drive that answers twice sends the same bytes twice. The next request
-// goes out as soon as an answer is taken, so a second copy lands while the
-// next request is on the line. The answers of the last kDoubledAnswerWindowMs
-// (and an answer's wire time: a copy's own bytes take that long) are kept
-// for that: an answer to the request in flight equal to one of them
-// is held back (nothing filed, the bus stays taken) until the request's own
-// answer would have come (HoldMs after the send). Was it a copy, that answer
-// comes meanwhile and the two answers make the link give up; if none comes,
-// it is taken as the answer.
+// Three jobs, on two sides:
+// - On the link's threads (the port's as bytes come, the worker's at a quiet
+//   point; one at a time under the drive link's receive lock): the answer to
+//   the request in flight is assembled (AnswerFraming), matched to it, and
+//   taken as provisional: the exchange ends at once and the next request goes
+//   out. Every received byte carries the serial of the last send before it
+//   arrived (the port tags it): bytes that arrived before a request's first
+//   send are never its answer; an answer that ends sooner after its send than
+//   the drive can answer is none either. A request that went out k + 1 times
+//   may draw k more answers after the one taken; those are counted off
+//   (LinkState::StaleAnswers). An answer that no send is waiting for (a
+//   second device, a drive answering twice) makes the link give up, and
+//   nothing provisional is kept. Beyond that: bytes that cannot start an
+//   answer are skipped, the echo of our own request is skipped (always for a
+//   read, whose echo cannot be mistaken for its answer; for a write once the
+//   link check has found that the line echoes), an exception answer ends the
+//   request as refused, and a write's answer must repeat the request's
+//   address and value.
+// - At a quiet point (CommitIfQuiet, asked by the worker once a burst ends):
+//   a read answer names no register, so one answer too many would shift
+//   every later one onto the next register; the surplus then comes after the
+//   burst's last request. Once the line stayed quiet for that long
+//   (CAnswerTiming) the burst is committed, whole.
+// - On the owner's thread (Deliver, on WM_LINK_DELIVER): proven values go
+//   into the register image, the monitor hook and value notices, in the
+//   order they were taken, with the events of the link.
+#include "link/AnswerTiming.h"
 #include "link/DrivePort.h"
+#include "link/LinkDelivery.h"
 #include "link/LinkEvents.h"
 #include "link/LinkState.h"
 #include "link/LinkTexts.h"
-#include "link/RegisterScheduler.h"
+#include "link/RegisterImage.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/WindowMessages.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
-
-constexpr double kDoubledAnswerWindowMs = 5.0;
-// How long after an answer's last byte a copy of it is looked for: beyond
-// kDoubledAnswerWindowMs, the copy's own wire time at `baud`.
-double DoubledAnswerWindowMs(int bytes, int baud);
+#include <vector>
 
 // What one delivery of bytes came to.
 enum class RxOutcome : int {
     Nothing = 0,    // no answer completed (more bytes awaited, or bytes dropped)
-    Value = 1,      // a read answer filed in the register image
+    Value = 1,      // a read answer taken
     LinkCheck = 2,  // the answer to the link check
     WriteEcho = 3,  // a write confirmed
     Refused = 4,    // an exception answer
@@ -59,44 +58,59 @@ class CReceiveHandler {
 public:
     CReceiveHandler(LinkState& state, IMessageSink& sink);
 
-    // Called with the register's address for each valid read answer other
-    // than the link check, after the image is written and before the notice
-    // is posted.
+    // Called on the owner's thread with the register's address for each
+    // proven read answer other than the link check, after the image is
+    // written and before the notice is posted.
     void SetMonitorHook(std::function<void(int address)> hook) { m_monitorHook = std::move(hook); }
-    // Exceptions, CRC errors, confirmed writes, a slow drive and the frames taken.
+    // Exceptions, CRC errors, confirmed writes, a slow drive and the frames
+    // taken, on the owner's thread.
     void SetEventHook(LinkEventHook hook) { m_eventHook = std::move(hook); }
     // Whether a CRC error also shows the "Data validation errors" box (the
     // default); a host without windows takes them from the events alone.
     void SetShowsCrcBox(bool shows) { m_bShowsCrcBox = shows; }
     // Shows that box from now on; an empty function restores ShowMessageBox.
     void SetMessageBox(MessageBoxFunction messageBox);
+    // A burst with the link check's answer stays open this long after that
+    // answer (ms; 0: the usual quiet window; kWatchForTimeout: the answer
+    // time-out), so that a second drive at the address answers within it (the
+    // window's connect check, scan).
+    static constexpr double kWatchForTimeout = -1.0;
+    void SetLinkCheckWatchMs(double ms) { m_dLinkCheckWatchMs.store(ms); }
 
-    // The one place where a window's message loop hands the link its
-    // messages: true when `message` was the link's (WM_RX_DATA) and was handled.
+    // The one place where the owner's message loop hands the link its
+    // messages: true when `message` was the link's and was handled.
     bool OnMessage(uint32_t message);
 
-    // The WM_RX_DATA handler: takes the bytes of state.CurrentPort() and acts on
-    // a completed answer. Bytes past the buffer's capacity are dropped. With
-    // no bytes, an answer held back is taken once its hold is over.
+    // --- the link's threads, under the drive link's receive lock ---
+    // Takes the bytes of state.CurrentPort() and acts on a completed answer.
+    // Bytes past the buffer's capacity are dropped.
     RxOutcome OnRxData();
     // The same with bytes given directly, as arriving now (tests, and hosts
     // without a port), or with the port's tags (see kUntagged).
     RxOutcome OnBytes(const uint8_t* bytes, int n);
     RxOutcome OnBytes(const uint8_t* bytes, const uint32_t* tags, int n);
+    // The burst's last request went out at `lastSentAt`: commits what was
+    // taken once the line has been quiet long enough, or says until when
+    // (`dueAt`) it must stay quiet.
+    CommitResult CommitIfQuiet(int64_t now, int64_t lastSentAt, int64_t& dueAt);
+    // The link is given up or taken down: what was taken is not proven and
+    // goes; the writes among it are told as unconfirmed.
+    void DropProvisional();
+    // Answers taken since the last quiet point.
+    int ProvisionalCount() const { return static_cast<int>(m_provisional.size()); }
 
-    // The register image: the last value the drive sent for each register
-    // since the port opened, from a read answer or from the answer to a write
-    // that repeats the value written. A register is known once such an answer
-    // came; a lost link, a Disconnect or another port (LinkState::
-    // ForgetDriveValues) forgets them all, and an unknown register reads 0.
-    void ClearRegisterImage();
-    int16_t RegisterImage(int address) const;
-    bool RegisterKnown(int address) const;
-    const int16_t* RegisterImageData() const;
-    // The two registers' values came from two exchanges one right after the
-    // other, each sent once: nothing (no repeat, no wait) lies between the
-    // two reads, so a pair joined from them is whole.
-    bool ReadTogether(int first, int second) const;
+    // --- the owner's thread ---
+    // Hands on what the link's threads proved or must tell, in order.
+    void Deliver();
+    // Something waits to be delivered.
+    bool DeliveryPending() const { return !m_delivery.Empty(); }
+
+    // The register image (see CRegisterImage); an unknown register reads 0.
+    void ClearRegisterImage() { m_image.Clear(); }
+    int16_t RegisterImage(int address) const { return m_image.Value(address); }
+    bool RegisterKnown(int address) const { return m_image.Known(address); }
+    const int16_t* RegisterImageData() const { return m_image.Data(); }
+    bool ReadTogether(int first, int second) const { return m_image.ReadTogether(first, second); }
 
     int CompleteLength() const { return m_nCompleteLength; }
     // Learned from each link check: the line gives back what we send.
@@ -105,70 +119,58 @@ public:
     int CrcErrorsWhileBoxOpen() const { return m_nCrcUnshown; }
 
 private:
-    // Length of the answer-shaped frame that starts the buffer (any answer
-    // the link can get: a one-register read, a write, an exception): > 0 when
-    // known, 0 when more bytes are needed, -1 when the first byte cannot start one.
+    // The answer bytes gathered so far, each with its send serial.
     int FrameLengthAt(int at) const;
-    // The frame at `at` of `length` bytes answers `request` by its shape and content.
-    bool Answers(const InFlightRequest& request, int at, int length) const;
     // 1: the request's echo was skipped; 0: more bytes needed to tell; -1: no echo in front.
     int SkipEcho(const InFlightRequest& request);
     bool EchoExpected(const InFlightRequest& request, int echoesSeen) const;
     // More complete answers behind the one at the front than sends left to answer.
     bool SurplusBehind(const InFlightRequest& request, int length) const;
-    // Complete, valid answers (echoes of `request` skipped) behind the front one.
-    int AnswersBehind(const InFlightRequest& request, int length) const;
     void Drop(int count);
-    // The answer at the front, come last at `arrivedAt`.
-    RxOutcome Complete(const InFlightRequest& request, int length, int64_t arrivedAt);
-    // The answers kept for the doubled-answer check.
-    void Remember(int length, int64_t at);
-    bool SeenRecently(int length, int64_t now) const;
-    // Holds back the answer at the front (it equals a recent one); false when
-    // it is to be taken now, with `arrivedAt` the clock count it came at.
-    bool HoldBack(const InFlightRequest& request, int length, int64_t now, int64_t& arrivedAt);
-    // How long after its send a request's answer may still come: half as
-    // much again as the drive took from a send to an answer's last byte the
-    // last time, and a millisecond, within the time-out. A held answer is
-    // taken then; were bytes received after it, once the line has also been
-    // silent for the inter-frame gap.
-    double HoldMs() const;
-    // A held answer that will not be taken as held: the worker stops waiting on it.
-    void DropHold();
+    void Gather(const uint8_t* bytes, const uint32_t* tags, int n, const InFlightRequest& request);
+    // A complete, valid frame at the front: the request's answer, a late one
+    // owed to an earlier send, or one nobody waits for. False when nothing
+    // more is to be looked at in this delivery.
+    bool TakeFrame(const InFlightRequest& request, int length, int64_t now, bool awaiting, bool& answered,
+                   RxOutcome& outcome);
+    // A damaged frame at the front: true when it was reported as this request's answer.
+    bool DamagedFrame(const InFlightRequest& request, bool awaiting, int length);
+    // The answer at the front, come last at `now`: taken, not yet proven.
+    RxOutcome Take(const InFlightRequest& request, int length, int64_t now);
+    // It ends sooner after its send than the drive can answer.
+    bool TooSoon(const InFlightRequest& request, int length, int64_t now) const;
     // A late answer to a repeated request came: the drive answers every send, late.
     void OnLateAnswer();
     // An answer nobody waits for: nothing more is taken until the link is given up.
     RxOutcome Distrust(GiveUpReason why);
     void ReportCrcError(int length);
-    void Emit(LinkEvent e);
-    double MsSince(int64_t at) const;
+    // Until when the line must stay quiet before the burst is proven.
+    int64_t QuietDue(int64_t lastSentAt) const;
+    void PublishQuietWindow();
+    void Tell(LinkEvent e);  // an event for the owner, needing no proof
+    void PostDelivery();
+    void DeliverAnswer(const LinkDelivery& d);
+    void DeliverEvent(const LinkEvent& e);
+    void Emit(const LinkEvent& e);
     double MsBetween(int64_t from, int64_t to) const;
     int64_t Counts(double ms) const;
 
-    // Dropped when the state's drive epoch moves on (SyncEpoch).
-    void SyncEpoch() const;
-    void Store(int address, int16_t value, const InFlightRequest& request);
+    // Link side: what was provisional is dropped when the state's drive epoch moves on.
+    void SyncEpoch();
 
     LinkState& m_state;
     IMessageSink& m_sink;
     std::function<void(int address)> m_monitorHook;
     LinkEventHook m_eventHook;
+
+    // Link side, under the drive link's receive lock.
     uint8_t m_answer[kRxBufferSize];
     uint32_t m_tag[kRxBufferSize];  // each gathered byte's send serial
     int m_nSlave = kSlaveAddress;   // the address answers must come from
     int m_nGathered = 0;  // mirrors the process-wide gathered count while we run
     int m_nCompleteLength = kNoCompleteLength;
-
-    struct ReadStamp {
-        uint32_t firstSerial = 0;
-        uint32_t lastSerial = 0;
-    };
-    mutable int16_t m_nRegImage[kRegisterCount] = {};
-    mutable bool m_bKnown[kRegisterCount] = {};
-    mutable ReadStamp m_stamp[kRegisterCount] = {};
-    mutable uint32_t m_nEpoch = 0;
-    mutable bool m_bDistrust = false;  // an unasked answer came; until the link is given up
-
+    uint32_t m_nEpoch = 0;
+    bool m_bDistrust = false;  // an unasked answer came; until the link is given up
     uint32_t m_nEchoRequest = 0;  // first serial of the request whose echoes are counted
     int m_nEchoes = 0;            // ... and how many of them were skipped
     bool m_bSawEcho = false;
@@ -176,28 +178,18 @@ private:
     // The answer taken last came after repeats; its first send's latency.
     bool m_bAnsweredLate = false;
     double m_dLatencyMs = 0.0;
-    struct RecentAnswer {
-        uint8_t bytes[8] = {};  // the longest answer the link takes
-        int length = 0;
-        int64_t at = 0;         // clock count of its last byte
-    };
-    // More than complete within the window on any serial line; should more
-    // come (a pseudo-terminal), every answer within the window of the last
-    // one let go is held.
-    static constexpr int kRecentAnswers = 64;
-    static constexpr int64_t kNeverEvicted = INT64_MIN;
-    RecentAnswer m_recent[kRecentAnswers];
-    int m_nRecentNext = 0;
-    int64_t m_nEvictedAt = kNeverEvicted;  // the newest answer let go of
-    struct HeldAnswer {
-        int length = 0;  // 0: none held; else at the buffer's front
-        uint32_t serial = 0;
-        int64_t arrivedAt = 0;
-    };
-    HeldAnswer m_held;
-    // From the send to the last byte of the latest answer to a request sent
-    // once; below 0 before any.
-    double m_dAnswerLatencyMs = -1.0;
+    CAnswerTiming m_timing;
+    std::vector<TakenAnswer> m_provisional;
+    int64_t m_nLastAnswerAt = 0;    // of the latest answer taken
+    int64_t m_nLastByteAt = 0;      // of the latest bytes received
+    int64_t m_nLinkCheckAt = -1;    // the link check's answer in this burst; -1: none
+    std::atomic<double> m_dLinkCheckWatchMs{0.0};  // set on the owner's thread
+
+    // Between the two sides.
+    CDeliveryQueue m_delivery;
+
+    // Owner side.
+    CRegisterImage m_image;
     bool m_bShowsCrcBox = true;
     MessageBoxFunction m_messageBox = ShowMessageBox;
     bool m_bBoxOpen = false;

@@ -187,23 +187,47 @@ int64_t CRegisterScheduler::Counts(double ms) const
     return static_cast<int64_t>(std::ceil(ms * static_cast<double>(m_clock.Frequency()) / 1000.0));
 }
 
-bool CRegisterScheduler::HoldPending()
+bool CRegisterScheduler::QuietPointDue(int cursor) const
 {
-    const int64_t until = m_state.HeldUntil();
-    if (until == LinkState::kNotHeld)
+    if (!m_state.BurstOpen() || m_state.BusFree() != 1)
         return false;
-    const int64_t now = m_clock.Now();
-    if (now < until)
+    if (cursor < 0 || PendingCount() == 0)
         return true;
-    if (m_nReleaseAsked != until) {
-        m_nReleaseAsked = until;
-        if (m_recheck)
-            m_recheck();
-        else
-            m_sink.Post(m_state.RxWindow(), WM_RX_DATA, 0, 0);
+    // So that quiet points come at least every kQuietPointEveryMs, the burst
+    // ends in time for the quiet window.
+    const double spanMs = LinkPolicy::kQuietPointEveryMs - m_state.QuietWindowMs();
+    return m_clock.Now() - m_nBurstStart >= Counts(std::max(0.0, spanMs));
+}
+
+void CRegisterScheduler::CloseBurst()
+{
+    m_nCommitDue = kNoDue;
+    m_state.SetBurstOpen(false);
+}
+
+bool CRegisterScheduler::Commit()
+{
+    if (!m_commit) {
+        CloseBurst();
         return true;
     }
-    return now < until + Counts(m_state.AnswerTimeoutMs());
+    // Late answers still owed to the last request come first.
+    if (m_state.StaleAnswers() > 0 && QuietPeriodHolds())
+        return false;
+    int64_t due = kNoDue;
+    switch (m_commit(m_clock.Now(), m_request.lastSentAt, due)) {
+    case CommitResult::NotYet:
+        m_nCommitDue = due;
+        return false;
+    case CommitResult::Distrusted:
+        m_nCommitDue = kNoDue;
+        return false;  // the give-up it asked for comes at the next tick
+    case CommitResult::Nothing:
+    case CommitResult::Committed:
+        break;
+    }
+    CloseBurst();
+    return true;
 }
 
 bool CRegisterScheduler::QuietPeriodHolds()
@@ -238,12 +262,42 @@ bool CRegisterScheduler::TakeDeferredStart()
     // still draw a late answer: the line stays quiet for them first.
     const double outMs = static_cast<double>(m_clock.Now() - m_request.firstSentAt) * 1000.0 /
                          static_cast<double>(m_clock.Frequency());
-    OweAnswersOf(m_request, std::max(m_state.AnswerTimeoutMs() + kRepeatPauseMs, 2.0 * outMs));
+    OweAnswersOf(m_request, LinkPolicy::StaleWaitMs(m_state.AnswerTimeoutMs(), outMs));
     m_nCursor.store(start);
     m_nRetries.store(0);
     m_nState.store(static_cast<int32_t>(SchedulerPhase::Send));
     m_state.SetBusFree(1);
     return true;
+}
+
+namespace {
+
+LinkEventKind GiveUpEvent(GiveUpReason why)
+{
+    switch (why) {
+    case GiveUpReason::LateAfterWriteOff:
+        return LinkEventKind::LateAfterWriteOff;
+    case GiveUpReason::TooSlow:
+        return LinkEventKind::TooSlow;
+    case GiveUpReason::TooSoon:
+        return LinkEventKind::AnswerTooSoon;
+    case GiveUpReason::TwoDrives:
+        return LinkEventKind::TwoDrives;
+    case GiveUpReason::DuplicateAnswer:
+    case GiveUpReason::None:
+        break;
+    }
+    return LinkEventKind::DuplicateAnswer;
+}
+
+}  // namespace
+
+void CRegisterScheduler::DropBurst()
+{
+    if (m_drop)
+        m_drop();
+    m_state.ForgetDriveValues();
+    CloseBurst();
 }
 
 bool CRegisterScheduler::TakeGiveUpRequest(int cursor)
@@ -253,26 +307,16 @@ bool CRegisterScheduler::TakeGiveUpRequest(int cursor)
         return false;
     const int value = m_state.GiveUpValue();
     m_state.ClearGiveUpRequest();
+    const LinkEventKind kind = GiveUpEvent(why);
+    const int address = why == GiveUpReason::TwoDrives ? m_request.slave : cursor < 0 ? m_request.address : cursor;
     if (cursor < 0 && m_state.LinkFlag() == 0) {
-        // Nothing to give up: the link is down already. Told all the same.
-        Report(why == GiveUpReason::TooSlow ? LinkEventKind::TooSlow
-               : why == GiveUpReason::LateAfterWriteOff ? LinkEventKind::LateAfterWriteOff
-                                                        : LinkEventKind::DuplicateAnswer,
-               m_request.address, value);
+        // Nothing to give up: the link is down already. What was taken is
+        // not proven all the same; told.
+        DropBurst();
+        Report(kind, address, value);
         return true;
     }
-    switch (why) {
-    case GiveUpReason::DuplicateAnswer:
-        GiveUp(LinkEventKind::DuplicateAnswer, cursor < 0 ? m_request.address : cursor);
-        break;
-    case GiveUpReason::LateAfterWriteOff:
-        GiveUp(LinkEventKind::LateAfterWriteOff, cursor < 0 ? m_request.address : cursor);
-        break;
-    case GiveUpReason::TooSlow:
-    case GiveUpReason::None:
-        GiveUp(LinkEventKind::TooSlow, cursor < 0 ? m_request.address : cursor, value);
-        break;
-    }
+    GiveUp(kind, address, value);
     return true;
 }
 
@@ -301,11 +345,9 @@ void CRegisterScheduler::Tick()
         // for whatever request is on the line. A repeat is the same request.
         if (cursor >= 0 && m_nRetries.load() == 0 && QuietPeriodHolds())
             return;
-        // A hold belongs to the request it was made for, and the receive
-        // handling leaves a released one standing: none is on the line now.
-        // (Not under m_slotLock: the store wakes, and the wait looks at the
-        // slots under the wake lock.)
-        m_state.SetHeldUntil(LinkState::kNotHeld);
+        // The values taken so far are proven before anything more is asked.
+        if (m_nRetries.load() == 0 && QuietPointDue(cursor) && !Commit())
+            return;
         m_nSentQueued = 0;
         int32_t value = kEmpty;
         int32_t func = 0;
@@ -335,6 +377,10 @@ void CRegisterScheduler::Tick()
                         m_request.firstSentAt = now;
                     }
                     m_request.lastSentAt = now;
+                    if (!m_state.BurstOpen()) {
+                        m_nBurstStart = now;
+                        m_state.SetBurstOpen(true);
+                    }
                     m_state.SetRequest(m_request);
                     m_state.SetBusFree(0);
                     m_state.SetInFlightAddress(slot);
@@ -360,8 +406,6 @@ void CRegisterScheduler::Tick()
         GiveUp(LinkEventKind::PortGone, cursor);
         return;
     }
-    if (HoldPending())
-        return;
     if (m_timer.ElapsedMs() < m_state.AnswerTimeoutMs())
         return;
     if (TakeDeferredStart())
@@ -393,19 +437,18 @@ void CRegisterScheduler::GiveUp(LinkEventKind why, int address, int value)
 {
     m_nDeferredStart.store(kNoStart);
     ClearAll();
-    m_state.ForgetDriveValues();
+    DropBurst();
     m_nState.store(static_cast<int32_t>(SchedulerPhase::Send));
     m_nCursor.store(-1);
     if (why == LinkEventKind::LinkLost) {
         // Every send of the request given up may still be answered, by a drive
         // slower than all the repeats: the next request waits for them, or for
         // a silence as long as the repeats took.
-        const double spanMs = (kMaxRetries + 1) * (m_state.AnswerTimeoutMs() + kRepeatPauseMs);
-        OweAnswersOf(m_request, spanMs);
+        OweAnswersOf(m_request, LinkPolicy::RepeatsSpanMs(m_state.AnswerTimeoutMs()));
     } else if (why != LinkEventKind::PortGone) {
         // Given up over the answers themselves: whatever the drive still sends
         // is owed to the requests already made.
-        OweAnswersOf(m_request, m_state.AnswerTimeoutMs() + kRepeatPauseMs);
+        OweAnswersOf(m_request, LinkPolicy::StaleWaitMs(m_state.AnswerTimeoutMs(), 0.0));
     }
     m_state.SetBusFree(1);
     m_state.SetLinkFlag(0);
@@ -464,20 +507,6 @@ void CRegisterScheduler::WaitForProgress(uint64_t seen)
     const int cursor = m_nCursor.load();
     const auto phase = static_cast<SchedulerPhase>(m_nState.load());
     if (cursor >= 0 && phase == SchedulerPhase::Wait && m_state.BusFree() == 0) {
-        const int64_t held = m_state.HeldUntil();
-        if (held != LinkState::kNotHeld) {
-            // An answer is held back: until its release is due (the receive
-            // handling is then asked for it), until the bus is freed, the hold
-            // moves or, once asked, a time-out later.
-            const int64_t until = m_nReleaseAsked == held ? held + Counts(m_state.AnswerTimeoutMs()) : held;
-            if (m_clock.Now() >= until || PortGone())
-                return;
-            m_state.WaitForChange(
-                seen,
-                [&] { return stopped() || m_state.BusFree() != 0 || PortGone() || m_state.HeldUntil() != held; },
-                microsecondsUntil(until));
-            return;
-        }
         // An answer is awaited: until the bus is freed, the port goes away or the deadline.
         const double leftMs = m_state.AnswerTimeoutMs() - m_timer.ElapsedMs();
         if (leftMs <= 0.0 || PortGone())
@@ -490,7 +519,9 @@ void CRegisterScheduler::WaitForProgress(uint64_t seen)
 
     if (m_state.GiveUpRequested() != GiveUpReason::None)
         return;
-    if (cursor >= 0 && phase == SchedulerPhase::Send && m_nRetries.load() == 0 && m_state.StaleAnswers() > 0) {
+    const bool burst = m_state.BurstOpen();
+    if ((cursor >= 0 || burst) && phase == SchedulerPhase::Send && m_nRetries.load() == 0 &&
+        m_state.StaleAnswers() > 0) {
         // The quiet period after a repeated request: until its last late
         // answer, or until the line has been silent long enough (bytes that
         // arrive meanwhile move the deadline: it is looked at again then).
@@ -503,6 +534,16 @@ void CRegisterScheduler::WaitForProgress(uint64_t seen)
                 return stopped() || m_state.StaleAnswers() <= 0 || m_state.GiveUpRequested() != GiveUpReason::None;
             },
             microsecondsUntil(until));
+        return;
+    }
+    if (burst && phase == SchedulerPhase::Send && m_state.BusFree() == 1) {
+        // A quiet point: until the burst may be committed (a queue or a cursor
+        // move meanwhile wakes the worker: the burst may go on instead).
+        if (m_nCommitDue == kNoDue || m_clock.Now() >= m_nCommitDue || !QuietPointDue(cursor))
+            return;
+        m_state.WaitForChange(
+            seen, [&] { return stopped() || m_state.GiveUpRequested() != GiveUpReason::None; },
+            microsecondsUntil(m_nCommitDue));
         return;
     }
 

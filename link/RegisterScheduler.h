@@ -4,7 +4,9 @@
 // request repeated up to 10 times, then the link declared lost.
 #include "link/DriveRegisters.h"
 #include "link/LinkEvents.h"
+#include "link/LinkPolicy.h"
 #include "link/LinkState.h"
+#include "link/LinkDelivery.h"
 #include "link/Stopwatch.h"
 #include "platform/core/Clock.h"
 #include "platform/core/WindowMessages.h"
@@ -15,15 +17,14 @@
 #include <span>
 #include <utility>
 
-constexpr double kAnswerTimeoutMs = 100.0;
-constexpr int kRepeatPauseMs = 100;
-constexpr int kMaxRetries = 10;
+constexpr double kAnswerTimeoutMs = LinkPolicy::kAnswerTimeoutMs;
+constexpr int kRepeatPauseMs = LinkPolicy::kRepeatPauseMs;
+constexpr int kMaxRetries = LinkPolicy::kMaxRetries;
 // A request goes out as soon as the exchange before it is over, with no
-// inter-frame wait (an answer is framed by its length). An answer the drive
-// sends twice (or a second drive's) that comes before the next request shows
-// as unasked; one that comes while the next request is on the line is held
-// back by the receive handling when it equals an answer of the last few
-// milliseconds (see CReceiveHandler).
+// inter-frame wait (an answer is framed by its length). The answers taken are
+// provisional until a quiet point proves them (see CReceiveHandler): once the
+// table has run empty, or a burst has run for long enough, no new request
+// goes out until the burst is committed.
 
 // The scheduler's two phases, as the numbers 0 and 1 read in its state word.
 enum class SchedulerPhase : int32_t { Send = 0, Wait = 1 };
@@ -64,10 +65,16 @@ public:
     // Repeats and the loss of the link, reported on the worker's thread: the
     // hook must be safe to call from there.
     void SetEventHook(LinkEventHook hook) { m_eventHook = std::move(hook); }
-    // Where the receive handling runs on the link's threads: a held answer
-    // whose hold is over is looked at by calling `recheck` on the worker's
-    // thread instead of posting WM_RX_DATA. Set before the worker starts.
-    void SetRecheck(std::function<void()> recheck) { m_recheck = std::move(recheck); }
+    // The quiet points: `commit` proves the burst taken since the last one
+    // (the receive handling's CommitIfQuiet, under its lock), `drop` drops it
+    // when the link is given up. Called on the worker's thread. Set before
+    // the worker starts; without them every answer counts as proven at once.
+    using Committer = std::function<CommitResult(int64_t now, int64_t lastSentAt, int64_t& dueAt)>;
+    void SetBurstHandling(Committer commit, std::function<void()> drop)
+    {
+        m_commit = std::move(commit);
+        m_drop = std::move(drop);
+    }
 
     // One step of the state machine; poll worker only.
     void Tick();
@@ -104,13 +111,15 @@ private:
     bool QuietPeriodHolds();
     // Clock count at which the quiet period ends if nothing more arrives.
     int64_t QuietDeadline() const;
-    // An answer to the request in flight is held back by the receive
-    // handling: no repeat goes out meanwhile. Once the hold is over, the
-    // receive handling's thread is asked (once per hold) to look at it again,
-    // or the worker looks itself (SetRecheck);
-    // should that come to nothing within a time-out, the request counts as
-    // unanswered. False when no hold stands in the way of the time-out.
-    bool HoldPending();
+    // A quiet point is due before the next request: the table ran empty, the
+    // cursor is halted, or the burst would run past its span.
+    bool QuietPointDue(int cursor) const;
+    // Commits the burst if the line has been quiet long enough; false while
+    // it must stay quiet (or the link is about to be given up).
+    bool Commit();
+    void CloseBurst();
+    // The burst is not proven and goes, with the drive's values.
+    void DropBurst();
     int64_t Counts(double ms) const;
     // Every send of an abandoned request may still be answered: no new
     // request until they came or the line was silent for `waitMs`.
@@ -146,8 +155,11 @@ private:
     std::atomic<int32_t> m_nDeferredStart{kNoStart};
 
     LinkEventHook m_eventHook;
-    std::function<void()> m_recheck;
+    Committer m_commit;
+    std::function<void()> m_drop;
+    static constexpr int64_t kNoDue = INT64_MIN;
+    int64_t m_nBurstStart = 0;     // the first send since the last quiet point; poll worker only
+    int64_t m_nCommitDue = kNoDue;  // when the open burst may be committed; poll worker only
     uint32_t m_nSerial = 0;  // of the sends; poll worker only
     InFlightRequest m_request;  // the last one sent; poll worker only
-    int64_t m_nReleaseAsked = LinkState::kNotHeld;  // the hold last asked about; poll worker only
 };

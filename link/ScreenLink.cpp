@@ -41,7 +41,7 @@ void CScreenLink::EndWatch()
 
 bool CScreenLink::AllDone() const
 {
-    return m_scheduler.AllDone();
+    return m_scheduler.AllDone() && !m_scheduler.Link().BurstOpen() && !m_receive.DeliveryPending();
 }
 
 bool CScreenLink::LinkUp() const
@@ -51,7 +51,7 @@ bool CScreenLink::LinkUp() const
 
 bool CScreenLink::BusFree() const
 {
-    return m_scheduler.Link().BusFree() == 1;
+    return m_scheduler.Link().BusFree() == 1 && !m_scheduler.Link().BurstOpen() && !m_receive.DeliveryPending();
 }
 
 WindowHandle CScreenLink::TargetWindow() const

@@ -26,13 +26,16 @@ public:
     virtual void StartAt(int slot) = 0;
 
     // Completion watch of the uploads: BeginWatch clears the all-done flag and
-    // turns the watch on; AllDone is raised once an answer left no slot pending.
+    // turns the watch on; AllDone is raised once an answer left no slot
+    // pending and everything answered was proven and handed on.
     virtual void BeginWatch() = 0;
     virtual void EndWatch() = 0;
     virtual bool AllDone() const = 0;
 
     virtual bool LinkUp() const = 0;   // the link flag is 1
-    virtual bool BusFree() const = 0;  // no request awaits its answer
+    // No request awaits its answer, and every answer taken was proven and
+    // handed on (no value is on its way to the screens).
+    virtual bool BusFree() const = 0;
 
     virtual WindowHandle TargetWindow() const = 0;
     virtual void SetTargetWindow(WindowHandle window) = 0;

@@ -15,6 +15,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +43,16 @@ int OpenExclusive(const std::string& name, int& error)
         return -1;
     }
     return fd;
+}
+
+// The far end of a pseudo-terminal has no wire: its bytes come at once.
+bool IsPseudoTerminal(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const unsigned int majorNumber = major(st.st_rdev);
+    return majorNumber >= 136 && majorNumber <= 143;  // the Unix 98 pseudo-terminal slaves
 }
 
 }  // namespace
@@ -92,12 +104,20 @@ void CSerialPort::AnnounceDrain()
 
 void CSerialPort::DiscardReceived()
 {
-    {
-        CriticalSection::Guard guard(m_csRx);
-        m_nRxCount = 0;
-    }
+    CriticalSection::Guard guard(m_csRx);
+    m_nRxCount = 0;
     if (const int fd = m_hComm.load(); fd >= 0)
         SerialLine::DiscardInput(fd);
+    // The bytes the sends were counted against are gone: what comes now came
+    // after the latest send.
+    ForgetPendingTags();
+}
+
+void CSerialPort::ForgetPendingTags()
+{
+    if (!m_pendingTags.empty())
+        m_nReadTag = m_pendingTags.back().serial;
+    m_pendingTags.clear();
 }
 
 bool CSerialPort::OpenPort(const std::string& name)
@@ -116,7 +136,12 @@ bool CSerialPort::OpenPort(const std::string& name)
     }
     m_nOpenErrno = 0;
     m_bHungUp.store(false);
+    m_bWire.store(!IsPseudoTerminal(fd));
     m_hComm.store(fd);
+    {
+        CriticalSection::Guard guard(m_csRx);
+        ForgetPendingTags();
+    }
 
     m_pEvRxChar.reset();
     bool existed = false;
@@ -251,8 +276,10 @@ bool CSerialPort::ReceiveChars(int fd, short revents)
             const ssize_t n = ::read(fd, dest, asked);
             if (n > 0) {
                 if (room) {
-                    std::fill(m_rxTag + m_nRxCount, m_rxTag + m_nRxCount + n, m_nSendSerial);
+                    TagRead(m_rxTag + m_nRxCount, static_cast<size_t>(n));
                     m_nRxCount += static_cast<int>(n);
+                } else {
+                    TagRead(nullptr, static_cast<size_t>(n));
                 }
                 gotBytes = true;
                 if (static_cast<size_t>(n) < asked)
@@ -408,7 +435,28 @@ int CSerialPort::TakeReceived(uint8_t* dest, uint32_t* tags)
 void CSerialPort::NoteSend(uint32_t serial)
 {
     CriticalSection::Guard guard(m_csRx);
-    m_nSendSerial = serial;
+    // What the system holds unread now came before this send, however late
+    // the thread gets to read it: those bytes keep the earlier tag.
+    int unread = 0;
+    const int fd = m_hComm.load();
+    if (fd < 0 || ::ioctl(fd, TIOCINQ, &unread) != 0 || unread < 0)
+        unread = 0;
+    m_pendingTags.push_back({m_nBytesRead + static_cast<uint64_t>(unread), serial});
+    while (m_pendingTags.size() > 64)
+        m_pendingTags.pop_front();  // the thread has stopped reading; the newest count
+}
+
+void CSerialPort::TagRead(uint32_t* tags, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        while (!m_pendingTags.empty() && m_pendingTags.front().byte <= m_nBytesRead) {
+            m_nReadTag = m_pendingTags.front().serial;
+            m_pendingTags.pop_front();
+        }
+        if (tags)
+            tags[i] = m_nReadTag;
+        ++m_nBytesRead;
+    }
 }
 
 void CSerialPort::ReportError(const std::string& text, int error)

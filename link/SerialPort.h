@@ -54,7 +54,8 @@ public:
     // Moves the received bytes into dest (room for kRxBufferSize); returns how
     // many. With `tags`, each byte's send serial (see kUntagged) goes there.
     int TakeReceived(uint8_t* dest, uint32_t* tags = nullptr);
-    // Bytes that arrive from now on are tagged with `serial`.
+    // Bytes that arrive from now on are tagged with `serial`; those that
+    // arrived before, read or still in the system's queue, are not.
     void NoteSend(uint32_t serial);
     // Drops the input buffer and what the driver holds.
     void DiscardReceived();
@@ -80,6 +81,8 @@ public:
     // errno of the last StartMonitoring that the system refused, 0 after a successful one.
     int LastStartErrno() const { return m_nStartErrno; }
     bool IsOpen() const { return m_hComm.load() >= 0; }
+    // The device open is a real line, not the far end of a pseudo-terminal.
+    bool IsWire() const { return m_bWire.load(); }
     const std::string& PortName() const { return m_strPortName; }
 
 private:
@@ -91,6 +94,10 @@ private:
     // device error (reported). m_writeLock held.
     bool WriteSome(int fd, const uint8_t* data, size_t length, size_t& written);
     void AnnounceDrain();
+    // The tags of `n` bytes just read (m_csRx held); `tags` may be null.
+    void TagRead(uint32_t* tags, size_t n);
+    // After the system's queue was emptied (m_csRx held).
+    void ForgetPendingTags();
     void CloseDevice();
 
     std::atomic<int> m_hComm{-1};
@@ -98,7 +105,16 @@ private:
     uint8_t m_rxBuf[kRxBufferSize] = {};
     uint32_t m_rxTag[kRxBufferSize] = {};
     int m_nRxCount = 0;
-    uint32_t m_nSendSerial = 0;  // under m_csRx
+    // Sends whose tag starts at a byte not read yet: the system held that many
+    // bytes (counted from the first byte the thread ever read) at the send.
+    struct TagFrom {
+        uint64_t byte;
+        uint32_t serial;
+    };
+    std::deque<TagFrom> m_pendingTags;  // under m_csRx
+    uint64_t m_nBytesRead = 0;          // under m_csRx
+    uint32_t m_nReadTag = 0;            // the tag of the next byte read; under m_csRx
+    std::atomic<bool> m_bWire{false};
     CriticalSection m_csRx;
     std::mutex m_txLock;
     std::vector<uint8_t> m_txFrame;  // bytes handed to the thread, not yet written

@@ -44,3 +44,9 @@ void RecordingSink::Clear()
     std::lock_guard<std::mutex> guard(m_lock);
     m_queue.clear();
 }
+
+void RecordingSink::Remove(uint32_t message)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::erase_if(m_queue, [message](const PostedMessage& m) { return m.message == message; });
+}

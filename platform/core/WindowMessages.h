@@ -18,7 +18,7 @@ constexpr uint32_t WM_USER = 0x0400;
 constexpr uint32_t WM_REG_VALUE = WM_USER + 100;  // value notice and link notice
 constexpr uint32_t WM_RX_DATA = WM_USER + 104;    // bytes arrived at the current port
 constexpr uint32_t WM_LINK_EVENT = WM_USER + 105; // the worker's link events, to the main window
-constexpr uint32_t WM_RX_EVENT = WM_USER + 106;   // an event of the receive handling, where it runs on the link's threads
+constexpr uint32_t WM_LINK_DELIVER = WM_USER + 106;  // values the line proved, and the link's events, to its owner
 
 struct PostedMessage {
     WindowHandle window;
@@ -46,6 +46,8 @@ public:
     std::vector<PostedMessage> Messages() const;  // not yet taken
     size_t Count() const;
     void Clear();
+    // Drops every message of this kind not yet taken.
+    void Remove(uint32_t message);
 
 private:
     mutable std::mutex m_lock;

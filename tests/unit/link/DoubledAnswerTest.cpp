@@ -1,10 +1,11 @@
 // A drive on the fake clock that answers every request after its latency, one
-// of them twice. The next request goes out as soon as an answer is taken, so
-// the copy can come before it, while the next request is on the line or, from
-// a fast drive, after the next register's own answer, while a later request
-// is on the line. Whatever the timing, the copy's value is never filed
-// under another register and the link is given up; a genuine answer equal to
-// the one before is filed after its hold, and a differing one at once.
+// answer of it twice (or another device's answer once). The next request goes
+// out as soon as an answer is taken, so the extra answer is taken for a later
+// register's and every answer after it shifts by one; the drive's own answer
+// to the burst's last request is then one too many and comes before the
+// quiet point. Whatever the timing, no value reaches the owner under another
+// register, and the link is given up unless the extra answer came after
+// everything was proven.
 #include "LinkFixture.h"
 #include "link/ModbusFrames.h"
 
@@ -16,19 +17,14 @@
 namespace {
 
 constexpr int kFirst = 64;
-constexpr int kLast = 127;  // a scan long enough for every copy to land within it
+constexpr int kLast = 127;
 constexpr double kStepMs = 0.05;
-constexpr double kRunMs = 4000.0;
+constexpr double kRunMs = 6000.0;
 
 int16_t Marker(int address)
 {
     return static_cast<int16_t>(address * 197 - 15000);
 }
-
-struct Filing {
-    int16_t value;
-    int64_t at;  // clock count of the notice
-};
 
 class DoubledAnswer : public LinkFixture {
 protected:
@@ -38,27 +34,39 @@ protected:
         state.SetLinkFlag(1);
         state.SetRxWindow(kMain);
         scheduler.SetEventHook([this](const LinkEvent& e) { events.push_back(e.kind); });
-        port.OnSend([this](const SentRequest& r) {
-            const int64_t answerAt = clock.Now() + Micros(latencyMs);
-            const bool copied = r.address == doubled && copyMs >= 0;
-            const auto word = static_cast<uint16_t>(words.count(r.address) ? words[r.address] : Marker(r.address));
-            line.push_back({answerAt, ReadAnswer(word)});
-            arrivals[r.address] = answerAt;
-            if (copied) {
-                // Sent after the first, the copy's last byte comes its own wire time later at least.
-                const auto bytes = ReadAnswer(word);
-                const double copyAfterMs = WireTimeMs(static_cast<int>(bytes.size()), state.Baud()) + copyMs;
-                line.push_back({answerAt + Micros(copyAfterMs), bytes, true});
-                doubled = -1;  // its repeats, if any, are answered once
-            }
-        });
+        port.OnSend([this](const SentRequest& r) { OnRequest(r); });
     }
 
     static int64_t Micros(double ms) { return static_cast<int64_t>(ms * 1000.0); }
 
+    uint16_t Word(int address) const
+    {
+        const auto it = words.find(address);
+        return static_cast<uint16_t>(it != words.end() ? it->second : Marker(address));
+    }
+
+    void OnRequest(const SentRequest& r)
+    {
+        ++requests;
+        if (requests == lostRequest)
+            return;
+        const double latency = requests == lateRequest ? lateLatencyMs : latencyMs;
+        const int64_t answerAt = clock.Now() + Micros(latency);
+        const auto bytes = ReadAnswer(Word(r.address));
+        line.push_back({answerAt, bytes});
+        if (r.address == doubled && extraMs >= 0) {
+            // Sent after the first, the extra answer's last byte comes its own wire time later at least.
+            const auto extra = foreign ? ReadAnswer(static_cast<uint16_t>(Word(r.address) ^ 0x5A5A)) : bytes;
+            const double afterMs = WireTimeMs(static_cast<int>(extra.size()), state.Baud()) + extraMs;
+            line.push_back({answerAt + Micros(afterMs), extra});
+            extraAt = answerAt + Micros(afterMs);
+            doubled = -1;
+        }
+    }
+
     // Scans kFirst..last once on the simulated line, step by step: bytes due
-    // arrive and are handled, the worker ticks, and the receive handling takes
-    // the messages posted to it, as the two threads would.
+    // arrive and are handled (the port's thread), the worker ticks, and the
+    // owner's loop delivers what was proven.
     void Run()
     {
         std::vector<int> addresses;
@@ -73,8 +81,6 @@ protected:
                     ++it;
                     continue;
                 }
-                if (it->copy)
-                    copyLandedDuring = state.BusFree() == 0 ? port.Sent().back().address : -1;
                 port.Receive(it->bytes);
                 it = line.erase(it);
                 handler.OnRxData();
@@ -83,192 +89,195 @@ protected:
                 scheduler.Tick();
             PostedMessage m;
             while (sink.Count() > 0 && sink.Take(m, 0)) {
-                if (m.message == WM_RX_DATA)
-                    handler.OnMessage(m.message);
-                else if (m.message == WM_REG_VALUE && m.window == kMain && m.wParam >= kFirst && m.wParam <= static_cast<WPARAM>(last) &&
-                         m.wParam != kRegLinkCheck)
-                    filed[static_cast<int>(m.wParam)].push_back({static_cast<int16_t>(m.lParam), clock.Now()});
+                if (m.message == WM_LINK_DELIVER) {
+                    commits.push_back(clock.Now());
+                    handler.Deliver();
+                } else if (m.message == WM_REG_VALUE && m.wParam != kRegLinkCheck) {
+                    filed[static_cast<int>(m.wParam)].push_back(static_cast<int16_t>(m.lParam));
+                    lastFiledAt = clock.Now();
+                }
             }
-            if (line.empty() && state.BusFree() == 1 && scheduler.PendingCount() == 0)
+            if (line.empty() && state.BusFree() == 1 && scheduler.PendingCount() == 0 && !state.BurstOpen() &&
+                !handler.DeliveryPending())
                 break;  // scanned, or given up
             clock.AdvanceMs(kStepMs);
         }
     }
 
-    bool GivenUpOverTheDuplicate() const
+    bool GivenUp() const
     {
-        return state.LinkFlag() == 0 &&
-               std::find(events.begin(), events.end(), LinkEventKind::DuplicateAnswer) != events.end();
+        return state.LinkFlag() == 0 && std::any_of(events.begin(), events.end(), [](LinkEventKind k) {
+                   return k == LinkEventKind::DuplicateAnswer || k == LinkEventKind::AnswerTooSoon;
+               });
+    }
+
+    void ExpectEveryValueItsOwn() const
+    {
+        for (const auto& [address, values] : filed) {
+            EXPECT_EQ(values.size(), 1u) << "register " << address;
+            for (int16_t v : values)
+                EXPECT_EQ(v, static_cast<int16_t>(Word(address))) << "register " << address;
+        }
     }
 
     int last = kLast;
     double latencyMs = 1.0;
-    double copyMs = -1.0;  // below 0: no copy
+    double extraMs = -1.0;  // below 0: no extra answer
+    bool foreign = false;   // the extra answer is another device's, with other bytes
     int doubled = kFirst;
+    int lostRequest = 0;    // this request (counted from 1) gets no answer
+    int lateRequest = 0;    // ... is answered after lateLatencyMs
+    double lateLatencyMs = 0.0;
+    int requests = 0;
+    int64_t extraAt = 0;
+    int64_t lastFiledAt = 0;
     std::map<int, int> words;  // registers that do not hold their marker
     std::vector<LinkEventKind> events;
+    std::vector<int64_t> commits;
     struct Arrival {
         int64_t at;
         std::vector<uint8_t> bytes;
-        bool copy = false;
     };
-    int copyLandedDuring = -1;  // the request on the line when the copy came; -1: none
     std::vector<Arrival> line;
-    std::map<int, int64_t> arrivals;  // of each register's own answer
-    std::map<int, std::vector<Filing>> filed;
+    std::map<int, std::vector<int16_t>> filed;
 };
 
-struct CopyCase {
+struct ExtraCase {
     double latencyMs;
-    double copyMs;
+    double extraMs;
     int baud;
+    bool foreign;
 };
 
-class CopiedAnswer : public DoubledAnswer, public ::testing::WithParamInterface<CopyCase> {};
+class ExtraAnswer : public DoubledAnswer, public ::testing::WithParamInterface<ExtraCase> {};
 
-TEST_P(CopiedAnswer, IsNeverFiledUnderAnotherRegisterAndTheLinkIsGivenUp)
+TEST_P(ExtraAnswer, NeverReachesTheOwnerUnderAnotherRegisterAndTheLinkIsGivenUp)
 {
-    const CopyCase& c = GetParam();
+    const ExtraCase& c = GetParam();
     latencyMs = c.latencyMs;
-    copyMs = c.copyMs;
+    extraMs = c.extraMs;
+    foreign = c.foreign;
     state.SetBaud(c.baud);
     Run();
-    EXPECT_TRUE(GivenUpOverTheDuplicate());
-    for (const auto& [address, filings] : filed) {
-        EXPECT_EQ(filings.size(), 1u) << "register " << address;
-        for (const Filing& f : filings)
-            EXPECT_EQ(f.value, Marker(address)) << "register " << address;
-    }
-    EXPECT_EQ(filed.count(kLast), 0u) << "the scan went on past the copy";
+    ExpectEveryValueItsOwn();
+    // Within the scan the extra answer always comes before its quiet point.
+    EXPECT_TRUE(GivenUp());
+    EXPECT_EQ(filed.count(kLast), 0u) << "the scan went on past the extra answer";
 }
 
-std::string CopyCaseName(const ::testing::TestParamInfo<CopyCase>& info)
+std::string ExtraCaseName(const ::testing::TestParamInfo<ExtraCase>& info)
 {
     auto tenths = [](double ms) { return std::to_string(static_cast<int>(ms * 10)); };
-    return "Latency" + tenths(info.param.latencyMs) + "Tenths_Copy" + tenths(info.param.copyMs) + "Tenths_" +
-           std::to_string(info.param.baud);
+    return "Latency" + tenths(info.param.latencyMs) + "Tenths_After" + tenths(info.param.extraMs) + "Tenths_" +
+           std::to_string(info.param.baud) + (info.param.foreign ? "_Foreign" : "_Copy");
 }
 
-std::vector<CopyCase> CopyCases()
+std::vector<ExtraCase> ExtraCases()
 {
-    std::vector<CopyCase> cases;
-    // From 0.3 ms, where the next register's answer can come before the copy
-    // (see below), to 40 ms, where the copy lands before the next request or while the
-    // next request awaits its answer.
+    std::vector<ExtraCase> cases;
+    // From 0.3 ms, where several later answers come before the extra one, to
+    // 40 ms; the extra answer from right after the first to 50 ms later.
     for (int baud : {9600, 57600, 115200})
         for (double latency : {0.3, 1.0, 3.0, 10.0, 40.0})
-            for (double copy : {0.0, 1.0, 2.0, 4.0})
-                cases.push_back({latency, copy, baud});
+            for (double after : {0.0, 1.0, 4.0, 8.0, 25.0, 50.0})
+                for (bool foreign : {false, true})
+                    cases.push_back({latency, after, baud, foreign});
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Timings, CopiedAnswer, ::testing::ValuesIn(CopyCases()), CopyCaseName);
+INSTANTIATE_TEST_SUITE_P(Timings, ExtraAnswer, ::testing::ValuesIn(ExtraCases()), ExtraCaseName);
 
-// A fast drive: the next register's answer comes and is filed before the
-// copy, which then lands while the request after it is on the line.
-TEST_F(DoubledAnswer, CopyAfterTheNextRegistersAnswerIsHeldAndGivesTheLinkUp)
+// The extra answer comes inside the burst, and the answer after it is late
+// (a 10 ms drive whose next answer takes 20 ms): the shift still leaves one
+// answer too many before the quiet point.
+TEST_F(DoubledAnswer, AnExtraAnswerWhoseNextAnswerIsLateIsCaughtAllTheSame)
 {
-    latencyMs = 0.3;
-    copyMs = 0.1;
-    state.SetBaud(115200);
+    latencyMs = 10.0;
+    extraMs = 2.0;
+    lateRequest = 2;
+    lateLatencyMs = 20.0;
     Run();
-    ASSERT_GE(copyLandedDuring, kFirst + 2);
-    ASSERT_EQ(filed[kFirst + 1].size(), 1u);
-    EXPECT_LT(filed[kFirst + 1][0].at, arrivals[kFirst] + Micros(WireTimeMs(7, 115200) + copyMs));
-    EXPECT_EQ(filed.count(copyLandedDuring), 0u);
-    EXPECT_TRUE(GivenUpOverTheDuplicate());
+    ExpectEveryValueItsOwn();
+    EXPECT_TRUE(GivenUp());
 }
 
-// A drive faster than one exchange a simulated step: more answers come
-// within the window than are kept, so the one copied is no longer among them.
-// Every answer is then held as a possible copy: the copy still never passes.
-TEST_F(DoubledAnswer, CopyOfAnAnswerNoLongerKeptIsHeldAllTheSame)
+// An extra answer and, later in the burst, a lost one: their number evens
+// out, so only the timing can tell. The answers after the extra one came
+// sooner after their sends than the drive ever answers, and that gives the
+// link up before anything is proven.
+TEST_F(DoubledAnswer, AnExtraAnswerThenALostOneIsCaughtByItsTiming)
 {
-    last = kRegisterCount - 1;
-    latencyMs = 0.0;
-    copyMs = 4.5;
-    Run();
-    // More than the 64 answers kept came between the copied one and its copy.
-    EXPECT_GT(copyLandedDuring, kFirst + 65) << "the copied answer is still kept";
-    EXPECT_TRUE(GivenUpOverTheDuplicate());
-    for (const auto& [address, filings] : filed) {
-        ASSERT_EQ(filings.size(), 1u) << "register " << address;
-        EXPECT_EQ(filings[0].value, Marker(address)) << "register " << address;
+    for (double after : {0.5, 1.5, 2.5}) {
+        SCOPED_TRACE("extra answer " + std::to_string(after) + " ms after the first");
+        state.Reset();
+        state.SetCurrentPort(&port);
+        state.SetLinkFlag(1);
+        scheduler.ClearAll();
+        events.clear();
+        filed.clear();
+        line.clear();
+        requests = 0;
+        doubled = kFirst + 8;  // after enough answers to know the drive's pace
+        latencyMs = 3.0;
+        extraMs = after;
+        lostRequest = 20;
+        Run();
+        ExpectEveryValueItsOwn();
+        EXPECT_TRUE(GivenUp());
     }
 }
 
-class EqualNeighbours : public DoubledAnswer, public ::testing::WithParamInterface<double> {};
-
-// The next register holds the same value: its answer equals the one before
-// and is held, then filed once no other answer came; the link stays up.
-TEST_P(EqualNeighbours, AreFiledAfterTheHoldAndTheLinkStaysUp)
+// Registers that hold the same value answer alike: nothing waits for them,
+// they are filed at the quiet point, and the link stays up.
+TEST_F(DoubledAnswer, EqualNeighboursGoOutBackToBackAndAreFiled)
 {
-    latencyMs = GetParam();
-    words[kFirst + 1] = Marker(kFirst);
+    for (int a = kFirst; a <= kLast; ++a)
+        words[a] = 0;
+    latencyMs = 1.0;
     Run();
     EXPECT_EQ(state.LinkFlag(), 1);
     EXPECT_TRUE(events.empty());
     for (int a = kFirst; a <= kLast; ++a) {
         ASSERT_EQ(filed[a].size(), 1u) << "register " << a;
-        EXPECT_EQ(filed[a][0].value, words.count(a) ? words[a] : Marker(a)) << "register " << a;
+        EXPECT_EQ(filed[a][0], 0);
     }
-    // Held until the request's own answer would have come, were this one a
-    // copy: half the drive's latency again after the send, and a
-    // millisecond; nothing came after it, so no longer.
-    const int64_t sentAt = arrivals[kFirst + 1] - Micros(latencyMs);
-    const int64_t due = sentAt + Micros(1.5 * latencyMs + 1.0);
-    EXPECT_GE(filed[kFirst + 1][0].at, due);
-    EXPECT_LE(filed[kFirst + 1][0].at, due + Micros(2 * kStepMs));
-    EXPECT_LE(filed[kFirst + 2][0].at - arrivals[kFirst + 2], Micros(kStepMs)) << "a differing answer waits";
+    // 64 exchanges of 1 ms and the quiet points, nothing more.
+    EXPECT_LT(lastFiledAt, Micros(64 * (latencyMs + kStepMs) + 3 * 10.0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Latencies, EqualNeighbours, ::testing::Values(0.2, 1.0, 2.0),
-                         [](const ::testing::TestParamInfo<double>& info) {
-                             return "Latency" + std::to_string(static_cast<int>(info.param * 10)) + "Tenths";
-                         });
-
-// A byte that comes after a held answer (noise, or the start of another
-// answer) keeps it held until the line has been silent for the inter-frame
-// gap past that byte, even when the hold time is over before then.
-TEST_F(DoubledAnswer, BytesAfterAHeldAnswerKeepItHeldForTheGap)
+// Steady traffic (a long scan) is proven in bursts: a quiet point at least
+// every 100 ms, and the whole scan filed.
+TEST_F(DoubledAnswer, ALongScanHasAQuietPointAtLeastEvery100Ms)
 {
-    latencyMs = 1.0;
-    words[kFirst + 1] = Marker(kFirst);
-    port.OnSend([this](const SentRequest& r) {
-        const int64_t answerAt = clock.Now() + Micros(latencyMs);
-        const auto word = static_cast<uint16_t>(words.count(r.address) ? words[r.address] : Marker(r.address));
-        line.push_back({answerAt, ReadAnswer(word)});
-        arrivals[r.address] = answerAt;
-        if (r.address == kFirst + 1)
-            line.push_back({answerAt + Micros(0.5), {0x00}});  // within the hold
-    });
-    state.SetBaud(57600);
+    last = kRegisterCount - 1;
+    latencyMs = 3.0;
     Run();
     EXPECT_EQ(state.LinkFlag(), 1);
-    ASSERT_EQ(filed[kFirst + 1].size(), 1u);
-    EXPECT_EQ(filed[kFirst + 1][0].value, Marker(kFirst));
-    const int64_t strayAt = arrivals[kFirst + 1] + Micros(0.5);
-    EXPECT_GE(filed[kFirst + 1][0].at, strayAt + Micros(InterFrameGapMs(57600)));
-    EXPECT_LE(filed[kFirst + 1][0].at, strayAt + Micros(InterFrameGapMs(57600) + 2 * kStepMs));
-}
-
-// Differing answers are filed as they come: no hold, whatever the latency.
-TEST_F(DoubledAnswer, DifferingAnswersAreFiledAtOnce)
-{
-    for (double latency : {0.2, 3.0, 40.0}) {
-        SCOPED_TRACE("latency " + std::to_string(latency));
-        latencyMs = latency;
-        filed.clear();
-        arrivals.clear();
-        clock.AdvanceMs(AnswerAgeMs());
-        Run();
-        EXPECT_EQ(state.LinkFlag(), 1);
-        for (int a = kFirst; a <= kLast; ++a) {
-            ASSERT_EQ(filed[a].size(), 1u) << "register " << a;
-            EXPECT_EQ(filed[a][0].value, Marker(a));
-            EXPECT_LE(filed[a][0].at - arrivals[a], Micros(kStepMs)) << "register " << a;
+    ASSERT_GE(commits.size(), 3u);
+    int64_t before = 0;
+    for (int64_t at : commits) {
+        EXPECT_LE(at - before, Micros(LinkPolicy::kQuietPointEveryMs + 2 * kStepMs));
+        before = at;
+    }
+    for (int a = kFirst; a <= last; ++a) {
+        if (a != kRegLinkCheck) {
+            EXPECT_EQ(filed[a].size(), 1u) << "register " << a;
         }
     }
+}
+
+// Nothing is delivered before its quiet point: the first values reach the
+// owner only once the line stayed quiet after the burst's last send.
+TEST_F(DoubledAnswer, ValuesReachTheOwnerOnlyAfterTheQuietPoint)
+{
+    last = kFirst + 3;
+    latencyMs = 2.0;
+    state.SetBaud(57600);
+    Run();
+    ASSERT_EQ(filed.size(), 4u);
+    ASSERT_EQ(commits.size(), 1u);
+    const int64_t lastSent = Micros(3 * latencyMs);  // four exchanges back to back
+    EXPECT_GE(commits[0], lastSent + Micros(2 * latencyMs + WireTimeMs(7, 57600)) - Micros(kStepMs));
 }
 
 }  // namespace

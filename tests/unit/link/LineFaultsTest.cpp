@@ -223,9 +223,7 @@ TEST_F(LineFaults, EchoLearnedAtTheLinkCheckIsSkippedBeforeAWritesAnswer)
     EXPECT_EQ(DeliverIn(kWriteRequest64, 0), RxOutcome::WriteEcho);
 
     // A line without echo: the next link check finds none, and a write's first
-    // copy is its answer again. It comes later: answers equal to those just
-    // taken would be held as possible copies.
-    clock.AdvanceMs(AnswerAgeMs());
+    // copy is its answer again.
     Request(kRegLinkCheck);
     EXPECT_EQ(DeliverIn(ReadAnswer(1), 0), RxOutcome::LinkCheck);
     EXPECT_FALSE(handler.LineEchoes());

@@ -35,7 +35,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(CpuAffinity::Get(0, m_before)); }
     void TearDown() override
     {
-        LinkAffinity::SetMode(LinkAffinityMode::WithOpener);
+        LinkAffinity::SetMode(LinkAffinityMode::ApartFromOpener);
         cpu_set_t after;
         ASSERT_TRUE(CpuAffinity::Get(0, after));
         EXPECT_TRUE(SameCpus(after, m_before)) << "the test thread keeps its CPUs";
@@ -89,6 +89,29 @@ TEST_F(LinkAffinityTest, LinkThreadsModeLeavesTheOpenerFreeAndOffPinsNothing)
     ASSERT_TRUE(CpuAffinity::Get(0, now));
     EXPECT_TRUE(SameCpus(now, m_before));
     LinkAffinity::Release();
+}
+
+// The default: the link's threads on a CPU of their own, which the opener
+// (the window's thread) keeps off while a port is open.
+TEST_F(LinkAffinityTest, ByDefaultTheOpenerKeepsOffTheLinksCpu)
+{
+    if (CPU_COUNT(&m_before) < 2)
+        GTEST_SKIP() << "one CPU: the link shares it";
+    EXPECT_EQ(LinkAffinity::Mode(), LinkAffinityMode::ApartFromOpener);
+    const int onCpu = CpuAffinity::CurrentCpu();
+    LinkAffinity::Acquire();
+    const int cpu = LinkAffinity::Cpu();
+    ASSERT_GE(cpu, 0);
+    EXPECT_NE(cpu, onCpu);
+    EXPECT_TRUE(CPU_ISSET(cpu, &m_before)) << "a CPU the opener was allowed";
+    EXPECT_TRUE(OnlyCpu(LinkThreadCpus(), cpu));
+    cpu_set_t now;
+    ASSERT_TRUE(CpuAffinity::Get(0, now));
+    EXPECT_FALSE(CPU_ISSET(cpu, &now)) << "the opener keeps off the link's CPU";
+    EXPECT_EQ(CPU_COUNT(&now), CPU_COUNT(&m_before) - 1);
+    LinkAffinity::Release();
+    ASSERT_TRUE(CpuAffinity::Get(0, now));
+    EXPECT_TRUE(SameCpus(now, m_before)) << "the opener has its CPUs back";
 }
 
 }  // namespace

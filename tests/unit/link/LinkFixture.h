@@ -25,6 +25,11 @@ protected:
         state.SetCurrentPort(&port);
         state.SetMainWindow(kMain);
         state.SetTargetWindow(kMain);
+        scheduler.SetBurstHandling(
+            [this](int64_t now, int64_t lastSentAt, int64_t& dueAt) {
+                return handler.CommitIfQuiet(now, lastSentAt, dueAt);
+            },
+            [this] { handler.DropProvisional(); });
         m_previousBox = SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
             boxes.push_back(text);
             return IDOK;
@@ -61,16 +66,34 @@ protected:
         state.SetRequest(r);
     }
 
+    // Bytes arrive and are handled; what they came to is proven at once, as
+    // if the line had then stayed quiet, and delivered.
     void Deliver(const std::vector<uint8_t>& bytes)
+    {
+        Arrive(bytes);
+        Prove();
+    }
+    // Bytes arrive and are handled, nothing more.
+    void Arrive(const std::vector<uint8_t>& bytes)
     {
         port.Receive(bytes);
         handler.OnRxData();
-        // The answer then no longer counts as recent (no hold for an equal one).
-        clock.AdvanceMs(AnswerAgeMs());
     }
-
-    // Long enough for any answer taken to be no longer recent.
-    double AnswerAgeMs() const { return std::ceil(DoubledAnswerWindowMs(8, state.Baud())); }
+    // The quiet point passed: what was taken is committed and, with the
+    // link's events, delivered (the WM_LINK_DELIVER posts are not kept).
+    CommitResult Prove()
+    {
+        int64_t due = 0;
+        const CommitResult r = handler.CommitIfQuiet(kLongAfter, state.Request().lastSentAt, due);
+        DeliverPosted();
+        return r;
+    }
+    void DeliverPosted()
+    {
+        sink.Remove(WM_LINK_DELIVER);
+        handler.Deliver();
+    }
+    static constexpr int64_t kLongAfter = INT64_MAX / 4;
 
     // Serves requests until none goes out, answering each read with `word(address)`
     // and each write with its echo; returns the requests in sending order.

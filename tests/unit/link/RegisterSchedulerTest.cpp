@@ -510,8 +510,8 @@ TEST_F(Scheduler, QuietPeriodEndsAfterASilenceTwiceTheAnswersLatency)
     scheduler.Tick();  // advance to 65
     EXPECT_FALSE(TickUntilSent(20));
     clock.AdvanceMs(300);
-    Deliver({0x00});  // noise: the line is not silent (Deliver moves the clock on by the line silence)
-    clock.AdvanceMs(499 - AnswerAgeMs());
+    Deliver({0x00});  // noise: the line is not silent
+    clock.AdvanceMs(499);
     EXPECT_FALSE(TickUntilSent(20));
     clock.AdvanceMs(1);
     ASSERT_TRUE(TickUntilSent());
@@ -553,9 +553,10 @@ TEST_F(Scheduler, WaitForProgressReturnsAtOnceWhenATickCanMakeProgress)
 
 // A new request goes out as soon as the answer before it is taken, with no
 // inter-frame wait, at any baud rate. A second copy of the last answer that
-// comes before it shows as unasked; one that comes after it went out is held
-// back, and the next register's own answer then gives the link up: the copy
-// never passes for the next request's answer.
+// comes before it shows as unasked; one that comes after it went out is taken
+// for the next register's answer, and that register's own answer then comes
+// while nothing is asked: the link is given up before the quiet point, and the
+// copy's value never reaches 65.
 TEST_F(Scheduler, NextRequestGoesOutAtOnceAndACopyOfTheLastAnswerNeverPassesForItsAnswer)
 {
     enum class Copy { None, BeforeTheNextSend, AfterTheNextSend };
@@ -565,7 +566,6 @@ TEST_F(Scheduler, NextRequestGoesOutAtOnceAndACopyOfTheLastAnswerNeverPassesForI
                          (copy == Copy::None                ? "answer sent once"
                           : copy == Copy::BeforeTheNextSend ? "copy before the next send"
                                                             : "copy after the next send"));
-            clock.AdvanceMs(AnswerAgeMs());  // the last case's answers are not recent
             state.Reset();
             state.SetCurrentPort(&port);
             state.SetLinkFlag(1);
@@ -577,29 +577,37 @@ TEST_F(Scheduler, NextRequestGoesOutAtOnceAndACopyOfTheLastAnswerNeverPassesForI
             scheduler.StartAt(64);
             ASSERT_TRUE(TickUntilSent());
             const size_t sent = port.SentCount();
-            port.Receive(ReadAnswer(7));
-            handler.OnRxData();  // answered, and no time passes
+            Arrive(ReadAnswer(7));  // answered, and no time passes
             if (copy == Copy::BeforeTheNextSend) {
-                port.Receive(ReadAnswer(7));
-                handler.OnRxData();
+                Arrive(ReadAnswer(7));
                 EXPECT_EQ(state.GiveUpRequested(), GiveUpReason::DuplicateAnswer);
             }
             EXPECT_EQ(TickUntilSent(20), copy != Copy::BeforeTheNextSend);
             EXPECT_EQ(port.SentCount(), sent + (copy == Copy::BeforeTheNextSend ? 0 : 1));
             if (copy == Copy::AfterTheNextSend) {
                 clock.AdvanceMs(0.5);
-                port.Receive(ReadAnswer(7));
-                handler.OnRxData();
-                EXPECT_EQ(state.BusFree(), 0) << "the copy is held, not taken";
+                Arrive(ReadAnswer(7));
+                EXPECT_EQ(state.BusFree(), 1) << "the copy is taken for 65's answer";
                 clock.AdvanceMs(0.5);
-                port.Receive(ReadAnswer(8));  // 65's own answer
-                handler.OnRxData();
+                Arrive(ReadAnswer(8));  // 65's own answer: nothing asked for it now
                 EXPECT_EQ(state.GiveUpRequested(), GiveUpReason::DuplicateAnswer);
-                scheduler.Tick();
+            } else if (copy == Copy::None) {
+                clock.AdvanceMs(0.5);
+                Arrive(ReadAnswer(8));
             }
+            for (int i = 0; i < 5; ++i) {
+                scheduler.Tick();
+                clock.AdvanceMs(LinkPolicy::kAnswerTimeoutMs);
+            }
+            DeliverPosted();
             EXPECT_EQ(state.LinkFlag(), copy == Copy::None ? 1 : 0);
-            for (const PostedMessage& m : sink.Messages())
-                EXPECT_FALSE(m.message == WM_REG_VALUE && m.wParam == 65) << "65 filed with " << m.lParam;
+            bool filed65 = false;
+            for (const PostedMessage& m : sink.Messages()) {
+                EXPECT_FALSE(m.message == WM_REG_VALUE && m.wParam == 65 && m.lParam != 8)
+                    << "65 filed with " << m.lParam;
+                filed65 = filed65 || (m.message == WM_REG_VALUE && m.wParam == 65);
+            }
+            EXPECT_EQ(filed65, copy == Copy::None);
         }
     }
 }

@@ -1,0 +1,41 @@
+#include "link/AnswerTiming.h"
+
+#include <algorithm>
+
+void CAnswerTiming::Clear()
+{
+    m_nNext = 0;
+    m_nCount = 0;
+}
+
+void CAnswerTiming::Add(double latencyMs)
+{
+    m_dLatency[m_nNext] = std::max(0.0, latencyMs);
+    m_nNext = (m_nNext + 1) % LinkPolicy::kLatencySamples;
+    m_nCount = std::min(m_nCount + 1, LinkPolicy::kLatencySamples);
+}
+
+double CAnswerTiming::LongestMs() const
+{
+    return m_nCount ? *std::max_element(m_dLatency, m_dLatency + m_nCount) : 0.0;
+}
+
+double CAnswerTiming::ShortestMs() const
+{
+    return m_nCount ? *std::min_element(m_dLatency, m_dLatency + m_nCount) : 0.0;
+}
+
+double CAnswerTiming::QuietWindowMs(double answerWireMs, double timeoutMs) const
+{
+    if (m_nCount == 0)
+        return timeoutMs;
+    return LinkPolicy::QuietWindowMs(LongestMs(), answerWireMs, timeoutMs);
+}
+
+double CAnswerTiming::SoonestMs(double wireBoundMs) const
+{
+    double soonest = wireBoundMs;
+    if (m_nCount >= LinkPolicy::kTooSoonAfterSamples)
+        soonest = std::max(soonest, LinkPolicy::kTooSoonShare * ShortestMs());
+    return soonest;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// What the drive's latencies (from a send to its answer's last byte, for
+// requests sent once) say: the quiet window that proves a burst, and the
+// soonest an answer can come.
+#include "link/LinkPolicy.h"
+
+class CAnswerTiming {
+public:
+    void Clear();
+    void Add(double latencyMs);
+    int Samples() const { return m_nCount; }
+    double LongestMs() const;
+    double ShortestMs() const;
+
+    // The quiet window after a burst's last send: twice the longest latency
+    // seen and an answer's wire time, within the time-out; the whole time-out
+    // before any latency was seen.
+    double QuietWindowMs(double answerWireMs, double timeoutMs) const;
+    // An answer ending sooner than this after its request is not its answer:
+    // `wireBoundMs` (0 where the line has no wire time), or a share of the
+    // shortest latency seen once enough were.
+    double SoonestMs(double wireBoundMs) const;
+
+private:
+    double m_dLatency[LinkPolicy::kLatencySamples] = {};
+    int m_nNext = 0;
+    int m_nCount = 0;
+};

@@ -1,0 +1,68 @@
+#pragma once
+// The link's numbers, in one place, with the ones that follow from others
+// derived from them: how long an answer is awaited, the pause before a
+// repeat, how many repeats, how far the time-out stretches for a slow drive,
+// and the quiet window that proves a burst of answers to be the drive's own.
+#include <algorithm>
+
+namespace LinkPolicy {
+
+// An answer is awaited this long before its request is repeated (the default;
+// --timeout sets another).
+inline constexpr double kAnswerTimeoutMs = 100.0;
+// The pause before each repeat.
+inline constexpr int kRepeatPauseMs = 100;
+// Repeats of an unanswered request before the link is given up.
+inline constexpr int kMaxRetries = 10;
+// A drive found to answer later than the time-out is waited for up to this
+// many times the time-out set; a slower one gives the link up.
+inline constexpr double kMostStretch = 10.0;
+
+// At most what all sends of a request given up on took (each wait and
+// pause): every one of them may still draw an answer that long.
+constexpr double RepeatsSpanMs(double timeoutMs)
+{
+    return (kMaxRetries + 1) * (timeoutMs + kRepeatPauseMs);
+}
+// The longest a slow drive is waited for.
+constexpr double StretchBoundMs(double setTimeoutMs)
+{
+    return kMostStretch * setTimeoutMs;
+}
+// How long late answers to a request that went out more than once are waited
+// for before the next request: at least a time-out and a pause, and twice
+// what the answer that was taken took.
+constexpr double StaleWaitMs(double timeoutMs, double latencyMs)
+{
+    return std::max(timeoutMs + kRepeatPauseMs, 2.0 * latencyMs);
+}
+
+// Values are proven at quiet points. A read answer names no register: one
+// answer too many (a copy, another device's) shifts every later answer onto
+// the next register, and the surplus then comes after the burst's last
+// request, within the drive's latency of that send. So a burst is committed
+// once the line stayed quiet until twice the longest latency seen (and an
+// answer's wire time) after its last send, never longer than the time-out.
+inline constexpr double kQuietLatencyFactor = 2.0;
+// Under steady traffic a quiet point comes at least this often: the worker
+// sends no new request once a burst would run longer.
+inline constexpr double kQuietPointEveryMs = 100.0;
+// Latencies measured for the quiet window and the too-soon check: the
+// latest this many answers to requests sent once.
+inline constexpr int kLatencySamples = 16;
+// An answer sooner after its request than this share of the shortest latency
+// seen (once this many were seen) is no answer to it: the drive cannot be so
+// fast, so it is another device's, or a copy.
+inline constexpr double kTooSoonShare = 0.5;
+inline constexpr int kTooSoonAfterSamples = 4;
+// On a real wire (not a pseudo-terminal) an answer cannot end before the
+// request and the answer crossed the line, 10 bits a character; this share
+// of that time leaves room for the clock.
+inline constexpr double kWireBoundShare = 0.9;
+
+constexpr double QuietWindowMs(double longestLatencyMs, double answerWireMs, double timeoutMs)
+{
+    return std::min(timeoutMs, kQuietLatencyFactor * longestLatencyMs + answerWireMs);
+}
+
+}  // namespace LinkPolicy
