@@ -20,9 +20,15 @@ double CAnswerTiming::LongestMs() const
     return m_nCount ? *std::max_element(m_dLatency, m_dLatency + m_nCount) : 0.0;
 }
 
-double CAnswerTiming::ShortestMs() const
+double CAnswerTiming::FloorMs() const
 {
-    return m_nCount ? *std::min_element(m_dLatency, m_dLatency + m_nCount) : 0.0;
+    if (m_nCount == 0)
+        return 0.0;
+    double sorted[LinkPolicy::kLatencySamples];
+    std::copy(m_dLatency, m_dLatency + m_nCount, sorted);
+    const int rank = std::min(m_nCount, LinkPolicy::kFloorRank) - 1;
+    std::nth_element(sorted, sorted + rank, sorted + m_nCount);
+    return sorted[rank];
 }
 
 double CAnswerTiming::QuietWindowMs(double answerWireMs, double timeoutMs) const
@@ -35,7 +41,7 @@ double CAnswerTiming::QuietWindowMs(double answerWireMs, double timeoutMs) const
 double CAnswerTiming::SoonestMs(double wireBoundMs) const
 {
     double soonest = wireBoundMs;
-    if (m_nCount >= LinkPolicy::kTooSoonAfterSamples)
-        soonest = std::max(soonest, LinkPolicy::kTooSoonShare * ShortestMs());
+    if (m_nCount >= LinkPolicy::kTooSoonAfterSamples && FloorMs() >= LinkPolicy::kTooSoonLeastFloorMs)
+        soonest = std::max(soonest, LinkPolicy::kTooSoonShare * FloorMs());
     return soonest;
 }

@@ -10,15 +10,17 @@ public:
     void Add(double latencyMs);
     int Samples() const { return m_nCount; }
     double LongestMs() const;
-    double ShortestMs() const;
+    // The drive's floor: the second shortest latency seen, so that one answer
+    // that came early (another device's, a copy) does not lower it.
+    double FloorMs() const;
 
     // The quiet window after a burst's last send: twice the longest latency
     // seen and an answer's wire time, within the time-out; the whole time-out
     // before any latency was seen.
     double QuietWindowMs(double answerWireMs, double timeoutMs) const;
     // An answer ending sooner than this after its request is not its answer:
-    // `wireBoundMs` (0 where the line has no wire time), or a share of the
-    // shortest latency seen once enough were.
+    // `wireBoundMs` (0 where the line has no wire time), or a share of
+    // the floor once enough latencies were seen.
     double SoonestMs(double wireBoundMs) const;
 
 private:

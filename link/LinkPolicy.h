@@ -50,10 +50,17 @@ inline constexpr double kQuietPointEveryMs = 100.0;
 // Latencies measured for the quiet window and the too-soon check: the
 // latest this many answers to requests sent once.
 inline constexpr int kLatencySamples = 16;
-// An answer sooner after its request than this share of the shortest latency
-// seen (once this many were seen) is no answer to it: the drive cannot be so
-// fast, so it is another device's, or a copy.
+// An answer sooner after its request than this share of the drive's floor
+// (once this many latencies were seen) is no answer to it: the drive cannot
+// be so fast, so it is another device's, or a copy. The floor is the
+// kFloorRank-th shortest latency seen: an extra answer that happens to come
+// at a plausible time after the next send is itself a sample, and must not
+// lower the floor for the shifted answers behind it.
 inline constexpr double kTooSoonShare = 0.5;
+inline constexpr int kFloorRank = 2;
+// A floor below this is the host's scheduling, not the drive's answering
+// (an in-process or pseudo-terminal drive): answers then come at any time.
+inline constexpr double kTooSoonLeastFloorMs = 1.0;
 inline constexpr int kTooSoonAfterSamples = 4;
 // On a real wire (not a pseudo-terminal) an answer cannot end before the
 // request and the answer crossed the line, 10 bits a character; this share

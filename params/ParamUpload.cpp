@@ -21,13 +21,8 @@ CParamUpload::CParamUpload(IScreenLink& link, CProgressDlg& progress) : m_link(l
 {
     m_lateCheck.setInterval(kLateCheckMs);
     QObject::connect(&m_lateCheck, &QTimer::timeout, [this] {
-        if (!m_bUploading || !m_link.AllDone())
-            return;
-        // The notice of the answer that emptied the table was posted before
-        // the flag went up: deliver it (its step closes the window) first.
-        QCoreApplication::sendPostedEvents(&QtMessageSink::Instance(), 0);
         if (m_bUploading && m_link.AllDone())
-            Finish();
+            FinishAfterPostedNotices();
     });
 }
 
@@ -75,7 +70,19 @@ void CParamUpload::Step(int address)
     ++m_nAnswerCount;
     m_progress.m_stStatus.SetWindowText(QString::fromStdString(UploadStatusText(address)));
     m_progress.m_progress.SetPos(UploadPercent(m_nAnswerCount, m_nExpectedCount));
-    if (m_link.AllDone())
+    if (!m_bDraining && m_link.AllDone())
+        FinishAfterPostedNotices();
+}
+
+void CParamUpload::FinishAfterPostedNotices()
+{
+    // A burst's values are posted together when it is proven, and the table
+    // has run empty by then: the notices still posted are this upload's, and
+    // are counted (each one steps) before the window closes.
+    m_bDraining = true;
+    QCoreApplication::sendPostedEvents(&QtMessageSink::Instance(), 0);
+    m_bDraining = false;
+    if (m_bUploading && !m_bClosing && m_link.AllDone())
         Finish();
 }
 

@@ -31,13 +31,16 @@ public:
 
 private:
     bool Begin(int expected);
+    void FinishAfterPostedNotices();
     void Finish();
 
     bool m_bClosing = false;
+    bool m_bDraining = false;
     IScreenLink& m_link;
     CProgressDlg& m_progress;
-    // The last answer's notice can be handled before the worker has marked
-    // the table empty; while an upload runs this looks again every few
-    // milliseconds, so the window closes even when no further notice comes.
+    // The last burst can be proven after its notices were handled (a quiet
+    // point with nothing to commit); while an upload runs this looks again
+    // every few milliseconds, so the window closes even when no further
+    // notice comes.
     QTimer m_lateCheck;
 };

@@ -95,12 +95,12 @@ protected:
     {
         return QTest::qWaitFor([&] { return m_dlg->GetDlgItemText(kLinkState) == "Connected"; }, 5000);
     }
-    // Waits until the scheduler has nothing left to send and the notice of
-    // the last answer (posted before the bus was freed) has been handled.
+    // Waits until the scheduler has nothing left to send, the last burst is
+    // proven and its notices have been handled.
     bool WaitIdle()
     {
         const bool idle = QTest::qWaitFor(
-            [&] { return m_link->Scheduler().PendingCount() == 0 && m_link->State().BusFree() == 1; }, 10000);
+            [&] { return m_link->Scheduler().PendingCount() == 0 && m_dlg->ScreenLink().BusFree(); }, 10000);
         QTest::qWait(30);
         return idle;
     }

@@ -110,7 +110,6 @@ TEST_P(LateAndDoubleAnswers, EveryValueIsItsRegistersOwnOrTheSessionEndsWithACle
     CDriveSession session;
     std::string why;
     ASSERT_TRUE(session.Open(drive.Path(), kDefaultBaud, 2, why, c.timeoutMs)) << why;
-    session.SetWatchAfterMs(ctl::kWatchAfterReadMs);  // as ardelctl does
 
     // The steps a command takes, until the first that fails.
     R result = session.CheckLink();

@@ -42,6 +42,9 @@ protected:
 TEST_F(LinkEndToEnd, LinkCheckRaisesTheLinkFlag)
 {
     EXPECT_EQ(session.CheckLink(), CDriveSession::Result::Ok);
+    // The answer is taken at once and proven once the line stayed quiet
+    // after it: only then is the link up.
+    EXPECT_EQ(session.Settle(200), CDriveSession::Result::Ok);
     EXPECT_EQ(session.State().LinkFlag(), 1);
 }
 

@@ -160,9 +160,15 @@ TEST_P(ExtraAnswer, NeverReachesTheOwnerUnderAnotherRegisterAndTheLinkIsGivenUp)
     state.SetBaud(c.baud);
     Run();
     ExpectEveryValueItsOwn();
-    // Within the scan the extra answer always comes before its quiet point.
     EXPECT_TRUE(GivenUp());
-    EXPECT_EQ(filed.count(kLast), 0u) << "the scan went on past the extra answer";
+    // An extra answer inside the scan comes before its quiet point: nothing
+    // after it is filed. One after the whole scan was proven (a fast drive,
+    // a late extra) finds every value filed and gives the link up all the same.
+    if (extraAt < lastFiledAt) {
+        ADD_FAILURE() << "a value was filed after the extra answer came";
+    } else if (filed.count(kLast) != 0) {
+        EXPECT_GT(extraAt, commits.back()) << "the scan was filed before the extra answer was seen";
+    }
 }
 
 std::string ExtraCaseName(const ::testing::TestParamInfo<ExtraCase>& info)

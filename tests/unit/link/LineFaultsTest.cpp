@@ -36,7 +36,8 @@ protected:
             out.push_back(e.kind);
         return out;
     }
-    // Delivers `bytes` in chunks of `chunk` (0: all at once).
+    // Delivers `bytes` in chunks of `chunk` (0: all at once); then the line
+    // stays quiet, and what was taken is proven and delivered.
     RxOutcome DeliverIn(const std::vector<uint8_t>& bytes, size_t chunk)
     {
         RxOutcome last = RxOutcome::Nothing;
@@ -48,6 +49,7 @@ protected:
             if (o != RxOutcome::Nothing)
                 last = o;
         }
+        Prove();
         return last;
     }
 

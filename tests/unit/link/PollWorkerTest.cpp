@@ -1,7 +1,9 @@
-// The real poll worker on the steady clock. The receive handling stays on the
-// test thread, which plays the user-interface thread: the fake drive answers on
-// the worker's thread and announces its bytes with WM_RX_DATA, as the protocol
-// thread does, and the test thread takes them from the message queue.
+// The real poll worker on the steady clock, with the receive handling where
+// the drive link runs it: the fake drive answers on the worker's thread, a
+// port thread of the test's own hands the bytes to the receive handling, and
+// the worker proves each burst at its quiet point, both under one receive
+// lock. The test thread plays the user-interface thread: it takes what was
+// proven from its message queue.
 #include "FakeDrivePort.h"
 #include "link/LinkState.h"
 #include "link/PollWorker.h"
@@ -16,7 +18,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -36,8 +40,45 @@ protected:
         state.SetCurrentPort(&port);
         state.SetMainWindow(kMain);
         state.SetTargetWindow(kMain);
+        scheduler.SetBurstHandling(
+            [this](int64_t now, int64_t lastSentAt, int64_t& dueAt) {
+                std::lock_guard<std::mutex> guard(rxLock);
+                return handler.CommitIfQuiet(now, lastSentAt, dueAt);
+            },
+            [this] {
+                std::lock_guard<std::mutex> guard(rxLock);
+                handler.DropProvisional();
+            });
+        portThread.Start([this] { RunPortThread(); });
     }
-    void TearDown() override { worker.Stop(); }
+    void TearDown() override
+    {
+        worker.Stop();
+        {
+            std::lock_guard<std::mutex> guard(bytesLock);
+            closing = true;
+        }
+        bytesCame.notify_one();
+        portThread.Join();
+    }
+
+    // The port's thread: bytes that came are handled as they come.
+    void RunPortThread()
+    {
+        std::unique_lock<std::mutex> lock(bytesLock);
+        for (;;) {
+            bytesCame.wait(lock, [this] { return closing || pendingBytes; });
+            if (closing)
+                return;
+            pendingBytes = false;
+            lock.unlock();
+            {
+                std::lock_guard<std::mutex> guard(rxLock);
+                handler.OnRxData();
+            }
+            lock.lock();
+        }
+    }
 
     void AnswerEveryRequest()
     {
@@ -45,7 +86,11 @@ protected:
             if (silent.load())
                 return;
             port.Receive(r.function == kFuncReadHolding ? ReadAnswer(DriveWord(r.address)) : r.bytes);
-            sink.Post(kMain, WM_RX_DATA, 0, 0);
+            {
+                std::lock_guard<std::mutex> guard(bytesLock);
+                pendingBytes = true;
+            }
+            bytesCame.notify_one();
         });
     }
 
@@ -75,6 +120,12 @@ protected:
     CReceiveHandler handler{state, sink};
     PollWorkerThread worker{scheduler};
     std::atomic<bool> silent{false};
+    std::mutex rxLock;
+    std::mutex bytesLock;
+    std::condition_variable bytesCame;
+    bool pendingBytes = false;
+    bool closing = false;
+    Thread portThread;
 };
 
 TEST_F(PollWorkerTest, UploadsAGroupAndStopsPromptly)
@@ -123,7 +174,8 @@ TEST_F(PollWorkerTest, QueueingFromAnotherThreadWhileTheWorkerRuns)
         if (sink.Take(m, 20)) {
             if (!handler.OnMessage(m.message) && m.message == WM_REG_VALUE)
                 lastNotice[static_cast<int>(m.wParam)] = static_cast<int>(m.lParam);
-        } else if (queued && scheduler.PendingCount() == 0 && state.BusFree()) {
+        } else if (queued && scheduler.PendingCount() == 0 && state.BusFree() && !state.BurstOpen() &&
+                   !handler.DeliveryPending()) {
             break;
         }
     }
