@@ -20,15 +20,25 @@ double CAnswerTiming::LongestMs() const
     return m_nCount ? *std::max_element(m_dLatency, m_dLatency + m_nCount) : 0.0;
 }
 
-double CAnswerTiming::FloorMs() const
+double CAnswerTiming::RankedMs(int rank) const
 {
     if (m_nCount == 0)
         return 0.0;
     double sorted[LinkPolicy::kLatencySamples];
     std::copy(m_dLatency, m_dLatency + m_nCount, sorted);
-    const int rank = std::min(m_nCount, LinkPolicy::kFloorRank) - 1;
+    rank = std::clamp(rank, 0, m_nCount - 1);
     std::nth_element(sorted, sorted + rank, sorted + m_nCount);
     return sorted[rank];
+}
+
+double CAnswerTiming::FloorMs() const
+{
+    return RankedMs(LinkPolicy::kFloorRank - 1);
+}
+
+double CAnswerTiming::MedianMs() const
+{
+    return RankedMs(m_nCount / 2);
 }
 
 double CAnswerTiming::QuietWindowMs(double answerWireMs, double timeoutMs) const
@@ -41,7 +51,8 @@ double CAnswerTiming::QuietWindowMs(double answerWireMs, double timeoutMs) const
 double CAnswerTiming::SoonestMs(double wireBoundMs) const
 {
     double soonest = wireBoundMs;
-    if (m_nCount >= LinkPolicy::kTooSoonAfterSamples && FloorMs() >= LinkPolicy::kTooSoonLeastFloorMs)
-        soonest = std::max(soonest, LinkPolicy::kTooSoonShare * FloorMs());
+    const double floor = FloorMs();
+    if (m_nCount >= LinkPolicy::kTooSoonAfterSamples && floor >= LinkPolicy::kTooSoonLeastFloorMs)
+        soonest = std::max(soonest, LinkPolicy::SoonestAnswerMs(floor, MedianMs()));
     return soonest;
 }

@@ -13,17 +13,20 @@ public:
     // The drive's floor: the second shortest latency seen, so that one answer
     // that came early (another device's, a copy) does not lower it.
     double FloorMs() const;
+    double MedianMs() const;
 
     // The quiet window after a burst's last send: twice the longest latency
     // seen and an answer's wire time, within the time-out; the whole time-out
     // before any latency was seen.
     double QuietWindowMs(double answerWireMs, double timeoutMs) const;
     // An answer ending sooner than this after its request is not its answer:
-    // `wireBoundMs` (0 where the line has no wire time), or a share of
-    // the floor once enough latencies were seen.
+    // `wireBoundMs` (0 where the line has no wire time), or, once enough
+    // latencies were seen, what LinkPolicy::SoonestAnswerMs makes of them.
     double SoonestMs(double wireBoundMs) const;
 
 private:
+    double RankedMs(int rank) const;  // 0: the shortest
+
     double m_dLatency[LinkPolicy::kLatencySamples] = {};
     int m_nNext = 0;
     int m_nCount = 0;

@@ -50,18 +50,31 @@ inline constexpr double kQuietPointEveryMs = 100.0;
 // Latencies measured for the quiet window and the too-soon check: the
 // latest this many answers to requests sent once.
 inline constexpr int kLatencySamples = 16;
-// An answer sooner after its request than this share of the drive's floor
-// (once this many latencies were seen) is no answer to it: the drive cannot
-// be so fast, so it is another device's, or a copy. The floor is the
-// kFloorRank-th shortest latency seen: an extra answer that happens to come
-// at a plausible time after the next send is itself a sample, and must not
-// lower the floor for the shifted answers behind it.
-inline constexpr double kTooSoonShare = 0.5;
+// An answer that ends sooner after its request than the drive ever answers
+// is no answer to it: it is another device's, or a copy, and where one answer
+// went missing it alone shows that the answers shifted. The drive's floor is
+// the kFloorRank-th shortest of its latest latencies (an extra answer that
+// happened to come at a plausible time is itself a sample, and must not lower
+// the floor for the shifted answers behind it). How far below the floor an
+// answer may still come follows from how much the latencies spread (floor to
+// median): kTooSoonSpreadFactor times that, at least kTooSoonLeastMarginMs.
+// A drive whose latencies spread widely thus has no soonest answer: timing
+// cannot tell its answers from another device's. Checked once
+// kTooSoonAfterSamples latencies were seen.
 inline constexpr int kFloorRank = 2;
+inline constexpr double kTooSoonSpreadFactor = 3.0;
+inline constexpr double kTooSoonLeastMarginMs = 0.5;
+inline constexpr int kTooSoonAfterSamples = 4;
 // A floor below this is the host's scheduling, not the drive's answering
 // (an in-process or pseudo-terminal drive): answers then come at any time.
 inline constexpr double kTooSoonLeastFloorMs = 1.0;
-inline constexpr int kTooSoonAfterSamples = 4;
+
+constexpr double SoonestAnswerMs(double floorMs, double medianMs)
+{
+    const double margin = std::max(kTooSoonLeastMarginMs, kTooSoonSpreadFactor * (medianMs - floorMs));
+    return floorMs - margin;
+}
+
 // On a real wire (not a pseudo-terminal) an answer cannot end before the
 // request and the answer crossed the line, 10 bits a character; this share
 // of that time leaves room for the clock.

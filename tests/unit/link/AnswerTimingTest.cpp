@@ -1,0 +1,85 @@
+// What the drive's latencies say about the next answer: the quiet window that
+// proves a burst, and the soonest a real answer can come. Drives of
+// different paces and spreads, each with answers a real drive gives (never
+// too soon) and answers of another device or copies (too soon once the
+// latencies show it).
+#include "link/AnswerTiming.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DriveCase {
+    const char* what;
+    double leastMs;   // latencies uniform from here ...
+    double spreadMs;  // ... to here more
+    std::vector<double> ownAnswersMs;      // none of these is too soon
+    std::vector<double> foreignAnswersMs;  // all of these are
+};
+
+class SoonestAnswer : public ::testing::TestWithParam<DriveCase> {};
+
+TEST_P(SoonestAnswer, TellsADrivesOwnAnswerFromOneThatCameTooSoon)
+{
+    const DriveCase& c = GetParam();
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> latency(c.leastMs, c.leastMs + c.spreadMs);
+        CAnswerTiming timing;
+        for (int i = 0; i < 40; ++i)
+            timing.Add(latency(random));
+        const double soonest = timing.SoonestMs(0.0);
+        for (double ms : c.ownAnswersMs)
+            EXPECT_GE(ms, soonest) << ms << " ms is the drive's own answer";
+        for (double ms : c.foreignAnswersMs)
+            EXPECT_LT(ms, soonest) << ms << " ms came too soon";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, SoonestAnswer,
+    ::testing::Values(
+        // A steady drive: another device's answer 1.8 ms after the send is not its own.
+        DriveCase{"Steady3_6ms", 3.6, 0.1, {3.6, 3.65}, {1.8, 2.5, 0.3}},
+        // A drive that answers at its next 1 ms tick.
+        DriveCase{"TickOf1ms", 3.0, 1.0, {3.0, 3.5}, {1.0, 0.5}},
+        // A drive whose answers spread widely: timing cannot tell its answers from others.
+        DriveCase{"Spread2To10ms", 2.0, 8.0, {2.0, 6.0, 0.6}, {}},
+        // On a pseudo-terminal or in-process, latencies under a millisecond are the
+        // host's: nothing is too soon.
+        DriveCase{"HostPaced", 0.05, 0.5, {0.0, 0.01}, {}}),
+    [](const ::testing::TestParamInfo<DriveCase>& info) { return std::string(info.param.what); });
+
+TEST(AnswerTiming, TooSoonNeedsEnoughLatenciesAndOneEarlyAnswerDoesNotLowerTheFloor)
+{
+    CAnswerTiming timing;
+    for (int i = 0; i < 3; ++i)
+        timing.Add(4.0);
+    EXPECT_EQ(timing.SoonestMs(0.0), 0.0) << "three latencies are not enough";
+    EXPECT_EQ(timing.SoonestMs(1.5), 1.5) << "the wire's own bound holds from the start";
+    timing.Add(4.0);
+    EXPECT_GT(timing.SoonestMs(0.0), 3.0);
+    // An extra answer that came 2 ms after a send is a sample too: the floor stays.
+    timing.Add(2.0);
+    EXPECT_GT(timing.SoonestMs(0.0), 3.0);
+}
+
+TEST(AnswerTiming, QuietWindowIsTwiceTheLongestLatencyAndTheWireWithinTheTimeout)
+{
+    CAnswerTiming timing;
+    EXPECT_EQ(timing.QuietWindowMs(1.2, 100.0), 100.0) << "before any latency: the whole time-out";
+    timing.Add(3.0);
+    timing.Add(5.0);
+    EXPECT_DOUBLE_EQ(timing.QuietWindowMs(1.2, 100.0), 11.2);
+    timing.Add(80.0);
+    EXPECT_EQ(timing.QuietWindowMs(1.2, 100.0), 100.0);
+    timing.Clear();
+    EXPECT_EQ(timing.QuietWindowMs(1.2, 100.0), 100.0);
+}
+
+}  // namespace
