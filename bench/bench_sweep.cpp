@@ -2,14 +2,17 @@
 // against the simulated drive: our link beside a libmodbus master, unpaced and
 // with wire pacing, where the figure that matters is the share of the wire limit.
 // The drive runs in a child process, so that the CPU figures are the master's alone.
-// In each round and for each line the two masters take turns (which one
-// starts alternates), under the same pinning: neither pinned, or both on the
-// CPU the master's thread started on (ours: its link threads and the thread
-// that opened the port; libmodbus: its one thread).
+// Two drives: one whose registers all differ, and one whose registers are all
+// 0 (every answer alike, as on a drive fresh from the factory; our link proves
+// values at quiet points, so equal answers must cost nothing more).
+// In each round, for each drive and line the two masters take turns (which
+// one starts alternates): neither pinned, and ours as it runs by default (its
+// link threads on a CPU of their own) beside libmodbus unpinned.
 //
-//   bench_sweep [--in-process] [--rounds N]
+//   bench_sweep [--in-process] [--threads] [--rounds N]
 //                               rates, ratios, CPU and context switches, ours
-//                               beside libmodbus; ranges over N rounds
+//                               beside libmodbus; ranges over N rounds; with
+//                               --threads each of our threads' switches too
 //   bench_sweep --trace [BAUD [off|threads]]
 //                               where an exchange's time goes, hand-off by hand-off
 #include "cli/DriveSession.h"
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,14 +68,22 @@ double Percentile(std::vector<double> v, int p)
 }
 
 bool g_bDriveInProcess = false;
+bool g_bSwitchesByThread = false;
 
 // The simulated drive on a pseudo-terminal, served by a child process (forked
 // before this process starts any thread of the link), or with --in-process by
 // a thread of this process, whose CPU time then counts with the master's.
+enum class Registers { AllDiffer, AllZero };
+Registers g_registers = Registers::AllDiffer;
+
 class ChildDrive {
 public:
     explicit ChildDrive(int pacingBaud) : m_server(m_drive)
     {
+        for (int a = 0; a < kRegisterCount; ++a)
+            if (a != kRegLinkCheck)
+                m_drive.SetRegister(a, g_registers == Registers::AllZero ? int16_t{0}
+                                                                         : static_cast<int16_t>(a * 397 - 30000));
         m_path = m_server.OpenPty();
         m_server.SetWirePacing(pacingBaud);
         if (g_bDriveInProcess) {
@@ -110,6 +122,44 @@ struct Figures {
     double switchesPerExchange = 0;  // this process's context switches (all threads), median
 };
 
+// Each thread's context switches (voluntary and not), by thread name.
+struct ThreadSwitches {
+    std::string name;
+    long voluntary = 0;
+    long involuntary = 0;
+};
+
+std::vector<ThreadSwitches> SwitchesByThread()
+{
+    std::vector<ThreadSwitches> out;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return out;
+    while (dirent* e = readdir(tasks)) {
+        if (e->d_name[0] == '.')
+            continue;
+        const std::string dir = std::string("/proc/self/task/") + e->d_name;
+        ThreadSwitches t;
+        if (FILE* f = std::fopen((dir + "/comm").c_str(), "r")) {
+            char name[64] = {};
+            if (std::fgets(name, sizeof name, f))
+                t.name = std::string(name, strcspn(name, "\n"));
+            std::fclose(f);
+        }
+        if (FILE* f = std::fopen((dir + "/status").c_str(), "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f)) {
+                std::sscanf(line, "voluntary_ctxt_switches: %ld", &t.voluntary);
+                std::sscanf(line, "nonvoluntary_ctxt_switches: %ld", &t.involuntary);
+            }
+            std::fclose(f);
+        }
+        out.push_back(t);
+    }
+    closedir(tasks);
+    return out;
+}
+
 long ContextSwitches()
 {
     rusage usage{};
@@ -139,6 +189,8 @@ Figures OurLink(int pacingBaud)
     const std::vector<int> all = AllRegisters();
     std::vector<int> values;
     std::vector<double> rates, cpus, switches;
+    rusage session0{};
+    getrusage(RUSAGE_THREAD, &session0);
     for (int s = 0; s < kSweeps; ++s) {
         const double cpu0 = ProcessCpuSeconds();
         const long switches0 = ContextSwitches();
@@ -151,6 +203,19 @@ Figures OurLink(int pacingBaud)
         rates.push_back(kRegisterCount / Seconds(t0));
         cpus.push_back(1000.0 * (ProcessCpuSeconds() - cpu0));
         switches.push_back(static_cast<double>(ContextSwitches() - switches0) / kRegisterCount);
+    }
+    if (g_bSwitchesByThread) {
+        rusage session1{};
+        getrusage(RUSAGE_THREAD, &session1);
+        std::printf("    %-16s %6.2f voluntary %6.2f involuntary per exchange\n", "session",
+                    static_cast<double>(session1.ru_nvcsw - session0.ru_nvcsw) / (kSweeps * kRegisterCount),
+                    static_cast<double>(session1.ru_nivcsw - session0.ru_nivcsw) / (kSweeps * kRegisterCount));
+        // Counted since each thread started: the session's link threads start with it.
+        for (const ThreadSwitches& t : SwitchesByThread())
+            if (t.name.rfind("ardel-", 0) == 0)
+                std::printf("    %-16s %6.2f voluntary %6.2f involuntary per exchange\n", t.name.c_str(),
+                        static_cast<double>(t.voluntary) / (kSweeps * kRegisterCount),
+                        static_cast<double>(t.involuntary) / (kSweeps * kRegisterCount));
     }
     return {Median(rates), Median(cpus), Median(switches)};
 }
@@ -231,7 +296,13 @@ struct Pinning {
     bool libPinned;
 };
 constexpr Pinning kPinnings[] = {{"neither pinned", LinkAffinityMode::Off, false},
-                                 {"both on one CPU", LinkAffinityMode::WithOpener, true}};
+                                 {"ours default", LinkAffinityMode::ApartFromOpener, false}};
+constexpr Registers kDrives[] = {Registers::AllDiffer, Registers::AllZero};
+
+const char* DriveName(Registers r)
+{
+    return r == Registers::AllZero ? "all 0" : "all differ";
+}
 constexpr int kLines[] = {0, 57600, 115200};
 
 std::string LineName(int baud)
@@ -241,8 +312,10 @@ std::string LineName(int baud)
 
 int Compare(int rounds)
 {
-    // [line][pinning]
-    Range rateRatio[3][2], gapShare[3][2], cpuRatio[3][2], switchesOurs[3][2], switchesLib[3][2];
+    constexpr int kDriveCount = 2, kLineCount = 3, kPinCount = 2;
+    Range rateRatio[kDriveCount][kLineCount][kPinCount], gapShare[kDriveCount][kLineCount][kPinCount],
+        cpuRatio[kDriveCount][kLineCount][kPinCount], switchesOurs[kDriveCount][kLineCount][kPinCount],
+        switchesLib[kDriveCount][kLineCount][kPinCount];
     std::printf("Full sweep, %d single-register reads, median of %d sweeps; the drive %s\n", kRegisterCount,
                 kSweeps, g_bDriveInProcess ? "in this process" : "in a child process");
     std::printf(
@@ -254,62 +327,67 @@ int Compare(int rounds)
         g_bDriveInProcess ? "the drive's included" : "the drive's not included");
     for (int round = 1; round <= rounds; ++round) {
         std::printf("\nround %d of %d\n", round, rounds);
-        std::printf("%-15s %-16s %8s %8s %8s %7s %7s %8s | %7s %7s %6s | %6s %6s\n", "line", "pinning", "ours",
-                    "libmodbus", "ours/lib", "15ch", "gap", "ours/gap", "CPU our", "CPU lib", "ratio", "cs our",
-                    "cs lib");
-        for (int li = 0; li < 3; ++li) {
-            const int baud = kLines[li];
-            for (int pi = 0; pi < 2; ++pi) {
-                const Pinning& pin = kPinnings[pi];
-                Figures ours, lib;
-                auto runOurs = [&] {
-                    LinkAffinity::SetMode(pin.ours);
-                    ours = OurLink(baud);
-                };
-                auto runLib = [&] { lib = Libmodbus(baud, pin.libPinned); };
-                if ((round + li + pi) % 2 == 0) {
-                    runLib();
-                    runOurs();
-                } else {
-                    runOurs();
-                    runLib();
+        std::printf("%-10s %-15s %-15s %8s %8s %8s %7s %7s %8s | %7s %7s %6s | %6s %6s\n", "registers", "line",
+                    "pinning", "ours", "libmodbus", "ours/lib", "15ch", "gap", "ours/gap", "CPU our", "CPU lib",
+                    "ratio", "cs our", "cs lib");
+        for (int di = 0; di < kDriveCount; ++di) {
+            g_registers = kDrives[di];
+            for (int li = 0; li < kLineCount; ++li) {
+                const int baud = kLines[li];
+                for (int pi = 0; pi < kPinCount; ++pi) {
+                    const Pinning& pin = kPinnings[pi];
+                    Figures ours, lib;
+                    auto runOurs = [&] {
+                        LinkAffinity::SetMode(pin.ours);
+                        ours = OurLink(baud);
+                    };
+                    auto runLib = [&] { lib = Libmodbus(baud, pin.libPinned); };
+                    if ((round + di + li + pi) % 2 == 0) {
+                        runLib();
+                        runOurs();
+                    } else {
+                        runOurs();
+                        runLib();
+                    }
+                    char wireText[16] = "-", gapText[16] = "-", shareText[16] = "-";
+                    if (baud) {
+                        const double gap = baud / 220.0;
+                        std::snprintf(wireText, sizeof wireText, "%.0f", baud / 150.0);
+                        std::snprintf(gapText, sizeof gapText, "%.0f", gap);
+                        std::snprintf(shareText, sizeof shareText, "%.1f%%", 100.0 * ours.rate / gap);
+                        gapShare[di][li][pi].Add(100.0 * ours.rate / gap);
+                    }
+                    const double rr = lib.rate > 0 ? ours.rate / lib.rate : 0.0;
+                    const double cr = lib.cpuMsPerSweep > 0 ? ours.cpuMsPerSweep / lib.cpuMsPerSweep : 0.0;
+                    rateRatio[di][li][pi].Add(rr);
+                    cpuRatio[di][li][pi].Add(cr);
+                    switchesOurs[di][li][pi].Add(ours.switchesPerExchange);
+                    switchesLib[di][li][pi].Add(lib.switchesPerExchange);
+                    std::printf("%-10s %-15s %-15s %8.1f %8.1f %8.2f %7s %7s %8s | %7.1f %7.1f %6.2f | %6.2f %6.2f\n",
+                                li || pi ? "" : DriveName(kDrives[di]), pi ? "" : LineName(baud).c_str(), pin.name,
+                                ours.rate, lib.rate, rr, wireText, gapText, shareText, ours.cpuMsPerSweep,
+                                lib.cpuMsPerSweep, cr, ours.switchesPerExchange, lib.switchesPerExchange);
                 }
-                char wireText[16] = "-", gapText[16] = "-", shareText[16] = "-";
-                if (baud) {
-                    const double gap = baud / 220.0;
-                    std::snprintf(wireText, sizeof wireText, "%.0f", baud / 150.0);
-                    std::snprintf(gapText, sizeof gapText, "%.0f", gap);
-                    std::snprintf(shareText, sizeof shareText, "%.1f%%", 100.0 * ours.rate / gap);
-                    gapShare[li][pi].Add(100.0 * ours.rate / gap);
-                }
-                const double rr = lib.rate > 0 ? ours.rate / lib.rate : 0.0;
-                const double cr = lib.cpuMsPerSweep > 0 ? ours.cpuMsPerSweep / lib.cpuMsPerSweep : 0.0;
-                rateRatio[li][pi].Add(rr);
-                cpuRatio[li][pi].Add(cr);
-                switchesOurs[li][pi].Add(ours.switchesPerExchange);
-                switchesLib[li][pi].Add(lib.switchesPerExchange);
-                std::printf("%-15s %-16s %8.1f %8.1f %8.2f %7s %7s %8s | %7.1f %7.1f %6.2f | %6.2f %6.2f\n",
-                            pi ? "" : LineName(baud).c_str(), pin.name, ours.rate, lib.rate, rr, wireText, gapText,
-                            shareText, ours.cpuMsPerSweep, lib.cpuMsPerSweep, cr, ours.switchesPerExchange,
-                            lib.switchesPerExchange);
             }
         }
     }
-    LinkAffinity::SetMode(LinkAffinityMode::WithOpener);
+    LinkAffinity::SetMode(LinkAffinityMode::ApartFromOpener);
     std::printf("\nranges over %d rounds (lowest to highest)\n", rounds);
-    std::printf("%-15s %-16s %14s %16s %14s %14s %14s\n", "line", "pinning", "ours/lib", "ours/gap", "CPU ours/lib",
-                "cs ours", "cs lib");
-    for (int li = 0; li < 3; ++li)
-        for (int pi = 0; pi < 2; ++pi) {
-            char shareText[40] = "-";
-            if (kLines[li])
-                std::snprintf(shareText, sizeof shareText, "%.1f%% - %.1f%%", gapShare[li][pi].lo, gapShare[li][pi].hi);
-            std::printf("%-15s %-16s %6.2f - %5.2f %16s %6.2f - %5.2f %6.2f - %5.2f %6.2f - %5.2f\n",
-                        pi ? "" : LineName(kLines[li]).c_str(), kPinnings[pi].name, rateRatio[li][pi].lo,
-                        rateRatio[li][pi].hi, shareText, cpuRatio[li][pi].lo, cpuRatio[li][pi].hi,
-                        switchesOurs[li][pi].lo, switchesOurs[li][pi].hi, switchesLib[li][pi].lo,
-                        switchesLib[li][pi].hi);
-        }
+    std::printf("%-10s %-15s %-15s %14s %16s %14s %14s %14s\n", "registers", "line", "pinning", "ours/lib",
+                "ours/gap", "CPU ours/lib", "cs ours", "cs lib");
+    for (int di = 0; di < kDriveCount; ++di)
+        for (int li = 0; li < kLineCount; ++li)
+            for (int pi = 0; pi < kPinCount; ++pi) {
+                char shareText[40] = "-";
+                if (kLines[li])
+                    std::snprintf(shareText, sizeof shareText, "%.1f%% - %.1f%%", gapShare[di][li][pi].lo,
+                                  gapShare[di][li][pi].hi);
+                std::printf("%-10s %-15s %-15s %6.2f - %5.2f %16s %6.2f - %5.2f %6.2f - %5.2f %6.2f - %5.2f\n",
+                            li || pi ? "" : DriveName(kDrives[di]), pi ? "" : LineName(kLines[li]).c_str(),
+                            kPinnings[pi].name, rateRatio[di][li][pi].lo, rateRatio[di][li][pi].hi, shareText,
+                            cpuRatio[di][li][pi].lo, cpuRatio[di][li][pi].hi, switchesOurs[di][li][pi].lo,
+                            switchesOurs[di][li][pi].hi, switchesLib[di][li][pi].lo, switchesLib[di][li][pi].hi);
+            }
     return 0;
 }
 
@@ -490,6 +568,11 @@ int main(int argc, char** argv)
         else if (argc >= 4 && std::strcmp(argv[3], "threads") == 0)
             LinkAffinity::SetMode(LinkAffinityMode::LinkThreads);
         return Trace(argc >= 3 ? std::atoi(argv[2]) : 0);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--threads") == 0) {
+        g_bSwitchesByThread = true;
+        --argc;
+        ++argv;
     }
     int rounds = 1;
     if (argc >= 3 && std::strcmp(argv[1], "--rounds") == 0)

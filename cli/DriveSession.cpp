@@ -131,16 +131,19 @@ bool CDriveSession::Open(const std::string& path, int baud, int lineMode, std::s
 }
 
 template <class Done>
-CDriveSession::Result CDriveSession::Pump(Done done)
+CDriveSession::Result CDriveSession::Pump(Done done, int sliceMs, TimePoint deadline)
 {
     int idleMs = 0;
     uint64_t received = m_link.ReceiveCount();
     while (!done()) {
         PostedMessage m;
-        // Short takes: a round can end without a message (the worker's advance
-        // after the last write echo), so the condition is looked at again soon.
-        if (!m_sink.Take(m, kPumpSliceMs)) {
-            idleMs += kPumpSliceMs;
+        int waitMs = sliceMs;
+        if (deadline != TimePoint::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            waitMs = static_cast<int>(std::clamp<int64_t>(left.count(), 0, sliceMs));
+        }
+        if (!m_sink.Take(m, waitMs)) {
+            idleMs += waitMs;
             if (const uint64_t now = m_link.ReceiveCount(); now != received) {
                 received = now;  // bytes came, handled on the link's threads
                 idleMs = 0;
@@ -198,10 +201,12 @@ CDriveSession::Result CDriveSession::CheckLinkWithin(int ms)
     QueueLinkCheck();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     bool late = false;
-    Result r = Pump([&] {
-        late = !m_bLinkCheckTaken && std::chrono::steady_clock::now() >= until;
-        return m_bLinkNotice || !m_refusals.empty() || late;
-    });
+    Result r = Pump(
+        [&] {
+            late = !m_bLinkCheckTaken && std::chrono::steady_clock::now() >= until;
+            return m_bLinkNotice || !m_refusals.empty() || late;
+        },
+        kPumpSliceMs, until);
     m_link.Receive().SetLinkCheckWatchMs(0.0);
     if (r != Result::Ok)
         return r;
@@ -285,7 +290,8 @@ CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>
     m_link.Scheduler().BeginWatch();
     // The writes' answers are proven with their read-back: the reads are
     // queued as soon as the writes were answered, into the same burst.
-    const Result written = Pump([this] { return m_link.Scheduler().AllDone() && m_link.State().BusFree(); });
+    const Result written =
+        Pump([this] { return m_link.Scheduler().AllDone() && m_link.State().BusFree(); }, kWritesSliceMs);
     m_link.Scheduler().EndWatch();
     std::vector<int> addresses;
     for (auto [a, v] : writes)
@@ -340,7 +346,7 @@ CDriveSession::Result CDriveSession::Settle(int ms)
     if (!m_pPort)
         return Result::NotOpen;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    const Result r = Pump([&] { return std::chrono::steady_clock::now() >= until; });
+    const Result r = Pump([&] { return std::chrono::steady_clock::now() >= until; }, kPumpSliceMs, until);
     if (r == Result::Ok && (m_nGiveUpKind.load() >= 0 || !m_link.State().LinkFlag()))
         return LinkLostResult();
     return r;

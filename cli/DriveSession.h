@@ -9,6 +9,7 @@
 #include "platform/core/WindowMessages.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -103,15 +104,23 @@ public:
     // Bounded wait for one answer round: this long without a message ends it
     // (the scheduler's own give-up comes much sooner).
     static constexpr int kIdleLimitMs = 5000;
-    static constexpr int kPumpSliceMs = 5;
+    // Every end of a round but one comes with a message; the pump looks at
+    // its condition this often all the same (and at the idle limit).
+    static constexpr int kPumpSliceMs = 100;
+    // The writes' round ends as the worker marks its table done, without a
+    // message: looked at this often.
+    static constexpr int kWritesSliceMs = 5;
 
 private:
     static constexpr WindowHandle kWindow = 1;
 
     // Handles messages until `done()` holds; not Ok when the link was lost, a
     // CRC error was shown, or nothing arrived for kIdleLimitMs.
+    // `sliceMs`: how often `done()` is looked at without a message; the
+    // last look comes at `deadline`.
+    using TimePoint = std::chrono::steady_clock::time_point;
     template <class Done>
-    Result Pump(Done done);
+    Result Pump(Done done, int sliceMs = kPumpSliceMs, TimePoint deadline = TimePoint::max());
     void Close();
     void OnEvent(const LinkEvent& e);
     // The link flag cleared and register 128 queued, the round's notices reset.

@@ -6,6 +6,15 @@ void CAnswerTiming::Clear()
 {
     m_nNext = 0;
     m_nCount = 0;
+    m_nHostNext = 0;
+    m_nHostCount = 0;
+}
+
+void CAnswerTiming::AddHostDelay(double delayMs)
+{
+    m_dHostDelay[m_nHostNext] = std::max(0.0, delayMs);
+    m_nHostNext = (m_nHostNext + 1) % LinkPolicy::kLatencySamples;
+    m_nHostCount = std::min(m_nHostCount + 1, LinkPolicy::kLatencySamples);
 }
 
 void CAnswerTiming::Add(double latencyMs)
@@ -53,6 +62,9 @@ double CAnswerTiming::SoonestMs(double wireBoundMs) const
     double soonest = wireBoundMs;
     const double floor = FloorMs();
     if (m_nCount >= LinkPolicy::kTooSoonAfterSamples && floor >= LinkPolicy::kTooSoonLeastFloorMs)
-        soonest = std::max(soonest, LinkPolicy::SoonestAnswerMs(floor, MedianMs()));
+        soonest = std::max(soonest, LinkPolicy::SoonestAnswerMs(
+                                        floor, MedianMs(),
+                                        m_nHostCount ? *std::max_element(m_dHostDelay, m_dHostDelay + m_nHostCount)
+                                                     : 0.0));
     return soonest;
 }

@@ -8,6 +8,10 @@ class CAnswerTiming {
 public:
     void Clear();
     void Add(double latencyMs);
+    // How late this host ran the link once an answer was in: from an answer
+    // taken to the next request sent right after it. The latencies carry such
+    // delays too, so while they are large timing says nothing.
+    void AddHostDelay(double delayMs);
     int Samples() const { return m_nCount; }
     double LongestMs() const;
     // The drive's floor: the second shortest latency seen, so that one answer
@@ -30,4 +34,7 @@ private:
     double m_dLatency[LinkPolicy::kLatencySamples] = {};
     int m_nNext = 0;
     int m_nCount = 0;
+    double m_dHostDelay[LinkPolicy::kLatencySamples] = {};
+    int m_nHostNext = 0;
+    int m_nHostCount = 0;
 };

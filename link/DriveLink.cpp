@@ -33,7 +33,7 @@ CDriveLink::CDriveLink(IMessageSink& sink, IClock& clock)
       m_worker(m_scheduler),
       m_screens(m_scheduler, m_receive)
 {
-    m_registry.SetReceiver([this] { ReceiveNow(); });
+    m_registry.SetReceiver([this] { return ReceiveNow(); });
     m_scheduler.SetBurstHandling(
         [this](int64_t now, int64_t lastSentAt, int64_t& dueAt) {
             std::lock_guard<std::mutex> guard(m_rxLock);
@@ -45,11 +45,12 @@ CDriveLink::CDriveLink(IMessageSink& sink, IClock& clock)
         });
 }
 
-void CDriveLink::ReceiveNow()
+int CDriveLink::ReceiveNow()
 {
     std::lock_guard<std::mutex> guard(m_rxLock);
     m_receive.OnRxData();
     m_nReceived.fetch_add(1);
+    return m_receive.BytesAwaited();
 }
 
 void CDriveLink::SetMessageBox(const MessageBoxFunction& messageBox)

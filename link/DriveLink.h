@@ -48,8 +48,9 @@ public:
     IScreenLink& Screens() { return m_screens; }
 
     // Handles what the current port received, under ReceiveLock(): what the
-    // port's thread does as bytes arrive.
-    void ReceiveNow();
+    // port's thread does as bytes arrive. Returns the bytes the answer begun
+    // still needs (0: none begun, or its length not known yet).
+    int ReceiveNow();
     // On the owner's thread: the link's messages (WM_LINK_DELIVER); true
     // when `message` was one.
     bool OnMessage(uint32_t message) { return m_receive.OnMessage(message); }

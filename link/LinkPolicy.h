@@ -57,21 +57,30 @@ inline constexpr int kLatencySamples = 16;
 // happened to come at a plausible time is itself a sample, and must not lower
 // the floor for the shifted answers behind it). How far below the floor an
 // answer may still come follows from how much the latencies spread (floor to
-// median): kTooSoonSpreadFactor times that, at least kTooSoonLeastMarginMs.
+// median): kTooSoonSpreadFactor times that, at least kTooSoonLeastMarginMs,
+// and kTooSoonHostFactor times the longest delay this host took lately to
+// send a request once the answer before it was in (a loaded host delays the
+// latencies it measures alike, and then an answer it happens not to delay
+// looks early).
 // A drive whose latencies spread widely thus has no soonest answer: timing
 // cannot tell its answers from another device's. Checked once
 // kTooSoonAfterSamples latencies were seen.
 inline constexpr int kFloorRank = 2;
 inline constexpr double kTooSoonSpreadFactor = 3.0;
 inline constexpr double kTooSoonLeastMarginMs = 0.5;
+inline constexpr double kTooSoonHostFactor = 4.0;
+// A pause longer than this between an answer and the next request is the
+// link's own (a quiet point, a monitor period), not the host's delay.
+inline constexpr double kHostDelayAtMostMs = 5.0;
 inline constexpr int kTooSoonAfterSamples = 4;
 // A floor below this is the host's scheduling, not the drive's answering
 // (an in-process or pseudo-terminal drive): answers then come at any time.
 inline constexpr double kTooSoonLeastFloorMs = 1.0;
 
-constexpr double SoonestAnswerMs(double floorMs, double medianMs)
+constexpr double SoonestAnswerMs(double floorMs, double medianMs, double hostDelayMs)
 {
-    const double margin = std::max(kTooSoonLeastMarginMs, kTooSoonSpreadFactor * (medianMs - floorMs));
+    const double margin = std::max({kTooSoonLeastMarginMs, kTooSoonSpreadFactor * (medianMs - floorMs),
+                                    kTooSoonHostFactor * hostDelayMs});
     return floorMs - margin;
 }
 

@@ -19,6 +19,7 @@ bool PollWorkerThread::Start()
 {
     int error = 0;
     const bool started = KitCalls::StartThread(m_thread, [this] {
+        Thread::NameCurrent("ardel-worker");
         LinkAffinity::JoinLinkCpu();
         PollWorker(m_scheduler);
     }, error);

@@ -87,7 +87,7 @@ bool RS485ProtocolOne::StartProtocol()
     }
     m_bRunning.store(1);
     m_bLoopAlive.store(true);
-    m_port.SetDrainHandler([this] { AnnounceReceived(); });
+    m_port.SetDrainHandler([this] { return AnnounceReceived(); });
     int error = 0;
     if (!KitCalls::StartThread(m_thread, [this] { ProtocolLoop(); }, error)) {
         m_nStartErrno = error;
@@ -143,6 +143,7 @@ void RS485ProtocolOne::HoldLinkCpu(bool hold)
 
 void RS485ProtocolOne::ProtocolLoop()
 {
+    Thread::NameCurrent("ardel-protocol");
     LinkAffinity::JoinLinkCpu();
     WaitSet waits;
     const int stopIndex = waits.Add(*m_pEvStop);
@@ -176,17 +177,20 @@ void RS485ProtocolOne::ProtocolLoop()
         ShowBox(end == LoopEnd::Timeout ? kProtocolTimeoutText : kProtocolErrorText);
 }
 
-void RS485ProtocolOne::AnnounceReceived()
+int RS485ProtocolOne::AnnounceReceived()
 {
     if (m_receiver) {
         LinkTrace::At(LinkTrace::Point::Announced);
-        m_receiver();
-        return;
+        const int rest = m_receiver();
+        // 10 bits a character (8N1; 8E1 and 8N2 take longer: the thread then
+        // looks a little early, and waits again).
+        return rest > 0 && m_nBaud > 0 ? static_cast<int>(static_cast<int64_t>(rest) * 10 * 1000000 / m_nBaud) : 0;
     }
     if (const WindowHandle window = m_hNotifyWnd.load()) {
         LinkTrace::At(LinkTrace::Point::Announced);
         m_sink.Post(window, WM_RX_DATA, 0, 0);
     }
+    return 0;
 }
 
 void RS485ProtocolOne::SendFrame(uint8_t* data, int length)

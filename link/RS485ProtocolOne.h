@@ -27,8 +27,9 @@
 #include <string>
 #include <vector>
 
-// Called on the port's threads when bytes arrived, in place of WM_RX_DATA.
-using ReceiveFunction = std::function<void()>;
+// Called on the port's threads when bytes arrived, in place of WM_RX_DATA;
+// returns how many more bytes the frame begun needs (0: none, or not known).
+using ReceiveFunction = std::function<int()>;
 
 class RS485ProtocolOne : public IDrivePort {
 public:
@@ -83,7 +84,8 @@ private:
     bool StartProtocol();
     bool StopProtocol();
     void ProtocolLoop();
-    void AnnounceReceived();
+    // The time the rest of a frame begun takes on the line (microseconds).
+    int AnnounceReceived();
     void ShowBox(const char* text);
     // Holds the link's CPU (LinkAffinity) while the threads run; user-interface thread.
     void HoldLinkCpu(bool hold);

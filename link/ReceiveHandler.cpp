@@ -89,6 +89,13 @@ void CReceiveHandler::Drop(int count)
     m_nCompleteLength = kNoCompleteLength;
 }
 
+int CReceiveHandler::BytesAwaited() const
+{
+    if (m_nCompleteLength == kNoCompleteLength || m_nCompleteLength <= m_nGathered)
+        return 0;
+    return m_nCompleteLength - m_nGathered;
+}
+
 int CReceiveHandler::FrameLengthAt(int at) const
 {
     return AnswerFrameLength(m_answer + at, m_nGathered - at, m_nSlave);
@@ -311,6 +318,9 @@ bool CReceiveHandler::TooSoon(const InFlightRequest& request, int length, int64_
 
 RxOutcome CReceiveHandler::Take(const InFlightRequest& request, int length, int64_t now)
 {
+    // This request went out after the answer before it, in this burst.
+    const bool followsAnAnswer = !m_provisional.empty() && m_nLastAnswerAt > 0;
+    const int64_t previousAnswerAt = m_nLastAnswerAt;
     TakenAnswer a;
     a.address = m_state.InFlightAddress();
     a.function = request.function;
@@ -356,6 +366,11 @@ RxOutcome CReceiveHandler::Take(const InFlightRequest& request, int length, int6
     // answer took.
     m_dLatencyMs = MsBetween(request.firstSentAt, now);
     if (request.sends == 1) {
+        if (followsAnAnswer) {
+            const double delayMs = MsBetween(previousAnswerAt, request.lastSentAt);
+            if (delayMs >= 0.0 && delayMs <= LinkPolicy::kHostDelayAtMostMs)
+                m_timing.AddHostDelay(delayMs);
+        }
         m_timing.Add(MsBetween(request.lastSentAt, now));
         PublishQuietWindow();
     }

@@ -96,6 +96,9 @@ public:
     // The link is given up or taken down: what was taken is not proven and
     // goes; the writes among it are told as unconfirmed.
     void DropProvisional();
+    // The bytes the answer being gathered still needs, once its length is
+    // known from its first bytes; 0 otherwise.
+    int BytesAwaited() const;
     // Answers taken since the last quiet point.
     int ProvisionalCount() const { return static_cast<int>(m_provisional.size()); }
 

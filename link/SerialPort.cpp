@@ -87,19 +87,19 @@ void CSerialPort::SetHangUpHandler(std::function<void()> handler)
     m_onHangUp = std::move(handler);
 }
 
-void CSerialPort::SetDrainHandler(std::function<void()> handler)
+void CSerialPort::SetDrainHandler(DrainHandler handler)
 {
     std::lock_guard<std::mutex> guard(m_drainLock);
     m_onDrain = std::move(handler);
 }
 
-void CSerialPort::AnnounceDrain()
+int CSerialPort::AnnounceDrain()
 {
     std::lock_guard<std::mutex> guard(m_drainLock);
     if (m_onDrain)
-        m_onDrain();
-    else
-        m_pEvRxChar->Set();
+        return std::clamp(m_onDrain(), 0, kMostRestPauseUs);
+    m_pEvRxChar->Set();
+    return 0;
 }
 
 void CSerialPort::DiscardReceived()
@@ -218,6 +218,7 @@ void CSerialPort::JoinMonitoring()
 
 void CSerialPort::ReadWriteLoop(int fd)
 {
+    Thread::NameCurrent("ardel-port");
     LinkAffinity::JoinLinkCpu();
     WaitSet waits;
     const int stopIndex = waits.Add(*m_pEvStop);
@@ -225,12 +226,20 @@ void CSerialPort::ReadWriteLoop(int fd)
     const int writeIndex = waits.Add(*m_pEvWrite);
     bool hungUp = false;
 
+    // While the rest of a frame is on its way, only a stop is looked at.
+    WaitSet pause;
+    pause.Add(*m_pEvStop);
+
     while (m_bStopped.load() == 0) {
         const int ready = waits.WaitAny(-1);
         if (ready == stopIndex)
             continue;
         if (ready == deviceIndex) {
-            if (!ReceiveChars(fd, waits.Revents(deviceIndex))) {
+            int restUs = 0;
+            const bool open = ReceiveChars(fd, waits.Revents(deviceIndex), restUs);
+            if (open && restUs > 0)
+                pause.WaitAnyFor(std::chrono::microseconds(restUs));
+            if (!open) {
                 // Nothing will come from this device again; keep serving stop and write.
                 hungUp = true;
                 waits.Disable(deviceIndex);
@@ -259,8 +268,9 @@ void CSerialPort::ReadWriteLoop(int fd)
     CloseDevice();
 }
 
-bool CSerialPort::ReceiveChars(int fd, short revents)
+bool CSerialPort::ReceiveChars(int fd, short revents, int& restUs)
 {
+    restUs = 0;
     bool gotBytes = false;
     bool hungUp = false;
     bool readError = false;
@@ -304,7 +314,7 @@ bool CSerialPort::ReceiveChars(int fd, short revents)
     if (gotBytes)
         LinkTrace::At(LinkTrace::Point::BytesIn);
     if (gotBytes || !hungUp)
-        AnnounceDrain();
+        restUs = AnnounceDrain();
     return !hungUp;
 }
 

@@ -66,8 +66,14 @@ public:
     void SetHangUpHandler(std::function<void()> handler);
     // Announces each drain on the read/write thread in place of the EvRXCHAR
     // signal (the bytes are in the input buffer when it runs). Once a call to
-    // clear it (empty handler) has returned, the handler runs no more.
-    void SetDrainHandler(std::function<void()> handler);
+    // clear it (empty handler) has returned, the handler runs no more. It
+    // returns how long (microseconds) the rest of a frame begun will take
+    // on the line; the thread looks at the device again only then, and so
+    // wakes once for the rest instead of once for each few bytes (0: at once).
+    using DrainHandler = std::function<int()>;
+    void SetDrainHandler(DrainHandler handler);
+    // The longest such pause.
+    static constexpr int kMostRestPauseUs = 20000;
 
     // `error` is the errno of the failed call, 0 when there is none.
     void ReportError(const std::string& text, int error = 0);
@@ -88,12 +94,13 @@ public:
 private:
     void ReadWriteLoop(int fd);
     // Drains what the device holds; false when the device has hung up.
-    bool ReceiveChars(int fd, short revents);
+    // `restUs`: what the drain handler said of the rest of the frame.
+    bool ReceiveChars(int fd, short revents, int& restUs);
     bool TransmitChars(int fd, bool hungUp);
     // Writes from `written` on until done or the device would block; false on a
     // device error (reported). m_writeLock held.
     bool WriteSome(int fd, const uint8_t* data, size_t length, size_t& written);
-    void AnnounceDrain();
+    int AnnounceDrain();
     // The tags of `n` bytes just read (m_csRx held); `tags` may be null.
     void TagRead(uint32_t* tags, size_t n);
     // After the system's queue was emptied (m_csRx held).
@@ -122,7 +129,7 @@ private:
     // never meets a closed (or reused) descriptor, and writes never interleave.
     std::mutex m_writeLock;
     std::mutex m_drainLock;
-    std::function<void()> m_onDrain;  // under m_drainLock
+    DrainHandler m_onDrain;  // under m_drainLock
     Thread m_readWriteThread;
     // Null when the system refused them: then the thread does not start.
     std::unique_ptr<Event> m_pEvStop;

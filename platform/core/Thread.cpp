@@ -2,6 +2,8 @@
 
 #include "platform/core/Event.h"
 
+#include <pthread.h>
+#include <string>
 #include <system_error>
 
 void Thread::Start(std::function<void()> body)
@@ -22,4 +24,10 @@ void Thread::Join()
         m_thread.detach();  // the body is ending its own owner; it cannot wait for itself
     else
         m_thread.join();
+}
+
+void Thread::NameCurrent(const char* name)
+{
+    const std::string kept = std::string(name).substr(0, 15);
+    pthread_setname_np(pthread_self(), kept.c_str());
 }

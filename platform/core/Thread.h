@@ -17,6 +17,9 @@ public:
     void Join();
     bool Joinable() const { return m_thread.joinable(); }
     bool IsCurrent() const { return m_thread.get_id() == std::this_thread::get_id(); }
+    // Names the calling thread as tools (top -H, a debugger) show it; at
+    // most 15 characters are kept.
+    static void NameCurrent(const char* name);
 
 private:
     std::thread m_thread;

@@ -2,8 +2,10 @@
 
 #include "platform/core/Event.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <poll.h>
 
 int WaitSet::Add(Event& event)
@@ -33,18 +35,31 @@ void WaitSet::Disable(int index)
 
 int WaitSet::WaitAny(int timeoutMs)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    if (timeoutMs < 0)
+        return WaitUntil(nullptr);
+    return WaitAnyFor(std::chrono::milliseconds(timeoutMs));
+}
+
+int WaitSet::WaitAnyFor(std::chrono::microseconds timeout)
+{
+    const Clock::time_point deadline = Clock::now() + std::max(timeout, std::chrono::microseconds(0));
+    return WaitUntil(&deadline);
+}
+
+int WaitSet::WaitUntil(const Clock::time_point* deadline)
+{
     std::vector<pollfd> fds(m_entries.size());
     for (;;) {
         for (size_t i = 0; i < m_entries.size(); ++i)
             fds[i] = {m_entries[i].enabled ? m_entries[i].fd : -1, m_entries[i].events, 0};
-        int wait = timeoutMs;
-        if (timeoutMs >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            wait = left > 0 ? static_cast<int>(left) : 0;
+        timespec left{};
+        if (deadline) {
+            const auto ns = std::max<int64_t>(
+                0, std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - Clock::now()).count());
+            left.tv_sec = static_cast<time_t>(ns / 1000000000);
+            left.tv_nsec = static_cast<long>(ns % 1000000000);
         }
-        int r = ::poll(fds.data(), fds.size(), wait);
+        int r = ::ppoll(fds.data(), fds.size(), deadline ? &left : nullptr, nullptr);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -63,7 +78,7 @@ int WaitSet::WaitAny(int timeoutMs)
             }
             return static_cast<int>(i);
         }
-        if (timeoutMs >= 0 && Clock::now() >= deadline)
+        if (deadline && Clock::now() >= *deadline)
             return kTimeout;
     }
 }

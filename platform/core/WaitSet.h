@@ -1,6 +1,7 @@
 #pragma once
 // Wait for any of a list of events and raw file descriptors, in list order of
 // priority, with an optional time-out: the analogue of a waitable collection.
+#include <chrono>
 #include <vector>
 
 class Event;
@@ -18,6 +19,8 @@ public:
     // Index of the first ready entry, kTimeout or kFailed. timeoutMs < 0 waits forever.
     // A ready auto-reset event is cleared by the wait that returns it.
     int WaitAny(int timeoutMs = -1);
+    // The same with a time-out finer than a millisecond.
+    int WaitAnyFor(std::chrono::microseconds timeout);
 
     // The poll() result bits of a descriptor entry from the last WaitAny.
     short Revents(int index) const;
@@ -26,6 +29,10 @@ public:
     void Disable(int index);
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // Null: no deadline.
+    int WaitUntil(const Clock::time_point* deadline);
+
     struct Entry {
         Event* event;
         int fd;

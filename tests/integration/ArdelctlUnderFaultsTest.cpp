@@ -56,12 +56,16 @@ std::vector<Fault> Faults()
     for (double ms : {45.0, 60.0, 100.0})
         faults.push_back({"SecondDevice" + std::to_string(static_cast<int>(ms)) + "ms",
                           [ms](FaultDrive& d, int, int) { d.SecondDevice(ms, 777); }});
-    // One answer too many and, a few registers on, one too few.
+    // One answer too many and, a few registers on, one too few: only the
+    // extra answer's timing shows the shift (a 10 ms drive; the extra answer
+    // comes 1-3 ms after the next request).
     faults.push_back({"CopyThenLost", [](FaultDrive& d, int at, int nth) {
+                          d.SetLatency(10.0);
                           d.CopyAnswer(Selector::ReadOf(at, nth), 1.0);
                           d.LoseAnswer(Selector::ReadOf(at + 4, nth));
                       }});
     faults.push_back({"ForeignThenLost", [](FaultDrive& d, int at, int nth) {
+                          d.SetLatency(10.0);
                           d.ForeignAnswer(Selector::ReadOf(at, nth), 3.0, 777);
                           d.LoseAnswer(Selector::ReadOf(at + 2, nth));
                       }});

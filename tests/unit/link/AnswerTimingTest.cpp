@@ -69,6 +69,19 @@ TEST(AnswerTiming, TooSoonNeedsEnoughLatenciesAndOneEarlyAnswerDoesNotLowerTheFl
     EXPECT_GT(timing.SoonestMs(0.0), 3.0);
 }
 
+// A loaded host delays the latencies it measures alike; an answer it then
+// happens not to delay is no sign of another device.
+TEST(AnswerTiming, WhileTheHostRunsTheLinkLateNoAnswerIsTooSoon)
+{
+    CAnswerTiming timing;
+    for (int i = 0; i < 16; ++i)
+        timing.Add(2.0 + 0.01 * i);  // a fast drive, each answer handled about 2 ms late
+    EXPECT_GT(timing.SoonestMs(0.0), 1.0);
+    for (int i = 0; i < 4; ++i)
+        timing.AddHostDelay(i == 2 ? 1.5 : 0.02);
+    EXPECT_EQ(timing.SoonestMs(0.0), 0.0) << "an answer 0.1 ms after its send is the drive's own";
+}
+
 TEST(AnswerTiming, QuietWindowIsTwiceTheLongestLatencyAndTheWireWithinTheTimeout)
 {
     CAnswerTiming timing;

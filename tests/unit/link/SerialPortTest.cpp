@@ -249,7 +249,10 @@ TEST_F(MonitoredPort, DirectTransmitIsRefusedOnceThePortStopsOrHangsUp)
 TEST_F(MonitoredPort, DrainHandlerAnnouncesInPlaceOfTheEventUntilCleared)
 {
     std::atomic<int> drains{0};
-    port.SetDrainHandler([&] { ++drains; });
+    port.SetDrainHandler([&] {
+        ++drains;
+        return 0;
+    });
     pty.Write({0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33});
     ASSERT_TRUE(WaitUntil([&] { return drains.load() >= 1; }));
     EXPECT_EQ(TakeAll(port).size(), 7u) << "the bytes are in the input buffer when it runs";
