@@ -1,8 +1,9 @@
 // Whole-process timings: `ardelctl sweep` and `ardelctl read 1` beside a
 // libmodbus program doing the same (the link check ardelctl makes first,
 // then the command's reads), each started as its own process on the same
-// pseudo-terminal with the simulated drive, paced and unpaced. The two take
-// turns run by run, the one that starts alternating.
+// pseudo-terminal with the simulated drive, paced and unpaced; and, where
+// mbpoll is installed, `read 1` beside `mbpoll -1` reading that one register
+// (no link check). They take turns run by run, the one that starts rotating.
 //   bench_process [RUNS]    (default 15 runs of each; medians and ranges)
 #include "link/DriveRegisters.h"
 #include "sim/SimDrive.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <sys/wait.h>
@@ -62,24 +64,37 @@ Figures Summarize(std::vector<double> times, int failures)
     return f;
 }
 
-// Runs `a` and `b` in turns, `runs` times each.
-std::pair<Figures, Figures> MeasureInTurns(const std::vector<std::string>& a, const std::vector<std::string>& b,
-                                           int runs)
+// Runs the commands in turns, `runs` times each.
+std::vector<Figures> MeasureInTurns(const std::vector<std::vector<std::string>>& commands, int runs)
 {
-    std::vector<double> times[2];
-    int failures[2] = {};
-    const std::vector<std::string>* commands[2] = {&a, &b};
+    const size_t n = commands.size();
+    std::vector<std::vector<double>> times(n);
+    std::vector<int> failures(n, 0);
     for (int r = 0; r < runs; ++r) {
-        for (int k = 0; k < 2; ++k) {
-            const int which = (r % 2 == 0) ? k : 1 - k;
-            const double ms = TimeRun(*commands[which]);
+        for (size_t k = 0; k < n; ++k) {
+            const size_t which = (k + static_cast<size_t>(r)) % n;
+            const double ms = TimeRun(commands[which]);
             if (ms < 0)
                 ++failures[which];
             else
                 times[which].push_back(ms);
         }
     }
-    return {Summarize(times[0], failures[0]), Summarize(times[1], failures[1])};
+    std::vector<Figures> figures;
+    for (size_t k = 0; k < n; ++k)
+        figures.push_back(Summarize(times[k], failures[k]));
+    return figures;
+}
+
+// mbpoll, where it is installed.
+std::string FindMbpoll()
+{
+    for (const char* dir : {"/usr/bin", "/usr/local/bin"}) {
+        const std::string path = std::string(dir) + "/mbpoll";
+        if (access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return {};
 }
 
 std::string Range(const Figures& f)
@@ -94,8 +109,10 @@ std::string Range(const Figures& f)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const std::string mbpoll = FindMbpoll();
     std::printf("Whole process, wall time in ms: median (min-max) of %d runs, same pseudo-terminal\n", runs);
-    std::printf("%-18s %-8s %26s %26s %9s\n", "line", "command", "ardelctl", "libmodbus", "time o/l");
+    std::printf("%-18s %-8s %26s %26s %9s %26s %9s\n", "line", "command", "ardelctl", "libmodbus", "time o/l",
+                mbpoll.empty() ? "mbpoll (not installed)" : "mbpoll", "time o/m");
     for (int baud : {0, 57600, 115200}) {
         SimDrive drive;
         SimDriveServer server(drive);
@@ -108,20 +125,33 @@ int main(int argc, char** argv)
             const char* name;
             std::vector<std::string> ours;
             std::vector<std::string> peer;
+            std::vector<std::string> mbpoll;  // empty: none to compare with
         } commands[] = {
-            {"sweep", {ARDELCTL_PATH, "--baud", rate, "--port", pty, "sweep"}, {PEER_PATH, pty, rate, "sweep"}},
-            {"read 1", {ARDELCTL_PATH, "--baud", rate, "--port", pty, "read", "1"}, {PEER_PATH, pty, rate, "read", "1"}},
+            {"sweep", {ARDELCTL_PATH, "--baud", rate, "--port", pty, "sweep"}, {PEER_PATH, pty, rate, "sweep"}, {}},
+            {"read 1",
+             {ARDELCTL_PATH, "--baud", rate, "--port", pty, "read", "1"},
+             {PEER_PATH, pty, rate, "read", "1"},
+             {mbpoll, "-m", "rtu", "-a", "1", "-b", rate, "-P", "none", "-t", "4", "-0", "-r", "1", "-c", "1", "-1",
+              pty}},
         };
         for (const Command& c : commands) {
-            const auto [ours, peer] = MeasureInTurns(c.ours, c.peer, runs);
-            std::printf("%-18s %-8s %26s %26s %9.2f\n", line.c_str(), c.name, Range(ours).c_str(), Range(peer).c_str(),
-                        peer.median > 0 ? ours.median / peer.median : 0.0);
+            std::vector<std::vector<std::string>> runs3 = {c.ours, c.peer};
+            const bool withMbpoll = !mbpoll.empty() && !c.mbpoll.empty();
+            if (withMbpoll)
+                runs3.push_back(c.mbpoll);
+            const std::vector<Figures> f = MeasureInTurns(runs3, runs);
+            std::printf("%-18s %-8s %26s %26s %9.2f", line.c_str(), c.name, Range(f[0]).c_str(), Range(f[1]).c_str(),
+                        f[1].median > 0 ? f[0].median / f[1].median : 0.0);
+            if (withMbpoll)
+                std::printf(" %26s %9.2f", Range(f[2]).c_str(), f[2].median > 0 ? f[0].median / f[2].median : 0.0);
+            std::printf("\n");
         }
         server.Stop();
     }
     std::printf(
-        "time o/l = ardelctl's median time / libmodbus's: below 1, ardelctl took less time.\n"
-        "Both check the link first (a read of register %d), then do the command's reads.\n",
+        "time o/l = ardelctl's median time / libmodbus's, o/m the same beside mbpoll: below 1, ardelctl took\n"
+        "less time. ardelctl and the libmodbus program check the link first (a read of register %d), then do\n"
+        "the command's reads; mbpoll reads the one register.\n",
         kRegLinkCheck);
     return 0;
 }

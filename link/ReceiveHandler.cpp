@@ -91,9 +91,13 @@ void CReceiveHandler::Drop(int count)
 
 int CReceiveHandler::BytesAwaited() const
 {
-    if (m_nCompleteLength == kNoCompleteLength || m_nCompleteLength <= m_nGathered)
+    if (m_nGathered <= 0)
         return 0;
-    return m_nCompleteLength - m_nGathered;
+    if (m_nCompleteLength != kNoCompleteLength)
+        return std::max(0, m_nCompleteLength - m_nGathered);
+    // Too few bytes yet to tell the length: no answer is shorter than an
+    // exception answer.
+    return std::max(0, kExceptionLength - m_nGathered);
 }
 
 int CReceiveHandler::FrameLengthAt(int at) const
@@ -380,10 +384,17 @@ RxOutcome CReceiveHandler::Take(const InFlightRequest& request, int length, int6
     return outcome;
 }
 
+double CReceiveHandler::AnswerWireMs() const
+{
+    // On a pseudo-terminal a copy's bytes take no time of their own beyond
+    // the writer's pace, which the latencies carry.
+    return m_state.LineIsWire() ? WireTimeMs(kReadAnswerLength, m_state.Baud()) : 0.0;
+}
+
 void CReceiveHandler::PublishQuietWindow()
 {
     m_state.SetQuietWindowMs(
-        m_timing.QuietWindowMs(WireTimeMs(kReadAnswerLength, m_state.Baud()), m_state.AnswerTimeoutMs()));
+        m_timing.QuietWindowMs(AnswerWireMs(), m_state.AnswerTimeoutMs()));
 }
 
 void CReceiveHandler::OnLateAnswer()
@@ -420,7 +431,7 @@ int64_t CReceiveHandler::QuietDue(int64_t lastSentAt) const
     const double timeoutMs = m_state.AnswerTimeoutMs();
     // The surplus of a shifted burst is the drive's own answer to the last
     // request: it ends within the drive's latency of that send.
-    int64_t due = lastSentAt + Counts(m_timing.QuietWindowMs(WireTimeMs(kReadAnswerLength, baud), timeoutMs));
+    int64_t due = lastSentAt + Counts(m_timing.QuietWindowMs(AnswerWireMs(), timeoutMs));
     // Bytes after the last answer: the line must fall silent first; a frame
     // that may still become an answer is waited for as long as an answer is.
     due = std::max(due, m_nLastAnswerAt + Counts(InterFrameGapMs(baud)));

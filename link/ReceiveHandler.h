@@ -96,8 +96,9 @@ public:
     // The link is given up or taken down: what was taken is not proven and
     // goes; the writes among it are told as unconfirmed.
     void DropProvisional();
-    // The bytes the answer being gathered still needs, once its length is
-    // known from its first bytes; 0 otherwise.
+    // The bytes the answer being gathered still needs: to its length once
+    // its first bytes tell it, else to the shortest answer; 0 when nothing
+    // is being gathered.
     int BytesAwaited() const;
     // Answers taken since the last quiet point.
     int ProvisionalCount() const { return static_cast<int>(m_provisional.size()); }
@@ -150,6 +151,8 @@ private:
     // Until when the line must stay quiet before the burst is proven.
     int64_t QuietDue(int64_t lastSentAt) const;
     void PublishQuietWindow();
+    // A read answer's time on the line, in the quiet window.
+    double AnswerWireMs() const;
     void Tell(LinkEvent e);  // an event for the owner, needing no proof
     void PostDelivery();
     void DeliverAnswer(const LinkDelivery& d);

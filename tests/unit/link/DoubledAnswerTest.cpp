@@ -273,17 +273,36 @@ TEST_F(DoubledAnswer, ALongScanHasAQuietPointAtLeastEvery100Ms)
 }
 
 // Nothing is delivered before its quiet point: the first values reach the
-// owner only once the line stayed quiet after the burst's last send.
+// owner only once the line stayed quiet after the burst's last send, twice
+// the drive's latency, and on a wire an answer's time on the line too.
 TEST_F(DoubledAnswer, ValuesReachTheOwnerOnlyAfterTheQuietPoint)
 {
-    last = kFirst + 3;
-    latencyMs = 2.0;
-    state.SetBaud(57600);
-    Run();
-    ASSERT_EQ(filed.size(), 4u);
-    ASSERT_EQ(commits.size(), 1u);
-    const int64_t lastSent = Micros(3 * latencyMs);  // four exchanges back to back
-    EXPECT_GE(commits[0], lastSent + Micros(2 * latencyMs + WireTimeMs(7, 57600)) - Micros(kStepMs));
+    struct Line {
+        bool wire;
+        double latencyMs;  // on a wire no less than the request's and the answer's time on it
+        double answerOnTheLineMs;
+    };
+    for (const Line& l : {Line{false, 2.0, 0.0}, Line{true, 4.0, WireTimeMs(7, 57600)}}) {
+        SCOPED_TRACE(l.wire ? "wire" : "pseudo-terminal");
+        state.Reset();
+        state.SetCurrentPort(&port);
+        state.SetLinkFlag(1);
+        state.SetLineIsWire(l.wire);
+        state.SetBaud(57600);
+        scheduler.ClearAll();
+        filed.clear();
+        commits.clear();
+        requests = 0;
+        last = kFirst + 3;
+        latencyMs = l.latencyMs;
+        const int64_t start = clock.Now();
+        Run();
+        ASSERT_EQ(filed.size(), 4u);
+        ASSERT_EQ(commits.size(), 1u);
+        const int64_t lastSent = start + Micros(3 * latencyMs);  // four exchanges back to back
+        EXPECT_GE(commits[0], lastSent + Micros(2 * latencyMs + l.answerOnTheLineMs) - Micros(kStepMs));
+        EXPECT_LE(commits[0], lastSent + Micros(2 * latencyMs + l.answerOnTheLineMs) + Micros(4 * kStepMs));
+    }
 }
 
 }  // namespace
