@@ -5,6 +5,11 @@
 // mbpoll is installed, `read 1` beside `mbpoll -1` reading that one register
 // (no link check). They take turns run by run, the one that starts rotating.
 //   bench_process [RUNS]    (default 15 runs of each; medians and ranges)
+//   bench_process --phases [RUNS]
+//                           where `read 1`'s time goes in ardelctl's own process:
+//                           opening the port, the link check, the read (its
+//                           quiet point included), closing
+#include "cli/DriveSession.h"
 #include "link/DriveRegisters.h"
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
@@ -14,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <spawn.h>
 #include <unistd.h>
 #include <string>
@@ -104,10 +110,59 @@ std::string Range(const Figures& f)
     return text;
 }
 
+double MsSince(std::chrono::steady_clock::time_point& t)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - t).count();
+    t = now;
+    return ms;
+}
+
+int Phases(int runs)
+{
+    std::printf("read 1 in this process, ms: median (min-max) of %d runs\n", runs);
+    std::printf("%-18s %22s %22s %22s %22s\n", "line", "open", "link check", "read 1 (proven)", "close");
+    for (int baud : {0, 57600, 115200}) {
+        SimDrive drive;
+        SimDriveServer server(drive);
+        const std::string pty = server.OpenPty();
+        server.SetWirePacing(baud);
+        server.Start();
+        std::vector<double> phase[4];
+        int failures = 0;
+        for (int r = 0; r < runs; ++r) {
+            auto t = std::chrono::steady_clock::now();
+            auto session = std::make_unique<CDriveSession>();
+            std::string why;
+            if (!session->Open(pty, baud ? baud : 115200, 2, why)) {
+                ++failures;
+                continue;
+            }
+            phase[0].push_back(MsSince(t));
+            const bool checked = session->CheckLink() == CDriveSession::Result::Ok;
+            phase[1].push_back(MsSince(t));
+            std::vector<int> values;
+            const bool read = session->Read({1}, values) == CDriveSession::Result::Ok;
+            phase[2].push_back(MsSince(t));
+            session.reset();
+            phase[3].push_back(MsSince(t));
+            failures += checked && read ? 0 : 1;
+        }
+        std::printf("%-18s", baud ? ("paced at " + std::to_string(baud)).c_str() : "pty, unpaced");
+        for (auto& p : phase)
+            std::printf(" %22s", Range(Summarize(p, 0)).c_str());
+        std::printf("%s\n", failures ? " FAILED" : "");
+        server.Stop();
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--phases")
+        return Phases(argc > 2 ? std::max(1, std::atoi(argv[2])) : 15);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const std::string mbpoll = FindMbpoll();
     std::printf("Whole process, wall time in ms: median (min-max) of %d runs, same pseudo-terminal\n", runs);

@@ -432,9 +432,11 @@ int64_t CReceiveHandler::QuietDue(int64_t lastSentAt) const
     // The surplus of a shifted burst is the drive's own answer to the last
     // request: it ends within the drive's latency of that send.
     int64_t due = lastSentAt + Counts(m_timing.QuietWindowMs(AnswerWireMs(), timeoutMs));
-    // Bytes after the last answer: the line must fall silent first; a frame
-    // that may still become an answer is waited for as long as an answer is.
-    due = std::max(due, m_nLastAnswerAt + Counts(InterFrameGapMs(baud)));
+    // On a wire the line is quiet only after a frame's silence. Bytes after
+    // the last answer: the line must fall silent first; a frame that may
+    // still become an answer is waited for as long as an answer is.
+    if (m_state.LineIsWire())
+        due = std::max(due, m_nLastAnswerAt + Counts(InterFrameGapMs(baud)));
     if (m_nLastByteAt > m_nLastAnswerAt)
         due = std::max(due, m_nLastByteAt + Counts(InterFrameGapMs(baud)));
     if (m_nGathered > 0)
