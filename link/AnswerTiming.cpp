@@ -2,12 +2,46 @@
 
 #include <algorithm>
 
+namespace {
+
+double Ranked(std::vector<double> v, int rank)
+{
+    if (v.empty())
+        return 0.0;
+    rank = std::clamp(rank, 0, static_cast<int>(v.size()) - 1);
+    std::nth_element(v.begin(), v.begin() + rank, v.end());
+    return v[static_cast<size_t>(rank)];
+}
+
+}  // namespace
+
 void CAnswerTiming::Clear()
 {
     m_nNext = 0;
     m_nCount = 0;
+    m_burst.clear();
     m_nHostNext = 0;
     m_nHostCount = 0;
+}
+
+void CAnswerTiming::Add(double latencyMs)
+{
+    m_burst.push_back(std::max(0.0, latencyMs));
+}
+
+void CAnswerTiming::Prove()
+{
+    for (double latency : m_burst) {
+        m_dLatency[m_nNext] = latency;
+        m_nNext = (m_nNext + 1) % LinkPolicy::kLatencySamples;
+        m_nCount = std::min(m_nCount + 1, LinkPolicy::kLatencySamples);
+    }
+    m_burst.clear();
+}
+
+void CAnswerTiming::DropBurst()
+{
+    m_burst.clear();
 }
 
 void CAnswerTiming::AddHostDelay(double delayMs)
@@ -17,54 +51,48 @@ void CAnswerTiming::AddHostDelay(double delayMs)
     m_nHostCount = std::min(m_nHostCount + 1, LinkPolicy::kLatencySamples);
 }
 
-void CAnswerTiming::Add(double latencyMs)
-{
-    m_dLatency[m_nNext] = std::max(0.0, latencyMs);
-    m_nNext = (m_nNext + 1) % LinkPolicy::kLatencySamples;
-    m_nCount = std::min(m_nCount + 1, LinkPolicy::kLatencySamples);
-}
-
 double CAnswerTiming::LongestMs() const
 {
-    return m_nCount ? *std::max_element(m_dLatency, m_dLatency + m_nCount) : 0.0;
+    double longest = m_nCount ? *std::max_element(m_dLatency, m_dLatency + m_nCount) : 0.0;
+    for (double latency : m_burst)
+        longest = std::max(longest, latency);
+    return longest;
 }
 
-double CAnswerTiming::RankedMs(int rank) const
+std::vector<double> CAnswerTiming::Basis() const
 {
-    if (m_nCount == 0)
-        return 0.0;
-    double sorted[LinkPolicy::kLatencySamples];
-    std::copy(m_dLatency, m_dLatency + m_nCount, sorted);
-    rank = std::clamp(rank, 0, m_nCount - 1);
-    std::nth_element(sorted, sorted + rank, sorted + m_nCount);
-    return sorted[rank];
+    return std::vector<double>(m_dLatency, m_dLatency + m_nCount);
 }
 
 double CAnswerTiming::FloorMs() const
 {
-    return RankedMs(LinkPolicy::kFloorRank - 1);
+    return Ranked(Basis(), m_nCount >= LinkPolicy::kSteadyAfterSamples ? LinkPolicy::kFloorRank - 1 : 0);
 }
 
 double CAnswerTiming::MedianMs() const
 {
-    return RankedMs(m_nCount / 2);
+    return Ranked(Basis(), m_nCount / 2);
 }
 
 double CAnswerTiming::QuietWindowMs(double answerWireMs, double timeoutMs) const
 {
-    if (m_nCount == 0)
+    if (Samples() == 0)
         return timeoutMs;
     return LinkPolicy::QuietWindowMs(LongestMs(), answerWireMs, timeoutMs);
 }
 
-double CAnswerTiming::SoonestMs(double wireBoundMs) const
+double CAnswerTiming::SoonestMs(double wireBoundMs, bool wire) const
 {
-    double soonest = wireBoundMs;
+    if (m_nCount < (wire ? LinkPolicy::kTooSoonAfterSamples : LinkPolicy::kSteadyAfterSamples))
+        return wireBoundMs;
     const double floor = FloorMs();
-    if (m_nCount >= LinkPolicy::kTooSoonAfterSamples && floor >= LinkPolicy::kTooSoonLeastFloorMs)
-        soonest = std::max(soonest, LinkPolicy::SoonestAnswerMs(
-                                        floor, MedianMs(),
-                                        m_nHostCount ? *std::max_element(m_dHostDelay, m_dHostDelay + m_nHostCount)
-                                                     : 0.0));
-    return soonest;
+    if (floor < (wire ? LinkPolicy::kTooSoonLeastFloorMs : LinkPolicy::kTooSoonLeastFloorPtyMs))
+        return wireBoundMs;
+    const double hostDelay = m_nHostCount ? *std::max_element(m_dHostDelay, m_dHostDelay + m_nHostCount) : 0.0;
+    return std::max(wireBoundMs, LinkPolicy::SoonestAnswerMs(floor, MedianMs(), hostDelay, m_nCount));
+}
+
+int CAnswerTiming::BurstRoom() const
+{
+    return LinkPolicy::BurstRoom(m_nCount);
 }

@@ -52,36 +52,55 @@ inline constexpr double kQuietPointEveryMs = 100.0;
 inline constexpr int kLatencySamples = 16;
 // An answer that ends sooner after its request than the drive ever answers
 // is no answer to it: it is another device's, or a copy, and where one answer
-// went missing it alone shows that the answers shifted. The drive's floor is
-// the kFloorRank-th shortest of its latest latencies (an extra answer that
-// happened to come at a plausible time is itself a sample, and must not lower
-// the floor for the shifted answers behind it). How far below the floor an
-// answer may still come follows from how much the latencies spread (floor to
-// median): kTooSoonSpreadFactor times that, at least kTooSoonLeastMarginMs,
-// and kTooSoonHostFactor times the longest delay this host took lately to
-// send a request once the answer before it was in (a loaded host delays the
+// went missing it alone shows that the answers shifted. Only proven latencies
+// count (an extra answer taken in a burst is a sample too, and would lower
+// the floor for the shifted answers behind it). The drive's floor is the
+// kFloorRank-th shortest of its latest proven latencies once there are
+// kSteadyAfterSamples of them (one answer that came early does not lower it),
+// the shortest before. How far below the floor an answer may still come
+// follows from how much the latencies spread (floor to median):
+// kTooSoonSpreadFactor times that, at least kTooSoonLeastMarginMs, and
+// kTooSoonHostFactor times the longest delay this host took lately to send a
+// request once the answer before it was in (a loaded host delays the
 // latencies it measures alike, and then an answer it happens not to delay
-// looks early).
-// A drive whose latencies spread widely thus has no soonest answer: timing
-// cannot tell its answers from another device's. Checked once
-// kTooSoonAfterSamples latencies were seen.
+// looks early). With fewer than kSteadyAfterSamples latencies the spread is
+// not known: only an answer in less than kFewSamplesShare of the floor is too
+// soon. A drive whose latencies spread widely thus has no soonest answer:
+// timing cannot tell its answers from another device's. Checked once
+// kTooSoonAfterSamples latencies are proven.
+inline constexpr int kTooSoonAfterSamples = 2;
+inline constexpr int kSteadyAfterSamples = 4;
 inline constexpr int kFloorRank = 2;
 inline constexpr double kTooSoonSpreadFactor = 3.0;
 inline constexpr double kTooSoonLeastMarginMs = 0.5;
 inline constexpr double kTooSoonHostFactor = 4.0;
+inline constexpr double kFewSamplesShare = 0.5;
 // A pause longer than this between an answer and the next request is the
 // link's own (a quiet point, a monitor period), not the host's delay.
 inline constexpr double kHostDelayAtMostMs = 5.0;
-inline constexpr int kTooSoonAfterSamples = 4;
-// A floor below this is the host's scheduling, not the drive's answering
-// (an in-process or pseudo-terminal drive): answers then come at any time.
+// A floor below this is the host's scheduling, not the drive's answering:
+// answers then come at any time. On a pseudo-terminal (an in-process or
+// simulated drive) a loaded host alone delays answers by milliseconds, and
+// no answer is judged before the spread is known.
 inline constexpr double kTooSoonLeastFloorMs = 1.0;
+inline constexpr double kTooSoonLeastFloorPtyMs = 5.0;
 
-constexpr double SoonestAnswerMs(double floorMs, double medianMs, double hostDelayMs)
+constexpr double SoonestAnswerMs(double floorMs, double medianMs, double hostDelayMs, int samples)
 {
     const double margin = std::max({kTooSoonLeastMarginMs, kTooSoonSpreadFactor * (medianMs - floorMs),
                                     kTooSoonHostFactor * hostDelayMs});
-    return floorMs - margin;
+    const double soonest = floorMs - margin;
+    return samples >= kSteadyAfterSamples ? soonest : std::min(soonest, kFewSamplesShare * floorMs);
+}
+
+// Until the latencies are known an extra answer followed by a lost one could
+// pass unseen in a long burst: a burst then holds at most as many answers as
+// latencies are proven, and never less than two (the link check and a
+// command's first read go out together).
+inline constexpr int kLeastBurstRoom = 2;
+constexpr int BurstRoom(int provenLatencies)
+{
+    return provenLatencies >= kSteadyAfterSamples ? 1 << 30 : std::max(kLeastBurstRoom, provenLatencies);
 }
 
 // On a real wire (not a pseudo-terminal) an answer cannot end before the

@@ -105,6 +105,7 @@ void LinkState::Reset()
     m_nGiveUp.store(0);
     m_dAdaptedMs.store(0.0);
     m_bBurstOpen.store(false);
+    m_bBurstFull.store(false);
     ForgetDriveValues();
     SetBusFree(1);
 }

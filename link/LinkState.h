@@ -120,6 +120,10 @@ public:
     // LinkPolicy::kQuietPointEveryMs.
     double QuietWindowMs() const { return m_dQuietMs.load(); }
     void SetQuietWindowMs(double ms) { m_dQuietMs.store(ms); }
+    // The burst holds as many answers as it may before its quiet point (the
+    // receive handling decides; the worker then sends nothing more).
+    bool BurstFull() const { return m_bBurstFull.load(); }
+    void SetBurstFull(bool full) { m_bBurstFull.store(full); }
 
     // How long an answer is awaited before its request is repeated: the time-out
     // set, or the longer one the receive handling measured a slow drive to need.
@@ -188,6 +192,7 @@ private:
     std::atomic<WindowHandle> m_hRx{0};
     std::atomic<bool> m_bWire{false};
     std::atomic<bool> m_bBurstOpen{false};
+    std::atomic<bool> m_bBurstFull{false};
     std::atomic<double> m_dQuietMs{100.0};
     std::atomic<double> m_dTimeoutMs{LinkPolicy::kAnswerTimeoutMs};
     std::atomic<double> m_dAdaptedMs{0.0};

@@ -34,6 +34,7 @@ void CReceiveHandler::SyncEpoch()
     m_bDistrust = false;
     m_nLinkCheckAt = -1;
     m_timing.Clear();
+    m_state.SetBurstFull(false);
     PublishQuietWindow();
 }
 
@@ -171,6 +172,8 @@ RxOutcome CReceiveHandler::Distrust(GiveUpReason why)
 {
     m_bDistrust = true;
     m_provisional.clear();
+    m_timing.DropBurst();
+    m_state.SetBurstFull(false);
     Drop(m_nGathered);
     m_state.RequestGiveUp(why);
     return RxOutcome::Unasked;
@@ -317,7 +320,7 @@ bool CReceiveHandler::TooSoon(const InFlightRequest& request, int length, int64_
     const double wireMs = m_state.LineIsWire()
                               ? LinkPolicy::kWireBoundShare * LeastWireMs(kRequestLength + length, m_state.Baud())
                               : 0.0;
-    return MsBetween(request.lastSentAt, now) < m_timing.SoonestMs(wireMs);
+    return MsBetween(request.lastSentAt, now) < m_timing.SoonestMs(wireMs, m_state.LineIsWire());
 }
 
 RxOutcome CReceiveHandler::Take(const InFlightRequest& request, int length, int64_t now)
@@ -378,6 +381,7 @@ RxOutcome CReceiveHandler::Take(const InFlightRequest& request, int length, int6
         m_timing.Add(MsBetween(request.lastSentAt, now));
         PublishQuietWindow();
     }
+    m_state.SetBurstFull(static_cast<int>(m_provisional.size()) >= m_timing.BurstRoom());
     m_bAnsweredLate = request.sends > 1;
     m_state.SetStaleWaitMs(LinkPolicy::StaleWaitMs(m_state.AnswerTimeoutMs(), m_dLatencyMs));
     m_state.SetStaleAnswers(std::max(0, request.sends - 1));
@@ -477,6 +481,9 @@ CommitResult CReceiveHandler::CommitIfQuiet(int64_t now, int64_t lastSentAt, int
     }
     m_provisional.clear();
     m_nLinkCheckAt = -1;
+    m_timing.Prove();
+    m_state.SetBurstFull(false);
+    PublishQuietWindow();
     if (linkCheck)
         m_state.SetLinkFlag(1);
     m_delivery.Push(proven);
@@ -497,6 +504,8 @@ void CReceiveHandler::DropProvisional()
     }
     m_provisional.clear();
     m_nLinkCheckAt = -1;
+    m_timing.DropBurst();
+    m_state.SetBurstFull(false);
 }
 
 void CReceiveHandler::Tell(LinkEvent e)

@@ -191,7 +191,7 @@ bool CRegisterScheduler::QuietPointDue(int cursor) const
 {
     if (!m_state.BurstOpen() || m_state.BusFree() != 1)
         return false;
-    if (cursor < 0 || PendingCount() == 0)
+    if (cursor < 0 || PendingCount() == 0 || m_state.BurstFull())
         return true;
     // So that quiet points come at least every kQuietPointEveryMs, the burst
     // ends in time for the quiet window.

@@ -33,6 +33,7 @@ TEST_P(SoonestAnswer, TellsADrivesOwnAnswerFromOneThatCameTooSoon)
         CAnswerTiming timing;
         for (int i = 0; i < 40; ++i)
             timing.Add(latency(random));
+        timing.Prove();
         const double soonest = timing.SoonestMs(0.0);
         for (double ms : c.ownAnswersMs)
             EXPECT_GE(ms, soonest) << ms << " ms is the drive's own answer";
@@ -55,17 +56,29 @@ INSTANTIATE_TEST_SUITE_P(
         DriveCase{"HostPaced", 0.05, 0.5, {0.0, 0.01}, {}}),
     [](const ::testing::TestParamInfo<DriveCase>& info) { return std::string(info.param.what); });
 
-TEST(AnswerTiming, TooSoonNeedsEnoughLatenciesAndOneEarlyAnswerDoesNotLowerTheFloor)
+TEST(AnswerTiming, OnlyProvenLatenciesJudgeAndFewOfThemOnlyWhatIsFarTooSoon)
 {
     CAnswerTiming timing;
-    for (int i = 0; i < 3; ++i)
-        timing.Add(4.0);
-    EXPECT_EQ(timing.SoonestMs(0.0), 0.0) << "three latencies are not enough";
-    EXPECT_EQ(timing.SoonestMs(1.5), 1.5) << "the wire's own bound holds from the start";
     timing.Add(4.0);
-    EXPECT_GT(timing.SoonestMs(0.0), 3.0);
-    // An extra answer that came 2 ms after a send is a sample too: the floor stays.
+    timing.Add(4.0);
+    timing.Add(4.0);
+    EXPECT_EQ(timing.SoonestMs(0.0), 0.0) << "a burst's latencies are not proven yet";
+    EXPECT_EQ(timing.SoonestMs(1.5), 1.5) << "the wire's own bound holds from the start";
+    timing.DropBurst();
+    timing.Add(4.0);
+    timing.Prove();
+    EXPECT_EQ(timing.SoonestMs(0.0), 0.0) << "one latency is not enough";
+    timing.Add(4.0);
+    timing.Prove();
+    // Two: the spread is not known yet, so only under half the floor.
+    EXPECT_DOUBLE_EQ(timing.SoonestMs(0.0), 2.0);
+    timing.Add(4.0);
+    timing.Add(4.0);
+    timing.Prove();
+    EXPECT_DOUBLE_EQ(timing.SoonestMs(0.0), 3.5) << "four alike: half a millisecond below them";
+    // An extra answer that came 2 ms after a send and was proven: the floor stays.
     timing.Add(2.0);
+    timing.Prove();
     EXPECT_GT(timing.SoonestMs(0.0), 3.0);
 }
 
@@ -76,6 +89,7 @@ TEST(AnswerTiming, WhileTheHostRunsTheLinkLateNoAnswerIsTooSoon)
     CAnswerTiming timing;
     for (int i = 0; i < 16; ++i)
         timing.Add(2.0 + 0.01 * i);  // a fast drive, each answer handled about 2 ms late
+    timing.Prove();
     EXPECT_GT(timing.SoonestMs(0.0), 1.0);
     for (int i = 0; i < 4; ++i)
         timing.AddHostDelay(i == 2 ? 1.5 : 0.02);
@@ -87,7 +101,8 @@ TEST(AnswerTiming, QuietWindowIsTwiceTheLongestLatencyAndTheWireWithinTheTimeout
     CAnswerTiming timing;
     EXPECT_EQ(timing.QuietWindowMs(1.2, 100.0), 100.0) << "before any latency: the whole time-out";
     timing.Add(3.0);
-    timing.Add(5.0);
+    timing.Prove();
+    timing.Add(5.0);  // a burst's own latencies widen its window at once
     EXPECT_DOUBLE_EQ(timing.QuietWindowMs(1.2, 100.0), 11.2);
     timing.Add(80.0);
     EXPECT_EQ(timing.QuietWindowMs(1.2, 100.0), 100.0);

@@ -104,6 +104,30 @@ protected:
         }
     }
 
+    // A line whose drive answers at a steady pace that timing can judge: a
+    // wire at 115200 baud, or a pseudo-terminal whose drive takes longer
+    // than the host's own delays.
+    struct TimedLine {
+        const char* what;
+        bool wire;
+        double latencyMs;
+    };
+    static constexpr TimedLine kTimedLines[] = {{"wire at 115200", true, 3.0}, {"pseudo-terminal", false, 6.0}};
+    void ResetOn(const TimedLine& l)
+    {
+        state.Reset();
+        state.SetCurrentPort(&port);
+        state.SetLinkFlag(1);
+        state.SetLineIsWire(l.wire);
+        state.SetBaud(115200);
+        scheduler.ClearAll();
+        events.clear();
+        filed.clear();
+        line.clear();
+        requests = 0;
+        latencyMs = l.latencyMs;
+    }
+
     bool GivenUp() const
     {
         return state.LinkFlag() == 0 && std::any_of(events.begin(), events.end(), [](LinkEventKind k) {
@@ -125,8 +149,8 @@ protected:
     double extraMs = -1.0;  // below 0: no extra answer
     bool foreign = false;   // the extra answer is another device's, with other bytes
     int doubled = kFirst;
-    int lostRequest = 0;    // this request (counted from 1) gets no answer
-    int lateRequest = 0;    // ... is answered after lateLatencyMs
+    int lostRequest = 0;  // this request (counted from 1) gets no answer
+    int lateRequest = 0;  // ... is answered after lateLatencyMs
     double lateLatencyMs = 0.0;
     int requests = 0;
     int64_t extraAt = 0;
@@ -213,24 +237,49 @@ TEST_F(DoubledAnswer, AnExtraAnswerWhoseNextAnswerIsLateIsCaughtAllTheSame)
 // link up before anything is proven.
 TEST_F(DoubledAnswer, AnExtraAnswerThenALostOneIsCaughtByItsTiming)
 {
-    for (double after : {0.5, 1.5, 2.5}) {
-        SCOPED_TRACE("extra answer " + std::to_string(after) + " ms after the first");
-        state.Reset();
-        state.SetCurrentPort(&port);
-        state.SetLinkFlag(1);
-        scheduler.ClearAll();
-        events.clear();
-        filed.clear();
-        line.clear();
-        requests = 0;
-        doubled = kFirst + 8;  // after enough answers to know the drive's pace
-        latencyMs = 3.0;
-        extraMs = after;
-        lostRequest = 20;
-        Run();
-        ExpectEveryValueItsOwn();
-        EXPECT_TRUE(GivenUp());
+    for (const TimedLine& l : kTimedLines) {
+        for (double after : {0.5, 1.5, 2.5}) {
+            SCOPED_TRACE(std::string(l.what) + ", extra answer " + std::to_string(after) + " ms after the first");
+            ResetOn(l);
+            doubled = kFirst + 8;  // after enough answers to know the drive's pace
+            extraMs = after;
+            lostRequest = 20;
+            Run();
+            ExpectEveryValueItsOwn();
+            EXPECT_TRUE(GivenUp());
+        }
     }
+}
+
+// Right after the link came up the drive's latencies are not known yet: an
+// extra answer and a lost one in the first reads are caught all the same,
+// because a burst then holds no more answers than latencies were proven.
+TEST_F(DoubledAnswer, AnExtraAnswerThenALostOneInTheFirstReadsIsCaught)
+{
+    for (const TimedLine& l : kTimedLines) {
+        for (int lost : {3, 4, 6}) {
+            for (double after : {0.5, 2.5}) {
+                SCOPED_TRACE(std::string(l.what) + ", extra answer " + std::to_string(after) +
+                             " ms after the first, request " + std::to_string(lost) + " lost");
+                ResetOn(l);
+                doubled = kFirst + 1;
+                extraMs = after;
+                lostRequest = lost;
+                last = kFirst + 8;
+                Run();
+                ExpectEveryValueItsOwn();
+                EXPECT_TRUE(GivenUp());
+            }
+        }
+    }
+}
+
+TEST(BurstRoom, GrowsWithTheLatenciesProvenAndIsFreeOnceTheyAreEnough)
+{
+    EXPECT_EQ(LinkPolicy::BurstRoom(0), 2);
+    EXPECT_EQ(LinkPolicy::BurstRoom(1), 2);
+    EXPECT_EQ(LinkPolicy::BurstRoom(3), 3);
+    EXPECT_GT(LinkPolicy::BurstRoom(LinkPolicy::kSteadyAfterSamples), kRegisterCount);
 }
 
 // Registers that hold the same value answer alike: nothing waits for them,
@@ -293,13 +342,13 @@ TEST_F(DoubledAnswer, ValuesReachTheOwnerOnlyAfterTheQuietPoint)
         filed.clear();
         commits.clear();
         requests = 0;
-        last = kFirst + 3;
+        last = kFirst + 1;  // a fresh link's burst: two answers at most
         latencyMs = l.latencyMs;
         const int64_t start = clock.Now();
         Run();
-        ASSERT_EQ(filed.size(), 4u);
+        ASSERT_EQ(filed.size(), 2u);
         ASSERT_EQ(commits.size(), 1u);
-        const int64_t lastSent = start + Micros(3 * latencyMs);  // four exchanges back to back
+        const int64_t lastSent = start + Micros(latencyMs);  // two exchanges back to back
         EXPECT_GE(commits[0], lastSent + Micros(2 * latencyMs + l.answerOnTheLineMs) - Micros(kStepMs));
         EXPECT_LE(commits[0], lastSent + Micros(2 * latencyMs + l.answerOnTheLineMs) + Micros(4 * kStepMs));
     }
