@@ -86,7 +86,7 @@ double CAnswerTiming::SoonestMs(double wireBoundMs, bool wire) const
     if (m_nCount < (wire ? LinkPolicy::kTooSoonAfterSamples : LinkPolicy::kSteadyAfterSamples))
         return wireBoundMs;
     const double floor = FloorMs();
-    if (floor < (wire ? LinkPolicy::kTooSoonLeastFloorMs : LinkPolicy::kTooSoonLeastFloorPtyMs))
+    if (floor < LinkPolicy::kTooSoonLeastFloorMs)
         return wireBoundMs;
     const double hostDelay = m_nHostCount ? *std::max_element(m_dHostDelay, m_dHostDelay + m_nHostCount) : 0.0;
     return std::max(wireBoundMs, LinkPolicy::SoonestAnswerMs(floor, MedianMs(), hostDelay, m_nCount));

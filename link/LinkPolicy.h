@@ -80,10 +80,9 @@ inline constexpr double kFewSamplesShare = 0.5;
 inline constexpr double kHostDelayAtMostMs = 5.0;
 // A floor below this is the host's scheduling, not the drive's answering:
 // answers then come at any time. On a pseudo-terminal (an in-process or
-// simulated drive) a loaded host alone delays answers by milliseconds, and
-// no answer is judged before the spread is known.
+// simulated drive) a loaded host alone delays answers by milliseconds: no
+// answer there is judged before the spread is known (kSteadyAfterSamples).
 inline constexpr double kTooSoonLeastFloorMs = 1.0;
-inline constexpr double kTooSoonLeastFloorPtyMs = 5.0;
 
 constexpr double SoonestAnswerMs(double floorMs, double medianMs, double hostDelayMs, int samples)
 {

@@ -632,7 +632,11 @@ TEST(RestoreReports, AHangUpMidRestoreReportsWhatTheDriveTook)
     ASSERT_TRUE(session.Open(port, kDefaultBaud, 2, why)) << why;
     ASSERT_EQ(session.CheckLink(), CDriveSession::Result::Ok);
 
-    // The link check, 30 reads of the comparison, then 14 writes.
+    // The link check, 30 reads of the comparison, then 14 writes. Each answer
+    // takes 2 ms: the writes go out back to back, and the hang-up must come
+    // while some are still to go, however late this thread gets to run.
+    server.Faults().delayMs = 2;
+    server.Faults().delayAddress = -1;
     const uint64_t hangUpAt = drive.RequestCount() + 30 + 14;
     std::atomic<bool> done{false};
     std::thread cutter([&] {
