@@ -88,6 +88,8 @@ double CAnswerTiming::SoonestMs(double wireBoundMs, bool wire) const
     const double floor = FloorMs();
     if (floor < LinkPolicy::kTooSoonLeastFloorMs)
         return wireBoundMs;
+    if (!wire)
+        return std::max(wireBoundMs, LinkPolicy::kFewSamplesShare * floor);
     const double hostDelay = m_nHostCount ? *std::max_element(m_dHostDelay, m_dHostDelay + m_nHostCount) : 0.0;
     return std::max(wireBoundMs, LinkPolicy::SoonestAnswerMs(floor, MedianMs(), hostDelay, m_nCount));
 }

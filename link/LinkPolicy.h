@@ -79,9 +79,10 @@ inline constexpr double kFewSamplesShare = 0.5;
 // link's own (a quiet point, a monitor period), not the host's delay.
 inline constexpr double kHostDelayAtMostMs = 5.0;
 // A floor below this is the host's scheduling, not the drive's answering:
-// answers then come at any time. On a pseudo-terminal (an in-process or
-// simulated drive) a loaded host alone delays answers by milliseconds: no
-// answer there is judged before the spread is known (kSteadyAfterSamples).
+// answers then come at any time. On a pseudo-terminal the drive is a program
+// on this host, which a loaded host slows down alike for many answers: an
+// answer there is judged only once kSteadyAfterSamples latencies are proven,
+// and is too soon only in less than kFewSamplesShare of the floor.
 inline constexpr double kTooSoonLeastFloorMs = 1.0;
 
 constexpr double SoonestAnswerMs(double floorMs, double medianMs, double hostDelayMs, int samples)

@@ -69,11 +69,15 @@ std::vector<Fault> Faults()
                           }});
     // One answer too many and, a few reads on, one too few: the count of
     // answers comes out right while each one after the copy is its neighbour's.
+    // Only timing shows it: a 10 ms drive, the extra answer 1-3 ms after the
+    // next request.
     faults.push_back({"CopyThenLost", [](FaultDrive& d, const std::vector<Selector>& r) {
+                          d.SetLatency(10.0);
                           d.CopyAnswer(r[0], 1.0);
                           d.LoseAnswer(r[4]);
                       }});
     faults.push_back({"ForeignThenLost", [](FaultDrive& d, const std::vector<Selector>& r) {
+                          d.SetLatency(10.0);
                           d.ForeignAnswer(r[0], 3.0, kForeignValue);
                           d.LoseAnswer(r[2]);
                       }});
