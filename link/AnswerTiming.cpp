@@ -86,7 +86,7 @@ double CAnswerTiming::SoonestMs(double wireBoundMs, bool wire) const
     if (m_nCount < (wire ? LinkPolicy::kTooSoonAfterSamples : LinkPolicy::kSteadyAfterSamples))
         return wireBoundMs;
     const double floor = FloorMs();
-    if (floor < LinkPolicy::kTooSoonLeastFloorMs)
+    if (floor < (wire ? LinkPolicy::kTooSoonLeastFloorMs : LinkPolicy::kTooSoonLeastFloorPtyMs))
         return wireBoundMs;
     if (!wire)
         return std::max(wireBoundMs, LinkPolicy::kFewSamplesShare * floor);

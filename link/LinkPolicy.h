@@ -80,10 +80,13 @@ inline constexpr double kFewSamplesShare = 0.5;
 inline constexpr double kHostDelayAtMostMs = 5.0;
 // A floor below this is the host's scheduling, not the drive's answering:
 // answers then come at any time. On a pseudo-terminal the drive is a program
-// on this host, which a loaded host slows down alike for many answers: an
-// answer there is judged only once kSteadyAfterSamples latencies are proven,
-// and is too soon only in less than kFewSamplesShare of the floor.
+// on this host, which a loaded host (or a sanitizer) slows down alike for
+// many answers: an answer there is judged only from a floor of
+// kTooSoonLeastFloorPtyMs (a drive that takes its time on purpose), once
+// kSteadyAfterSamples latencies are proven, and is too soon only in less than
+// kFewSamplesShare of the floor.
 inline constexpr double kTooSoonLeastFloorMs = 1.0;
+inline constexpr double kTooSoonLeastFloorPtyMs = 5.0;
 
 constexpr double SoonestAnswerMs(double floorMs, double medianMs, double hostDelayMs, int samples)
 {
