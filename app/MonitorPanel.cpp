@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <vector>
 
 using namespace MainIds;
@@ -231,7 +232,8 @@ void CMonitorPanel::OnMonitorSample(int address)
     } else {
         RecordSample(info.signal);
         SampleStatistics stats;
-        const int64_t sinceStartMs = (SteadyClock::Instance().Now() - m_nMonitorStartNs) / 1'000'000;
+        // When the answer came, not when its burst was proven.
+        const int64_t sinceStartMs = std::max<int64_t>(0, m_receive.AnswerTakenAtNs() - m_nMonitorStartNs) / 1'000'000;
         if (TakeMonitorSample(address, m_receive.RegisterImageData(), m_nPoints, m_signalBuffers, data, stats,
                               m_bMonitoring ? &m_history : nullptr, sinceStartMs))
             m_tick.Take(stats, data.m_nSignal);

@@ -29,6 +29,7 @@ struct TakenAnswer {
     bool echoes = false;  // LinkCheck: the line gives back what is sent
     uint32_t firstSerial = 0;  // the request's sends
     uint32_t lastSerial = 0;
+    int64_t takenAt = 0;  // on the link's clock, as the answer's last byte was handled
     std::vector<uint8_t> bytes;  // the frame
 };
 

@@ -333,6 +333,7 @@ RxOutcome CReceiveHandler::Take(const InFlightRequest& request, int length, int6
     a.function = request.function;
     a.firstSerial = request.firstSerial;
     a.lastSerial = request.serial;
+    a.takenAt = now;
     a.bytes.assign(m_answer, m_answer + length);
     RxOutcome outcome = RxOutcome::WriteEcho;
     if (m_answer[1] == (request.function | kExceptionFlag)) {
@@ -572,8 +573,10 @@ void CReceiveHandler::DeliverAnswer(const LinkDelivery& d)
     case TakenAnswer::Kind::Read:
         if (!m_image.Store(a.address, a.word, a.firstSerial, a.lastSerial, d.epoch))
             return;
-        if (m_monitorHook)
+        if (m_monitorHook) {
+            m_nHookAnswerAt = a.takenAt;
             m_monitorHook(a.address);
+        }
         if (const WindowHandle target = m_state.TargetWindow(); target != 0)
             m_sink.Post(target, WM_REG_VALUE, static_cast<WPARAM>(a.address), static_cast<LPARAM>(a.word));
         break;
@@ -589,6 +592,15 @@ void CReceiveHandler::DeliverAnswer(const LinkDelivery& d)
     }
     }
     Emit(frame);
+}
+
+int64_t CReceiveHandler::AnswerTakenAtNs() const
+{
+    const IClock* clock = m_state.Clock();
+    if (!clock || clock->Frequency() <= 0)
+        return 0;
+    const int64_t f = clock->Frequency();
+    return m_nHookAnswerAt / f * 1'000'000'000 + m_nHookAnswerAt % f * 1'000'000'000 / f;
 }
 
 void CReceiveHandler::DeliverEvent(const LinkEvent& e)

@@ -62,6 +62,10 @@ public:
     // proven read answer other than the link check, after the image is
     // written and before the notice is posted.
     void SetMonitorHook(std::function<void(int address)> hook) { m_monitorHook = std::move(hook); }
+    // While the hook runs: when its answer came (the link's clock in
+    // nanoseconds; the steady clock's where the link runs on it), which a
+    // quiet point may have proven some milliseconds later.
+    int64_t AnswerTakenAtNs() const;
     // Exceptions, CRC errors, confirmed writes, a slow drive and the frames
     // taken, on the owner's thread.
     void SetEventHook(LinkEventHook hook) { m_eventHook = std::move(hook); }
@@ -196,6 +200,7 @@ private:
 
     // Owner side.
     CRegisterImage m_image;
+    int64_t m_nHookAnswerAt = 0;  // the answer the monitor hook is called for
     bool m_bShowsCrcBox = true;
     MessageBoxFunction m_messageBox = ShowMessageBox;
     bool m_bBoxOpen = false;

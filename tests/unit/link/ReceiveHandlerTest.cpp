@@ -28,12 +28,28 @@ protected:
             // The hook sees the image already written and no notice posted yet.
             hookImage = handler.RegisterImage(address);
             hookSawNotices = sink.Count();
+            hookAnswerAtNs = handler.AnswerTakenAtNs();
         });
     }
     int hookAddress = -1;
     int hookImage = 0;
     size_t hookSawNotices = 0;
+    int64_t hookAnswerAtNs = -1;
 };
+
+// A sample's time is when its answer came, not when its burst was proven: the
+// monitor's curves and the analysis view keep the drive's own timing.
+TEST_F(Receive, TheMonitorHookSeesWhenTheAnswerCame)
+{
+    clock.AdvanceMs(5);
+    InFlight(64);
+    Arrive(ReadAnswer(100));
+    const int64_t cameAtNs = clock.Now() * (1'000'000'000 / clock.Frequency());
+    clock.AdvanceMs(20);  // the quiet point
+    Prove();
+    ASSERT_EQ(hookCalls, 1);
+    EXPECT_EQ(hookAnswerAtNs, cameAtNs);
+}
 
 TEST_F(Receive, AnswerInTwoPartsCompletesOnTheSecond)
 {
