@@ -48,13 +48,19 @@ std::string FormatParameterFile(const ParameterFile& file);
 
 // Parses and checks `text`. On any fault returns false with one line per fault
 // in `errors` ("line 3, column 7: ..." for syntax, "registers[4].value: ..."
-// for content) and leaves `out` empty. Never throws; the time taken grows
-// with the length of `text`, which is refused beyond kMaxParameterFileBytes.
+// for content) and leaves `out` empty. The document is the whole text: after
+// it only whitespace, and a NUL byte anywhere is a fault at its offset. Never
+// throws; the time taken grows with the length of `text`, which is refused
+// beyond kMaxParameterFileBytes.
 bool ParseParameterFile(const std::string& text, ParameterFile& out, std::vector<std::string>& errors);
 
 // The file at `path`, read and checked; errors name the path. A file larger
 // than kMaxParameterFileBytes is refused by its size, or after reading one
-// byte more than that where it has no size (a pipe, a device).
+// byte more than that where it has no size (a device). What would wait for
+// another program is refused without waiting: a named pipe or a socket
+// unopened, a device with nothing to read at once. A file whose size or
+// modification time changed while it was read, or that another file replaced
+// under its name, is refused ("changed while it was read").
 bool LoadParameterFile(const std::string& path, ParameterFile& out, std::vector<std::string>& errors);
 
 // The first `shown` of `faults`, then a line "and N more" for the rest.

@@ -1,6 +1,7 @@
 // Parameter files on disk: read within a size limit, saved whole through
 // symbolic links.
 #include "params/ParameterFile.h"
+#include "params/ParameterFileRead.h"
 #include "params/ParameterFileScan.h"
 
 #include <algorithm>
@@ -8,27 +9,79 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The whole of `path` when it is no larger than a parameter file may be: a
-// regular file by its size before anything is read, anything else by reading
-// at most one byte beyond the limit.
-bool ReadBounded(const std::string& path, std::string& text, std::string& why)
+std::string CannotBeRead(int error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return std::string("cannot be read (") + std::strerror(error) + ")";
+}
+
+// What a file that is neither a regular file nor a device is, for its refusal:
+// a named pipe waits in open() for a writer and then for its writes, so it is
+// never opened.
+const char* WaitingKind(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return nullptr;
+}
+
+bool SameTimes(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the file read through `fd` (`before` when the read began) is still
+// what `path` names, of the same size and modification time: otherwise
+// another program wrote or replaced it while it was read, and the text may be
+// half old and half new.
+bool UnchangedSince(int fd, const std::string& path, const struct stat& before)
+{
+    struct stat now {}, named {};
+    if (::fstat(fd, &now) != 0 || ::stat(path.c_str(), &named) != 0)
+        return false;
+    return now.st_size == before.st_size && SameTimes(now.st_mtim, before.st_mtim) && named.st_dev == before.st_dev &&
+           named.st_ino == before.st_ino && named.st_size == before.st_size &&
+           SameTimes(named.st_mtim, before.st_mtim);
+}
+
+// The whole of `path` when it is no larger than a parameter file may be: a
+// regular file by its size before anything is read, a device by reading at
+// most one byte beyond the limit. Never waits for another program: a named
+// pipe or a socket is refused unopened, and a device that has nothing to give
+// at once is refused rather than waited on.
+bool ReadBounded(const std::string& path, std::string& text, std::string& why, const std::function<void()>& afterRead)
+{
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        why = CannotBeRead(errno);
+        return false;
+    }
+    if (const char* kind = WaitingKind(named.st_mode)) {
+        why = std::string("not a regular file (") + kind + ")";
+        return false;
+    }
+    // Without waiting even where the name now leads to a named pipe.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        why = std::string("cannot be read (") + std::strerror(errno) + ")";
+        why = CannotBeRead(errno);
         return false;
     }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
     if (!ok) {
-        why = std::string("cannot be read (") + std::strerror(errno) + ")";
+        why = CannotBeRead(errno);
+    } else if (const char* kind = WaitingKind(st.st_mode)) {
+        why = std::string("not a regular file (") + kind + ")";
+        ok = false;
     } else if (S_ISDIR(st.st_mode)) {
-        why = std::string("cannot be read (") + std::strerror(EISDIR) + ")";
+        why = CannotBeRead(EISDIR);
         ok = false;
     } else if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kMaxParameterFileBytes) {
         why = ParameterFileTooLargeText();
@@ -42,8 +95,13 @@ bool ReadBounded(const std::string& path, std::string& text, std::string& why)
             const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, kMaxParameterFileBytes + 1 - text.size()));
             if (n < 0 && errno == EINTR)
                 continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                why = "not a regular file (a device with nothing to read without waiting)";
+                ok = false;
+                break;
+            }
             if (n < 0) {
-                why = std::string("cannot be read (") + std::strerror(errno) + ")";
+                why = CannotBeRead(errno);
                 ok = false;
                 break;
             }
@@ -53,6 +111,12 @@ bool ReadBounded(const std::string& path, std::string& text, std::string& why)
         }
         if (ok && text.size() > kMaxParameterFileBytes) {
             why = ParameterFileTooLargeText();
+            ok = false;
+        }
+        if (ok && afterRead)
+            afterRead();
+        if (ok && S_ISREG(st.st_mode) && !UnchangedSince(fd, path, st)) {
+            why = "changed while it was read";
             ok = false;
         }
         if (!ok)
@@ -124,10 +188,16 @@ bool CanSaveTo(const std::string& path, const std::string& target, bool overwrit
 
 bool LoadParameterFile(const std::string& path, ParameterFile& out, std::vector<std::string>& errors)
 {
+    return LoadParameterFile(path, out, errors, nullptr);
+}
+
+bool LoadParameterFile(const std::string& path, ParameterFile& out, std::vector<std::string>& errors,
+                       const std::function<void()>& afterRead)
+{
     out = ParameterFile{};
     std::string text;
     std::string why;
-    if (!ReadBounded(path, text, why)) {
+    if (!ReadBounded(path, text, why, afterRead)) {
         errors.push_back(path + ": " + why);
         return false;
     }

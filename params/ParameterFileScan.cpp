@@ -5,12 +5,51 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <set>
 
 namespace {
 
 using Json = nlohmann::json;
+
+// Hands the text to the parser a byte at a time and counts the bytes taken, so
+// that the scan knows where the document ended.
+class CCountedBytes {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    CCountedBytes(const char* at, std::size_t* taken) : m_at(at), m_taken(taken) {}
+    reference operator*() const { return *m_at; }
+    CCountedBytes& operator++()
+    {
+        ++m_at;
+        ++*m_taken;
+        return *this;
+    }
+    CCountedBytes operator++(int)
+    {
+        CCountedBytes was = *this;
+        ++*this;
+        return was;
+    }
+    bool operator==(const CCountedBytes& other) const { return m_at == other.m_at; }
+    bool operator!=(const CCountedBytes& other) const { return m_at != other.m_at; }
+
+private:
+    const char* m_at;
+    std::size_t* m_taken;
+};
+
+bool IsJsonWhitespace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Where in the document the scan stands, for the faults it finds.
 struct Frame {
@@ -22,15 +61,18 @@ struct Frame {
 
 class CScan : public nlohmann::json_sax<Json> {
 public:
-    CScan(const std::string& text, std::vector<std::string>& errors) : m_text(text), m_errors(errors) {}
+    CScan(const std::string& text, const std::size_t& taken, std::vector<std::string>& errors)
+        : m_text(text), m_taken(taken), m_errors(errors)
+    {
+    }
 
-    bool null() override { return Element(); }
-    bool boolean(bool) override { return Element(); }
-    bool number_integer(number_integer_t) override { return Element(); }
-    bool number_unsigned(number_unsigned_t) override { return Element(); }
-    bool number_float(number_float_t, const string_t&) override { return Element(); }
-    bool string(string_t&) override { return Element(); }
-    bool binary(binary_t&) override { return Element(); }
+    bool null() override { return Value(false); }
+    bool boolean(bool) override { return Value(false); }
+    bool number_integer(number_integer_t) override { return Value(true); }
+    bool number_unsigned(number_unsigned_t) override { return Value(true); }
+    bool number_float(number_float_t, const string_t&) override { return Value(true); }
+    bool string(string_t&) override { return Value(false); }
+    bool binary(binary_t&) override { return Value(false); }
 
     bool start_object(std::size_t) override { return Open(false); }
     bool start_array(std::size_t) override { return Open(true); }
@@ -48,6 +90,17 @@ public:
 
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override
     {
+        // Once the document is whole, the parser looks only for the end of the text.
+        if (m_ended) {
+            TrailingBytes(m_end);
+            return false;
+        }
+        // The parser takes a NUL byte for the end of the text: a fault at or
+        // after one is that byte.
+        if (const auto nul = m_text.find('\0'); nul < position) {
+            m_errors.push_back(PlaceOf(nul + 1) + "a NUL byte at offset " + std::to_string(nul));
+            return false;
+        }
         std::string what = ex.what();
         // "[json.exception.parse_error.101] parse error at line 3, column 7: ..." names its place;
         // "[json.exception.out_of_range.406] number overflow parsing '1e400'" does not.
@@ -62,7 +115,34 @@ public:
         return false;
     }
 
+    // The fault of text after the document: the first byte from `from` on
+    // that is not whitespace, a NUL byte among them.
+    void TrailingBytes(std::size_t from)
+    {
+        std::size_t at = std::min(from, m_text.size());
+        while (at < m_text.size() && IsJsonWhitespace(m_text[at]))
+            ++at;
+        m_errors.push_back(PlaceOf(at + 1) + "bytes after the end of the document at offset " + std::to_string(at));
+    }
+
+    // Where the document ended, once it has.
+    bool Ended() const { return m_ended; }
+    std::size_t End() const { return m_end; }
+
 private:
+    // A value that is not a list or an object: where it stands alone, the document.
+    bool Value(bool isNumber)
+    {
+        Element();
+        if (m_stack.empty()) {
+            // A number is known to end only at the byte after it, which the
+            // parser has taken; a fault after the document means there was one.
+            m_ended = true;
+            m_end = isNumber && m_taken > 0 ? m_taken - 1 : m_taken;
+        }
+        return true;
+    }
+
     bool Element()
     {
         if (!m_stack.empty() && m_stack.back().isArray)
@@ -87,6 +167,10 @@ private:
     {
         if (!m_stack.empty())
             m_stack.pop_back();
+        if (m_stack.empty()) {
+            m_ended = true;
+            m_end = m_taken;  // just after the closing bracket
+        }
         return true;
     }
 
@@ -118,20 +202,31 @@ private:
     }
 
     const std::string& m_text;
+    const std::size_t& m_taken;  // bytes the parser has taken
     std::vector<std::string>& m_errors;
     std::vector<Frame> m_stack;
+    bool m_ended = false;
+    std::size_t m_end = 0;
 };
 
 }  // namespace
 
 bool ScanParameterText(const std::string& text, std::vector<std::string>& errors)
 {
-    CScan scan(text, errors);
+    std::size_t taken = 0;
+    CScan scan(text, taken, errors);
     bool readable = false;
     try {
-        readable = Json::sax_parse(text, &scan);
+        readable = Json::sax_parse(CCountedBytes(text.data(), &taken), CCountedBytes(text.data() + text.size(), &taken),
+                                   &scan);
     } catch (const std::exception& e) {
         errors.push_back(std::string("cannot be read: ") + e.what());
+        return false;
+    }
+    // The parser stops at a NUL byte as at the end of the text: whatever
+    // follows the document up to the real end must be whitespace too.
+    if (readable && scan.Ended() && text.find('\0') != std::string::npos) {
+        scan.TrailingBytes(scan.End());
         return false;
     }
     return readable;

@@ -16,6 +16,7 @@
 
 #include "GuiTestSupport.h"
 #include "SimWindow.h"
+#include "unit/params/FifoFeeder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,11 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <unistd.h>
 
 using guitest::ActWhen;
@@ -262,6 +265,61 @@ TEST_F(ParameterFileActionsTest, ABadFileIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(m_textBoxes.size(), 1u);
     EXPECT_TRUE(m_boxes.Texts().empty());
     EXPECT_EQ(m_drive.RequestCount(), requests);
+}
+
+// A file is the document alone, read from a regular file: a second document
+// behind a NUL byte, or a named pipe (whose open() waits for a writer and
+// would hold the window), is refused before the drive is asked anything.
+TEST_F(ParameterFileActionsTest, OnlyARegularFileOfOneDocumentIsUsed)
+{
+    OpenConnected(10000);
+    const std::string saved = SaveDriveFile();
+    std::stringstream text;
+    text << std::ifstream(saved).rdbuf();
+    const std::string document = text.str();
+    ParameterFile other;
+    other.registers.push_back({kRegVelLimit, static_cast<int16_t>(m_drive.Register(kRegVelLimit) + 1)});
+    struct Case {
+        const char* what;
+        std::string name;
+        bool fifo;
+        std::string contents;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a second document behind a NUL byte", "two.json", false,
+         document + std::string(1, '\0') + FormatParameterFile(other),
+         "line " + std::to_string(std::count(document.begin(), document.end(), '\n') + 1) +
+             ", column 1: bytes after the end of the document at offset " + std::to_string(document.size())},
+        {"a named pipe", "pipe.json", true, document, "not a regular file (a named pipe)"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = m_dir + "/" + c.name;
+        std::unique_ptr<CFifoFeeder> fifo;
+        if (c.fifo) {
+            fifo = std::make_unique<CFifoFeeder>(path, c.contents);
+            ASSERT_TRUE(fifo->Made()) << c.what;
+        } else {
+            std::ofstream(path, std::ios::binary) << c.contents;
+        }
+        m_strChosen = path;
+        m_textBoxes.clear();
+        const size_t boxes = m_boxes.Texts().size();
+        const uint64_t requests = m_drive.RequestCount();
+        Item("Load parameters...")->trigger();
+        if (fifo) {
+            fifo->Stop();
+            EXPECT_FALSE(fifo->Opened()) << c.what;
+        }
+        EXPECT_EQ(FindVisibleWindow<CCompareDlg>(), nullptr) << c.what;
+        EXPECT_EQ(m_drive.RequestCount(), requests) << c.what;
+        EXPECT_EQ(m_boxes.Texts().size(), boxes) << c.what;
+        ASSERT_EQ(m_textBoxes.size(), 1u) << c.what;
+        EXPECT_EQ(m_textBoxes[0].caption, "Load parameters") << c.what;
+        const std::string shown = m_textBoxes[0].text;
+        EXPECT_EQ(shown.rfind(path + " cannot be used; nothing was written to the drive:", 0), 0u) << shown;
+        EXPECT_NE(shown.find("\n" + path + ": " + c.reason), std::string::npos) << c.what << "\n" << shown;
+    }
 }
 
 TEST_F(ParameterFileActionsTest, TheFaultsOfAHostileFileAreListedUpToABound)

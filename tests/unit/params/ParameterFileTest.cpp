@@ -1,6 +1,8 @@
 #include "params/ParameterFile.h"
 
+#include "FifoFeeder.h"
 #include "link/DriveRegisters.h"
+#include "params/ParameterFileRead.h"
 #include "params/ParameterFileScan.h"
 #include "params/RegisterMap.h"
 #include "tests/support/CountingNew.h"
@@ -13,9 +15,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -204,6 +210,29 @@ INSTANTIATE_TEST_SUITE_P(
                 "registers[0].value[0][0][0][0][0]: nested deeper than 8 levels"},
         BadFile{"brackets only", std::string(100000, '['),
                 "document[0][0][0][0][0][0][0][0]: nested deeper than 8 levels"},
+        // The document is the whole file: after it only whitespace, and a NUL byte is named as one.
+        BadFile{"NUL after the document", Document(kPp) + std::string(1, '\0') + "garbage",
+                "line 2, column 58: bytes after the end of the document at offset " + std::to_string(Document(kPp).size())},
+        BadFile{"NUL and a second document", Document(kPp) + std::string(1, '\0') + Document(Entry("65", "\"Pd\"", "9")),
+                "bytes after the end of the document at offset " + std::to_string(Document(kPp).size())},
+        BadFile{"whitespace, then NUL", Document(kPp) + " \r\n\t" + std::string(1, '\0'),
+                "line 3, column 2: bytes after the end of the document at offset " +
+                    std::to_string(Document(kPp).size() + 4)},
+        BadFile{"a second document", Document(kPp) + "\n" + Document(kPp),
+                "line 3, column 1: bytes after the end of the document at offset " +
+                    std::to_string(Document(kPp).size() + 1)},
+        BadFile{"a word after the document", Document(kPp) + "  garbage",
+                "bytes after the end of the document at offset " + std::to_string(Document(kPp).size() + 2)},
+        BadFile{"a string after the document", Document(kPp) + " \"a b\"",
+                "bytes after the end of the document at offset " + std::to_string(Document(kPp).size() + 1)},
+        BadFile{"a number after a number", "5 7", "line 1, column 3: bytes after the end of the document at offset 2"},
+        BadFile{"a word right after a number", "5x", "line 1, column 2: bytes after the end of the document at offset 1"},
+        BadFile{"NUL between keys", std::string("{\"format\": \"ardel-parameters\",\0 \"version\": 1}", 45),
+                "line 1, column 31: a NUL byte at offset 30"},
+        BadFile{"NUL in a string", std::string("{\"format\": \"ardel\0-parameters\"}", 31),
+                "line 1, column 18: a NUL byte at offset 17"},
+        BadFile{"NUL in a number", Document(Entry("64", "\"Pp\"", std::string("1\0", 2) + "2")), "a NUL byte at offset"},
+        BadFile{"NUL first", std::string(1, '\0') + Document(kPp), "line 1, column 1: a NUL byte at offset 0"},
         BadFile{"one byte over the limit",
                 Document(kPp) + std::string(kMaxParameterFileBytes + 1 - Document(kPp).size(), ' '),
                 "larger than 1 MB (1048576 bytes), the most a parameter file may be"}));
@@ -215,6 +244,14 @@ TEST(ParameterFile, AFileAtTheSizeLimitIsRead)
     ParameterFile out;
     std::vector<std::string> errors;
     EXPECT_TRUE(ParseParameterFile(text, out, errors)) << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(out.registers, (std::vector<ParameterEntry>{{64, 1}}));
+}
+
+TEST(ParameterFile, WhitespaceAfterTheDocumentIsAllowed)
+{
+    ParameterFile out;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(ParseParameterFile(Document(kPp) + " \t\r\n\n", out, errors)) << (errors.empty() ? "" : errors[0]);
     EXPECT_EQ(out.registers, (std::vector<ParameterEntry>{{64, 1}}));
 }
 
@@ -426,6 +463,121 @@ TEST_F(ParameterFileOnDisk, AFileSizeLimitFailsTheSaveAndLeavesNoTemporaryFile)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with EFBIG";
     EXPECT_EQ(Contents(path), "precious");
     EXPECT_EQ(Names(m_dir), std::vector<std::string>{"drive.json"});
+}
+
+// What is not a regular file and would wait for another program (a named
+// pipe waits in open() for a writer) is refused unopened.
+TEST_F(ParameterFileOnDisk, WhatWouldWaitForAWriterIsRefusedUnopened)
+{
+    struct Pipe {
+        const char* what;
+        std::string fifo;
+        std::string opened;  // the path given to the reader
+    };
+    const Pipe pipes[] = {
+        {"a named pipe", m_dir + "/pipe.json", m_dir + "/pipe.json"},
+        {"a symbolic link to one", m_dir + "/pipe2.json", m_dir + "/link.json"},
+    };
+    ASSERT_EQ(::symlink("pipe2.json", (m_dir + "/link.json").c_str()), 0);
+    for (const Pipe& p : pipes) {
+        // The writer hands over a good document as soon as the pipe is opened.
+        CFifoFeeder fifo(p.fifo, Document(kPp));
+        ASSERT_TRUE(fifo.Made()) << p.what;
+        ParameterFile back;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(LoadParameterFile(p.opened, back, errors)) << p.what;
+        fifo.Stop();
+        EXPECT_FALSE(fifo.Opened()) << p.what << ": the named pipe was opened";
+        EXPECT_EQ(errors, std::vector<std::string>{p.opened + ": not a regular file (a named pipe)"}) << p.what;
+        EXPECT_TRUE(back.registers.empty()) << p.what;
+    }
+
+    const std::string socketPath = m_dir + "/socket.json";
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ParameterFile back;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(LoadParameterFile(socketPath, back, errors));
+    ::close(s);
+    EXPECT_EQ(errors, std::vector<std::string>{socketPath + ": not a regular file (a socket)"});
+}
+
+// A file another program writes while it is read: the text read may be half
+// old and half new, so it is refused whatever it holds. Each change is made
+// between the read and the look at the file afterwards.
+TEST_F(ParameterFileOnDisk, AFileChangedWhileItIsReadIsRefused)
+{
+    const std::string document = Document(kPp);
+    const auto setTime = [](const std::string& p, const timespec& mtime) {
+        const timespec times[2] = {{0, UTIME_OMIT}, mtime};
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    };
+    struct Change {
+        const char* what;
+        std::function<void(const std::string& p, const struct stat& was)> make;
+        bool refused;
+    };
+    const Change changes[] = {
+        {"none: the file is only looked at",
+         [](const std::string& p, const struct stat&) {
+             struct stat st {};
+             ASSERT_EQ(::stat(p.c_str(), &st), 0);
+             std::ifstream in(p);
+             std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         },
+         false},
+        // Whitespace only: what was read is still a good document.
+        {"grown in place", [](const std::string& p, const struct stat&) { std::ofstream(p, std::ios::app) << "\n  "; },
+         true},
+        {"truncated in place", [](const std::string& p, const struct stat&) { ASSERT_EQ(::truncate(p.c_str(), 0), 0); },
+         true},
+        // The same length written again: only the modification time tells (set
+        // here, as the clock the file system stamps with may not have moved).
+        {"rewritten in place, same length",
+         [&](const std::string& p, const struct stat& was) {
+             std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(static_cast<std::streamoff>(document.rfind("1}")));
+             f << "7";
+             f.close();
+             setTime(p, {was.st_mtim.tv_sec + 1, was.st_mtim.tv_nsec});
+         },
+         true},
+        // Another file moved over the name, of the same length and time: only
+        // the path, looked at again, tells.
+        {"replaced by another file",
+         [&](const std::string& p, const struct stat& was) {
+             const std::string other = p + ".new";
+             std::ofstream(other) << Document(Entry("64", "\"Pp\"", "7"));
+             setTime(other, was.st_mtim);
+             ASSERT_EQ(::rename(other.c_str(), p.c_str()), 0);
+         },
+         true},
+    };
+    for (const Change& c : changes) {
+        std::ofstream(path, std::ios::trunc) << document;
+        struct stat was {};
+        ASSERT_EQ(::stat(path.c_str(), &was), 0);
+        int calls = 0;
+        ParameterFile back;
+        std::vector<std::string> errors;
+        const bool loaded = LoadParameterFile(path, back, errors, [&] {
+            ++calls;
+            c.make(path, was);
+        });
+        EXPECT_EQ(calls, 1) << c.what;
+        if (c.refused) {
+            EXPECT_FALSE(loaded) << c.what;
+            EXPECT_EQ(errors, std::vector<std::string>{path + ": changed while it was read"}) << c.what;
+            EXPECT_TRUE(back.registers.empty()) << c.what;
+        } else {
+            EXPECT_TRUE(loaded) << c.what << ": " << (errors.empty() ? "" : errors[0]);
+            EXPECT_EQ(back.registers, (std::vector<ParameterEntry>{{64, 1}})) << c.what;
+        }
+    }
 }
 
 TEST(ParameterFileDevice, AnEndlessFileIsReadOnlyOneByteBeyondTheLimit)
