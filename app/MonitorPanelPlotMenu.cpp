@@ -7,15 +7,29 @@
 #include "monitor/AnalysisWindow.h"
 #include "monitor/CurveCsv.h"
 #include "monitor/CurveCtrl.h"
+#include "monitor/WholeFile.h"
 #include "platform/core/FileDialog.h"
 #include "platform/core/MessageBox.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QMenu>
-#include <QSaveFile>
 
 #include <array>
 #include <string>
+
+namespace {
+
+// "Cannot write ...", and why when that is known.
+void CannotWrite(const std::string& path, const QString& why)
+{
+    QString text = QString::fromUtf8(kCannotWriteText).arg(QString::fromStdString(path));
+    if (!why.isEmpty())
+        text += QStringLiteral("\n") + why;
+    ShowMessageBox(text.toStdString());
+}
+
+}  // namespace
 
 void CMonitorPanel::ShowCurveMenu(const QPoint& globalPos)
 {
@@ -71,10 +85,9 @@ bool CMonitorPanel::SaveCurvesCsv()
     for (int c = 0; c < curve::kChannels; ++c)
         labels[static_cast<size_t>(c)] = m_pCurve->m_strLabel[c].toStdString();
     const std::string csv = CurvesCsv(m_pCurve->Data(), labels, m_nSamplePeriodMs);
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv.data(), static_cast<qint64>(csv.size())) < 0 ||
-        !file.commit()) {
-        ShowMessageBox(QString::fromUtf8(kCannotWriteText).arg(QString::fromStdString(path)).toStdString());
+    QString why;
+    if (!SaveWholeFile(QString::fromStdString(path), QByteArray::fromStdString(csv), why)) {
+        CannotWrite(path, why);
         return false;
     }
     return true;
@@ -89,9 +102,12 @@ bool CMonitorPanel::SavePlotPng()
         return false;
     QImage image;
     m_pCurve->Render(image);
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        ShowMessageBox(QString::fromUtf8(kCannotWriteText).arg(QString::fromStdString(path)).toStdString());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QString why;
+    if (!image.save(&buffer, "PNG") || !SaveWholeFile(QString::fromStdString(path), png, why)) {
+        CannotWrite(path, why);
         return false;
     }
     return true;

@@ -45,7 +45,12 @@ void CMonitorRecording::Discard()
 
 bool CMonitorRecording::WriteAll(const std::string& text, std::string& why)
 {
-    if (const int error = WriteWhole(m_fd, text)) {
+    // Rows go one after the other from the header on: the file's position is
+    // where the last whole one ends, and where a torn one is cut back to.
+    off_t end = ::lseek(m_fd, 0, SEEK_CUR);
+    if (end < 0)
+        end = 0;  // not a file (a pipe, a device): nothing to cut back
+    if (const int error = WriteWhole(m_fd, end, text)) {
         why = m_path + ": cannot be written (" + std::strerror(error) + ")";
         return false;
     }

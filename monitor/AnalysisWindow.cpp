@@ -6,6 +6,7 @@
 #include "monitor/SignalCatalog.h"
 #include "monitor/StepFigures.h"
 #include "monitor/StepPairs.h"
+#include "monitor/WholeFile.h"
 #include "platform/core/FileDialog.h"
 #include "platform/core/MessageBox.h"
 
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -51,10 +51,13 @@ std::vector<TimedValue> Between(const CSampleHistory::Series& s, double fromMs, 
     return out;
 }
 
-bool WriteFile(const QString& path, const QByteArray& bytes)
+// "Cannot write ...", and why when that is known.
+void CannotWrite(const std::string& path, const QString& why)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    QString text = QString::fromUtf8(kCannotWriteFile).arg(QString::fromStdString(path));
+    if (!why.isEmpty())
+        text += QStringLiteral("\n") + why;
+    ShowMessageBox(text.toStdString());
 }
 
 }  // namespace
@@ -295,8 +298,9 @@ bool CAnalysisWindow::ExportRangeCsv()
         if (m_channels[c].signal > 0)
             channels.push_back({static_cast<int>(c), m_channels[c].label.toStdString(), &m_series[c]});
     const std::string csv = HistoryRangeCsv(channels, m_pPlot->CursorMs(0), m_pPlot->CursorMs(1));
-    if (!WriteFile(QString::fromStdString(path), QByteArray::fromStdString(csv))) {
-        ShowMessageBox(QString::fromUtf8(kCannotWriteFile).arg(QString::fromStdString(path)).toStdString());
+    QString why;
+    if (!SaveWholeFile(QString::fromStdString(path), QByteArray::fromStdString(csv), why)) {
+        CannotWrite(path, why);
         return false;
     }
     return true;
@@ -310,8 +314,9 @@ bool CAnalysisWindow::SaveViewPng()
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!m_pPlot->toPixmap().save(&buffer, "PNG") || !WriteFile(QString::fromStdString(path), bytes)) {
-        ShowMessageBox(QString::fromUtf8(kCannotWriteFile).arg(QString::fromStdString(path)).toStdString());
+    QString why;
+    if (!m_pPlot->toPixmap().save(&buffer, "PNG") || !SaveWholeFile(QString::fromStdString(path), bytes, why)) {
+        CannotWrite(path, why);
         return false;
     }
     return true;

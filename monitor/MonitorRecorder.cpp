@@ -32,6 +32,7 @@ bool CMonitorRecorder::Start(const std::string& path, const std::array<int, 4>& 
         error = std::strerror(errno);
         return false;
     }
+    m_nEnd = 0;
     m_strPath = path;
     m_nStartMs = nowMs;
     m_nPeriodMs = periodMs;
@@ -113,7 +114,7 @@ void CMonitorRecorder::WriteRow()
 
 bool CMonitorRecorder::WriteAll(const std::string& text)
 {
-    if (const int error = WriteWhole(m_nFd, text)) {
+    if (const int error = WriteWhole(m_nFd, m_nEnd, text)) {
         Fail(error);
         return false;
     }

@@ -71,6 +71,7 @@ private:
     void Fail(int error);
 
     int m_nFd = -1;
+    off_t m_nEnd = 0;  // where the last whole row ends
     std::string m_strPath;
     std::string m_strError;
     std::vector<Cell> m_cells;

@@ -22,16 +22,23 @@ std::string IsoLocalTime(std::chrono::system_clock::time_point t)
     return text;
 }
 
-int WriteWhole(int fd, const std::string& text)
+int WriteWhole(int fd, off_t& end, const std::string& text)
 {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return n < 0 ? errno : ENOSPC;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            // What went of `text` is a torn row: gone again. A device or a pipe
+            // cannot be cut back; it keeps what it took.
+            if (done > 0 && ::ftruncate(fd, end) == 0)
+                ::lseek(fd, end, SEEK_SET);
+            return error;
+        }
         done += static_cast<size_t>(n);
     }
+    end += static_cast<off_t>(text.size());
     return 0;
 }

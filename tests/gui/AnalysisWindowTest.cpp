@@ -14,6 +14,7 @@
 
 #include "GuiTestSupport.h"
 #include "SimWindow.h"
+#include "UnderFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,13 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 using namespace MainIds;
 
@@ -262,6 +268,43 @@ TEST_F(AnalysisWindowTest, RangeAsCsvAndViewAsPng)
     QImage png(QString::fromStdString(dir + "/analysis.png"));
     ASSERT_FALSE(png.isNull());
     EXPECT_EQ(png.size(), m_window->Plot()->size());
+}
+
+// On a full disk or past a file size limit neither the range nor the view is
+// saved, however much of the new file went: the box says so and why, the
+// file saved before stays as it was, and no temporary file is left beside it.
+TEST_F(AnalysisWindowTest, RangeOrViewThatCannotBeWrittenLeavesTheEarlierFile)
+{
+    char tmpl[] = "/tmp/ardel-analysis-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    SetFileDialogHandler([&](FileDialogMode, const std::string&, const std::string&, const std::string& suggested) {
+        return dir + "/" + suggested;
+    });
+    m_window->SetCursors(10000, 10300);
+    struct Case {
+        const char* name;
+        bool (CAnalysisWindow::*save)();
+        rlim_t limit;
+    };
+    for (const Case& c : {Case{"range.csv", &CAnalysisWindow::ExportRangeCsv, 0},
+                          Case{"range.csv", &CAnalysisWindow::ExportRangeCsv, 40},
+                          Case{"analysis.png", &CAnalysisWindow::SaveViewPng, 100}}) {
+        SCOPED_TRACE(std::string(c.name) + " limit " + std::to_string(c.limit));
+        const std::string path = dir + "/" + c.name;
+        std::ofstream(path) << "an earlier save\n";
+        const guitest::LimitedSave save = guitest::UnderFileSizeLimit(c.limit, [&] { return (m_window.get()->*c.save)(); });
+        ASSERT_TRUE(save.ran);
+        EXPECT_FALSE(save.succeeded);
+        EXPECT_EQ(save.boxes, "Cannot write " + path + ".\n" + std::strerror(EFBIG) + "\n");
+        std::ifstream in(path);
+        std::stringstream kept;
+        kept << in.rdbuf();
+        EXPECT_EQ(kept.str(), "an earlier save\n");
+        std::filesystem::remove(path);
+        EXPECT_TRUE(std::filesystem::is_empty(dir)) << "a temporary file left beside " << path;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(AnalysisWindowTest, ClearHistoryEmptiesTheView)

@@ -16,6 +16,7 @@
 
 #include "GuiTestSupport.h"
 #include "SimWindow.h"
+#include "UnderFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,12 @@
 #include <QMenu>
 #include <QTest>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 using namespace MainIds;
@@ -476,6 +481,40 @@ TEST_F(MonitorWindowTest, PlotMenuSavesTheCurvesAsCsvAndThePictureAsPng)
     });
     EXPECT_FALSE(m_dlg->Monitor().SaveCurvesCsv());
     SetFileDialogHandler(previous);
+}
+
+// On a full disk or past a file size limit the curves are not saved, however
+// much of the new file went: the box says so and why, the file saved before
+// stays as it was, and no temporary file is left beside it.
+TEST_F(MonitorWindowTest, CurvesThatCannotBeWrittenLeaveTheEarlierFile)
+{
+    OpenWindow();
+    char tmpl[] = "/tmp/ardel-curves-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string path = dir + "/curves.csv";
+    const FileDialogHandler previous =
+        SetFileDialogHandler([&](FileDialogMode, const std::string&, const std::string&, const std::string&) {
+            return path;
+        });
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{4}}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        std::ofstream(path) << "an earlier save\n";
+        const guitest::LimitedSave save = guitest::UnderFileSizeLimit(limit, [&] { return m_dlg->Monitor().SaveCurvesCsv(); });
+        ASSERT_TRUE(save.ran);
+        EXPECT_FALSE(save.succeeded);
+        EXPECT_EQ(save.boxes, "Cannot write " + path + ".\n" + std::strerror(EFBIG) + "\n");
+        std::ifstream in(path);
+        std::stringstream kept;
+        kept << in.rdbuf();
+        EXPECT_EQ(kept.str(), "an earlier save\n");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"curves.csv"});
+    }
+    SetFileDialogHandler(previous);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

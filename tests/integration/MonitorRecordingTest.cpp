@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -141,6 +142,51 @@ TEST_F(Recording, AnExistingFileIsKeptUnlessForcedAndAFailedStartLeavesNoFile)
     CommandRun noPort = RunCommand(Ctl("--port /dev/no-such-port monitor \"Real Vel\" --output " + file));
     EXPECT_EQ(noPort.status, 3) << noPort.out;
     EXPECT_NE(::access(file.c_str(), F_OK), 0) << "left behind by a run that never started";
+}
+
+// A file size limit for the commands this process runs (they inherit it);
+// the limit of this process itself is back as it was at the end of the scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        const rlimit limit{bytes, m_saved.rlim_max};
+        m_bSet = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
+    bool Set() const { return m_bSet; }
+
+private:
+    rlimit m_saved{};
+    bool m_bSet = false;
+};
+
+// A full disk or a file size limit ends the run: it says so and fails as for
+// a file that cannot be written, and the file keeps whole rows only, none
+// torn and no value cut short. Of two limits a byte apart, at most one can
+// fall right at the end of a row: the other cuts one.
+TEST_F(Recording, AFileSizeLimitLeavesOnlyWholeRows)
+{
+    SimProcess sim;
+    for (const rlim_t limit : {rlim_t{300}, rlim_t{301}}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        std::remove(file.c_str());
+        CommandRun run{};
+        {
+            FileSizeLimit limited(limit);
+            ASSERT_TRUE(limited.Set());
+            run = RunCommand(Ctl("--port " + sim.Path() +
+                                 " monitor \"Real Pos\" \"Real Vel\" --period 10 --duration 5 --output " + file));
+        }
+        EXPECT_EQ(run.status, 2) << run.out;
+        EXPECT_NE(run.out.find("ardelctl: " + file + ": cannot be written (File too large)"), std::string::npos)
+            << run.out;
+        const std::vector<std::string> lines = Lines();
+        ASSERT_GE(lines.size(), 2u) << "the header and some rows fit in " << limit << " bytes";
+        EXPECT_EQ(lines[0], "time,time_ms,Real Pos,Real Vel");
+        ExpectRows(lines, 2);
+    }
 }
 
 TEST_F(Recording, ALineThatCannotKeepThePeriodSaysTheRateItAchieved)

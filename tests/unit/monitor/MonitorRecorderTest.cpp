@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -182,6 +186,70 @@ TEST(IsoLocalTimeTest, HasMillisecondsAndTheOffset)
     else
         unsetenv("TZ");
     tzset();
+}
+
+// A file size limit (SIGXFSZ ignored, as the programs do) stops the
+// recording like a full disk; wherever the limit cuts the row being written,
+// in its time, in a value or right at its start, the file keeps the whole
+// rows before it and nothing of that row: no value cut short is left to read
+// as a number. A child writes under the limit and says how it ended.
+TEST_F(RecorderTest, AWriteCutShortLeavesOnlyWholeRows)
+{
+    const std::array<int, 4> signals = {kRealPos, kRealVel, kNone, kNone};
+    struct Case {
+        const char* where;
+        long long intoSecondRow;  // bytes of the second row that fit; less than 0: all but as many
+    };
+    const std::string firstRowTail = ",0,-30156,48000\n";
+    for (const Case& c : {Case{"at the row's start", 0}, Case{"in the row's time", 7},
+                          Case{"in the row's last value", -4}}) {
+        SCOPED_TRACE(c.where);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            CMonitorRecorder rec;
+            std::string error;
+            if (!rec.Start(m_path, signals, {"Real Pos", "Real Vel", "", ""}, 100, 0, error))
+                _exit(10);
+            rec.Tick(signals, 0, CMonitorRecorder::WallClock::now());
+            rec.Sample(kRealPos, -30156);
+            rec.Sample(kRealVel, 48000);
+            struct stat st {};
+            if (::stat(m_path.c_str(), &st) != 0)
+                _exit(11);
+            // The second row's time is as long as the first's; its ",100" is two
+            // characters longer than ",0". All but 4 leaves ",-30156,48".
+            const long long header = static_cast<long long>(std::string("time,time_ms,CN1 Real Pos,CN2 Real Vel\n").size());
+            const long long secondRow = st.st_size - header + 2;
+            const long long into = c.intoSecondRow >= 0 ? c.intoSecondRow : secondRow + c.intoSecondRow;
+            const rlimit limit{static_cast<rlim_t>(st.st_size + into), RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(12);
+            rec.Tick(signals, 100, CMonitorRecorder::WallClock::now());
+            rec.Sample(kRealPos, -30156);
+            rec.Sample(kRealVel, 48000);
+            if (!rec.Failed())
+                _exit(13);
+            const CMonitorRecorder::Summary s = rec.Stop(200);
+            _exit(s.rows == 1 && s.error == std::strerror(EFBIG) ? 0 : 14);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the recording did not stop at the limit with one row and EFBIG";
+        std::ifstream in(m_path);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string all = text.str();
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.back(), '\n') << "a torn last row: " << all;
+        const std::vector<std::string> lines = Lines(m_path);
+        EXPECT_EQ(lines.size(), 2u) << all;
+        if (lines.size() >= 2) {
+            EXPECT_EQ(lines[1].substr(lines[1].find(',')), firstRowTail.substr(0, firstRowTail.size() - 1));
+        }
+    }
 }
 
 // A child records a row every 10 ms and says so on a pipe after each; it is
