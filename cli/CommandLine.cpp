@@ -129,7 +129,7 @@ constexpr const char* kExitStatusText =
     "  1  the drive did not answer or not as asked: a register refused, not held, or written\n"
     "     but not read back; monitor took no sample at all; scan found no drive\n"
     "  2  bad command line or parameter file (a restore file without registers too): nothing was sent;\n"
-    "     save or monitor --output could not write its file\n"
+    "     save or monitor --output could not write its file, or standard output could not be written\n"
     "  3  the port cannot be opened\n"
     "  4  diff found differences\n";
 

@@ -2,6 +2,7 @@
 
 #include "cli/DriveSession.h"
 #include "cli/MonitorRecording.h"
+#include "cli/StopSignals.h"
 #include "link/LinkEvents.h"
 #include "monitor/CurveCsv.h"
 #include "params/RegisterMap.h"
@@ -56,27 +57,29 @@ DriveAnswer ReadRegisters(CDriveSession& session, const std::vector<int>& addres
     return a;
 }
 
-// Writes and reads back what the drive took; `results` aligned with `writes`.
-// Not ok when the link failed on the way (the results say how far it came).
+// Writes one register at a time and reads each back, `onDone` told of each
+// as it is known. Not ok when the link failed on the way (the results say
+// how far it came); `run.stopSignal` when a stop came between two registers.
 DriveAnswer WriteRegisters(CDriveSession& session, const std::vector<std::pair<int, int>>& writes,
-                           std::vector<WriteResult>& results)
+                           const std::function<void(size_t, const WriteResult&)>& onDone, const StopCheck& stop,
+                           WriteRun& run)
 {
-    std::vector<int> readBack;
-    const CDriveSession::Result r = session.Write(writes, readBack);
     using Kind = CDriveSession::WriteOutcome::Kind;
-    results.assign(writes.size(), {});
-    const auto& outcomes = session.WriteOutcomes();
-    for (size_t i = 0; i < writes.size() && i < outcomes.size(); ++i) {
-        const CDriveSession::WriteOutcome& o = outcomes[i];
-        WriteResult& w = results[i];
-        w.readBack = o.readBack;
-        w.code = o.code;
-        w.kind = o.kind == Kind::Held      ? WriteResult::Kind::Held
-                 : o.kind == Kind::NotHeld ? WriteResult::Kind::NotHeld
-                 : o.kind == Kind::Refused ? WriteResult::Kind::Refused
-                 : o.kind == Kind::Written ? WriteResult::Kind::Written
-                                           : WriteResult::Kind::NoAnswer;
-    }
+    run = WriteOneByOne(
+        session, writes,
+        [&](size_t i, const CDriveSession::WriteOutcome& o) {
+            WriteResult w;
+            w.readBack = o.readBack;
+            w.code = o.code;
+            w.kind = o.kind == Kind::Held      ? WriteResult::Kind::Held
+                     : o.kind == Kind::NotHeld ? WriteResult::Kind::NotHeld
+                     : o.kind == Kind::Refused ? WriteResult::Kind::Refused
+                     : o.kind == Kind::Written ? WriteResult::Kind::Written
+                                               : WriteResult::Kind::NoAnswer;
+            onDone(i, w);
+        },
+        stop);
+    const CDriveSession::Result r = run.result;
     const bool ran = r == CDriveSession::Result::Ok || r == CDriveSession::Result::Mismatch ||
                      r == CDriveSession::Result::Refused;
     return {ran, CDriveSession::ResultText(r)};
@@ -181,7 +184,7 @@ int Diff(CDriveSession& session, const CommandLine& cmd, const ParameterFile& fi
 }
 
 int Restore(CDriveSession& session, const CommandLine& cmd, const ParameterFile& file, std::ostream& out,
-            std::ostream& err)
+            std::ostream& err, const StopCheck& stop)
 {
     std::vector<Difference> diffs;
     size_t compared = 0;
@@ -199,11 +202,10 @@ int Restore(CDriveSession& session, const CommandLine& cmd, const ParameterFile&
     std::vector<std::pair<int, int>> writes;
     for (const Difference& d : diffs)
         writes.emplace_back(d.address, d.fileValue);
-    std::vector<WriteResult> results;
-    const DriveAnswer a = WriteRegisters(session, writes, results);
+    // Each register's line as it is done: a run stopped by a signal, or
+    // killed, has said what it wrote.
     size_t held = 0, written = 0, notTaken = 0;
-    for (size_t i = 0; i < writes.size(); ++i) {
-        const WriteResult& w = results[i];
+    auto report = [&](size_t i, const WriteResult& w) {
         out << writes[i].first << " " << NameOf(writes[i].first) << ": " << diffs[i].driveValue << " -> "
             << writes[i].second;
         switch (w.kind) {
@@ -226,6 +228,14 @@ int Restore(CDriveSession& session, const CommandLine& cmd, const ParameterFile&
             out << " not taken: no answer\n";
             break;
         }
+        out << std::flush;
+    };
+    WriteRun run;
+    const DriveAnswer a = WriteRegisters(session, writes, report, stop, run);
+    if (run.stopSignal != 0) {
+        out << "interrupted: restored " << run.done << " of " << writes.size() << " registers from " << cmd.file
+            << "\n";
+        return InterruptedStatus(run.stopSignal);
     }
     out << "restored " << held << " of " << writes.size() << " registers from " << cmd.file;
     if (written + notTaken > 0)
@@ -420,7 +430,7 @@ int PrepareCommand(const CommandLine& cmd, PreparedCommand& prepared, std::ostre
 }
 
 int RunParameterCommand(CDriveSession& session, const CommandLine& cmd, const PreparedCommand& prepared,
-                        std::ostream& out, std::ostream& err, const MonitorWait& wait)
+                        std::ostream& out, std::ostream& err, const MonitorWait& wait, const StopCheck& stop)
 {
     switch (cmd.verb) {
     case Verb::Save:
@@ -428,7 +438,7 @@ int RunParameterCommand(CDriveSession& session, const CommandLine& cmd, const Pr
     case Verb::Diff:
         return Diff(session, cmd, prepared.file, out, err);
     case Verb::Restore:
-        return Restore(session, cmd, prepared.file, out, err);
+        return Restore(session, cmd, prepared.file, out, err, stop);
     case Verb::Monitor:
         return Monitor(session, cmd, prepared.recording.get(), out, err, wait);
     default:

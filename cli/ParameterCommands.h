@@ -4,6 +4,7 @@
 // to the drive goes through the two functions at the top of the .cpp.
 #include "cli/CommandLine.h"
 #include "cli/MonitorRecording.h"
+#include "cli/RegisterWrites.h"
 #include "params/ParameterFile.h"
 
 #include <functional>
@@ -34,8 +35,11 @@ int PrepareCommand(const CommandLine& cmd, PreparedCommand& prepared, std::ostre
 using MonitorWait = std::function<bool(int ms)>;
 
 // Runs save, diff, restore or monitor on an open session; returns the exit status.
+// `stop` is asked between two registers of a restore: a signal it returns
+// ends the restore there (InterruptedStatus of it).
 int RunParameterCommand(CDriveSession& session, const CommandLine& cmd, const PreparedCommand& prepared,
-                        std::ostream& out, std::ostream& err, const MonitorWait& wait = {});
+                        std::ostream& out, std::ostream& err, const MonitorWait& wait = {},
+                        const StopCheck& stop = {});
 
 // read --json and sweep --json: {"registers": [{"address", "name", "value"}...]};
 // the link check's value is null.

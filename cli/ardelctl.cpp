@@ -5,15 +5,15 @@
 #include "link/LinkEventText.h"
 #include "cli/ParameterCommands.h"
 #include "cli/PortsCommand.h"
+#include "cli/RegisterWrites.h"
 #include "cli/ScanCommand.h"
+#include "cli/StandardOutput.h"
+#include "cli/StopSignals.h"
 #include "params/RegisterMap.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <iostream>
-#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -40,35 +40,43 @@ int Fail(const CDriveSession& session, CDriveSession::Result r)
     return kExitDrive;
 }
 
-int ReportWrites(const CDriveSession& session, CDriveSession::Result r)
+// Each register's line as it is done, then the counts when not all held.
+int WriteAndReport(CDriveSession& session, const std::vector<std::pair<int, int>>& writes)
 {
     using Kind = CDriveSession::WriteOutcome::Kind;
     size_t held = 0, written = 0, notTaken = 0;
-    for (const CDriveSession::WriteOutcome& o : session.WriteOutcomes()) {
+    auto report = [&](size_t, const CDriveSession::WriteOutcome& o) {
         switch (o.kind) {
         case Kind::Held:
             ++held;
-            std::printf("%d %d held (reads %d)\n", o.address, o.value, o.readBack);
+            PrintOut("%d %d held (reads %d)\n", o.address, o.value, o.readBack);
             break;
         case Kind::NotHeld:
-            std::printf("%d %d NOT held (reads %d)\n", o.address, o.value, o.readBack);
+            PrintOut("%d %d NOT held (reads %d)\n", o.address, o.value, o.readBack);
             break;
         case Kind::Refused:
-            std::printf("%d %d refused: %s (exception %d)\n", o.address, o.value, ExceptionName(o.code), o.code);
+            PrintOut("%d %d refused: %s (exception %d)\n", o.address, o.value, ExceptionName(o.code), o.code);
             break;
         case Kind::Written:
             ++written;
-            std::printf("%d %d written, not read back\n", o.address, o.value);
+            PrintOut("%d %d written, not read back\n", o.address, o.value);
             break;
         case Kind::NoAnswer:
             ++notTaken;
-            std::printf("%d %d not taken: no answer\n", o.address, o.value);
+            PrintOut("%d %d not taken: no answer\n", o.address, o.value);
             break;
         }
+        std::cout.flush();  // each line as it is done
+    };
+    const WriteRun run = WriteOneByOne(session, writes, report, [] { return TakeStopSignal(0); });
+    const size_t total = writes.size();
+    if (run.stopSignal != 0) {
+        PrintOut("interrupted: wrote %zu of %zu\n", run.done, total);
+        return InterruptedStatus(run.stopSignal);
     }
-    const size_t total = session.WriteOutcomes().size();
     if (held == total)
         return 0;
+    const CDriveSession::Result r = run.result;
     if (CDriveSession::LinkGone(r) || r == CDriveSession::Result::CrcError)
         std::fprintf(stderr, "ardelctl: %s\n", CDriveSession::ResultText(r));
     else
@@ -78,50 +86,14 @@ int ReportWrites(const CDriveSession& session, CDriveSession::Result r)
     return kExitDrive;
 }
 
-// Ctrl-C, a terminal hang-up, kill and a closed output pipe end the monitor
-// between two samples. The signals stay blocked in every thread (the link's
-// threads inherit the mask) and are taken only while the monitor waits.
-sigset_t StopSignals()
+int Run(const CommandLine& cmd)
 {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-        sigaddset(&set, s);
-    return set;
-}
-
-bool WaitForStopSignal(int ms)
-{
-    const sigset_t set = StopSignals();
-    timespec timeout{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    for (;;) {
-        const int s = sigtimedwait(&set, nullptr, &timeout);
-        if (s > 0)
-            return true;
-        if (errno != EINTR)
-            return false;  // EAGAIN: the time is up
-    }
-}
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    // A file size limit then fails the write (EFBIG) instead of killing the
-    // process with a half-written file beside the one it was to replace.
-    std::signal(SIGXFSZ, SIG_IGN);
-    CommandLine cmd;
-    std::string error;
-    if (!ParseCommandLine(argc, argv, cmd, error)) {
-        std::fprintf(stderr, "ardelctl: %s\nTry 'ardelctl --help' (or 'ardelctl COMMAND --help').\n", error.c_str());
-        return kExitUsage;
-    }
     if (cmd.help) {
-        std::fputs(cmd.helpText.c_str(), stdout);
+        PrintOut("%s", cmd.helpText.c_str());
         return 0;
     }
     if (cmd.version) {
-        std::printf("%s\n", VersionText().c_str());
+        PrintOut("%s\n", VersionText().c_str());
         return 0;
     }
 
@@ -134,10 +106,11 @@ int main(int argc, char** argv)
     PreparedCommand prepared;
     if (int status = PrepareCommand(cmd, prepared, std::cerr))
         return status;
-    if (cmd.verb == Verb::Monitor) {
-        const sigset_t set = StopSignals();
-        pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    }
+    // The monitor stops between two samples, write and restore between two
+    // registers, each where the stop signals are taken (before the port
+    // opens: the link's threads inherit the mask).
+    if (cmd.verb == Verb::Monitor || cmd.verb == Verb::Write || (cmd.verb == Verb::Restore && !cmd.dryRun))
+        BlockStopSignals();
 
     CDriveSession session;
     session.State().SetSlaveAddress(cmd.slave);
@@ -159,7 +132,8 @@ int main(int argc, char** argv)
                                           : "no echo on the line");
 
     if (IsParameterCommand(cmd.verb))
-        return RunParameterCommand(session, cmd, prepared, std::cout, std::cerr, WaitForStopSignal);
+        return RunParameterCommand(session, cmd, prepared, std::cout, std::cerr, WaitForStopSignal,
+                                   [] { return TakeStopSignal(0); });
 
     if (cmd.verb == Verb::Read) {
         std::vector<int> values;
@@ -172,17 +146,15 @@ int main(int argc, char** argv)
         }
         for (size_t i = 0; i < cmd.addresses.size(); ++i) {
             if (cmd.addresses[i] == kRegLinkCheck)
-                std::printf("%d link check answered\n", cmd.addresses[i]);
+                PrintOut("%d link check answered\n", cmd.addresses[i]);
             else
-                std::printf("%d %d\n", cmd.addresses[i], values[i]);
+                PrintOut("%d %d\n", cmd.addresses[i], values[i]);
         }
         return 0;
     }
 
-    if (cmd.verb == Verb::Write) {
-        std::vector<int> readBack;
-        return ReportWrites(session, session.Write(cmd.writes, readBack));
-    }
+    if (cmd.verb == Verb::Write)
+        return WriteAndReport(session, cmd.writes);
 
     // Sweep: every register, with its name where the map names it.
     std::vector<int> addresses;
@@ -196,13 +168,31 @@ int main(int argc, char** argv)
         PrintRegistersJson(addresses, values, std::cout);
         return 0;
     }
-    std::printf("%-5s %-6s %-8s %s\n", "addr", "hex", "value", "name");
+    PrintOut("%-5s %-6s %-8s %s\n", "addr", "hex", "value", "name");
     for (int a = 0; a < kRegisterCount; ++a) {
         const char* name = RegisterNameOf(a);
         if (a == kRegLinkCheck)
-            std::printf("%-5d 0x%02X   %-8s %s\n", a, a, "answered", name ? name : "");
+            PrintOut("%-5d 0x%02X   %-8s %s\n", a, a, "answered", name ? name : "");
         else
-            std::printf("%-5d 0x%02X   %-8d %s\n", a, a, values[static_cast<size_t>(a)], name ? name : "");
+            PrintOut("%-5d 0x%02X   %-8d %s\n", a, a, values[static_cast<size_t>(a)], name ? name : "");
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // A file size limit then fails the write (EFBIG) instead of killing the
+    // process with a half-written file beside the one it was to replace.
+    std::signal(SIGXFSZ, SIG_IGN);
+    CommandLine cmd;
+    std::string error;
+    if (!ParseCommandLine(argc, argv, cmd, error)) {
+        std::fprintf(stderr, "ardelctl: %s\nTry 'ardelctl --help' (or 'ardelctl COMMAND --help').\n", error.c_str());
+        return kExitUsage;
+    }
+    // Whatever a command printed must have reached standard output.
+    WatchStandardOutput();
+    return FinishStandardOutput(Run(cmd));
 }

@@ -1,13 +1,20 @@
 // ardelctl as a user runs it, against the simulator program.
 #include "link/DriveRegisters.h"
+#include "params/ParameterFile.h"
 #include "support/CommandRun.h"
 #include "support/SimProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <poll.h>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,8 +190,270 @@ TEST(Ardelctl, HelpNamesEveryExitStatus)
     CommandRun help = RunCommand(Ctl("--help"));
     EXPECT_EQ(help.status, 0);
     for (const char* part : {"exit status:", "  0  success", "  1  the drive", "written\n     but not read back",
-                             "no sample", "  2  bad command line", "  3  the port", "  4  diff"})
+                             "no sample", "  2  bad command line", "standard output could not be written",
+                             "  3  the port", "  4  diff"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
 }
+
+}  // namespace
+
+namespace {
+
+// Each command that prints, its standard output unable to take it: exit
+// status 2 and the reason on standard error, never a silent success.
+struct OutputCase {
+    const char* name;
+    const char* args;  // after --port
+    const char* redirect;
+    const char* reason;
+};
+
+TEST(ArdelctlOutput, AFailedWriteToStandardOutputIsExitStatusTwo)
+{
+    SimProcess sim;
+    char dir[] = "/tmp/ardel-out-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const std::string saved = d + "/saved.json";
+    ASSERT_EQ(RunCommand(Ctl("--port " + sim.Path() + " save " + saved)).status, 0);
+    const std::string full = "> /dev/full";
+    // A file size limit of one block: the failure comes on the way, not only at the end.
+    const std::string limited = "> " + d + "/limited.txt";
+    const std::vector<OutputCase> cases = {
+        {"read", "read 64 65", "> /dev/full", "No space left on device"},
+        {"read --json", "read 64 --json", "> /dev/full", "No space left on device"},
+        {"sweep", "sweep", "> /dev/full", "No space left on device"},
+        {"sweep --json", "sweep --json", "> /dev/full", "No space left on device"},
+        {"sweep past a size limit", "sweep", "limited", "File too large"},
+        {"write", "write 64=12", "> /dev/full", "No space left on device"},
+        {"save", "save --force SAVED2", "> /dev/full", "No space left on device"},
+        {"diff", "diff SAVED --json", "> /dev/full", "No space left on device"},
+        {"restore", "restore SAVED", "> /dev/full", "No space left on device"},
+        {"restore --dry-run", "restore SAVED --dry-run", "> /dev/full", "No space left on device"},
+        {"monitor", "monitor \"Real Vel\" --period 20 --duration 0.3", "> /dev/full", "No space left on device"},
+        {"monitor past a size limit", "monitor \"Real Vel\" --period 5 --duration 1", "limited", "File too large"},
+        {"--help", "--help", "> /dev/full", "No space left on device"},
+    };
+    for (const OutputCase& c : cases) {
+        std::string args = c.args;
+        for (auto [key, value] : {std::pair<std::string, std::string>{"SAVED2", d + "/again.json"},
+                                  std::pair<std::string, std::string>{"SAVED", saved}})
+            if (auto at = args.find(key); at != std::string::npos)
+                args.replace(at, key.size(), value);
+        const bool limit = std::string(c.redirect) == "limited";
+        // Standard error to the test, standard output where the case sends it.
+        const std::string command = std::string("{ ") + (limit ? "ulimit -f 1; " : "") + Ctl("--port " + sim.Path() + " " + args) +
+                                    " 2>&3 " + (limit ? limited : full) + "; } 3>&1";
+        const CommandRun r = RunCommand(command);
+        EXPECT_EQ(r.status, 2) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find(std::string("ardelctl: cannot write to standard output: ") + c.reason), std::string::npos)
+            << c.name << "\n" << r.out;
+    }
+    // The same commands with room for their output succeed.
+    for (const char* args : {"read 64 65", "sweep", "write 64=12", "--help"}) {
+        const CommandRun r = RunCommand(Ctl("--port " + sim.Path() + " " + args) + " > " + d + "/room.txt");
+        EXPECT_EQ(r.status, 0) << args << "\n" << r.out;
+        EXPECT_EQ(r.out.find("cannot write"), std::string::npos) << args << "\n" << r.out;
+    }
+    EXPECT_EQ(std::system(("rm -rf " + d).c_str()), 0);
+}
+
+// ardelctl run with its standard output and error on one pipe; the test
+// reads what it prints as it prints it.
+class CtlProcess {
+public:
+    explicit CtlProcess(const std::vector<std::string>& args)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            dup2(fds[1], STDERR_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<char*> argv{const_cast<char*>(ARDELCTL_PATH)};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(ARDELCTL_PATH, argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        m_fd = fds[0];
+    }
+    ~CtlProcess()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            Wait();
+        }
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    pid_t Pid() const { return m_pid; }
+    const std::string& Out() const { return m_out; }
+
+    // Reads until `text` was printed or the output ended; false then.
+    bool ReadUntil(const std::string& text)
+    {
+        while (m_out.find(text) == std::string::npos)
+            if (!ReadSome())
+                return false;
+        return true;
+    }
+    // Reads to the end and waits for the process; its wait status.
+    int Finish()
+    {
+        while (ReadSome()) {
+        }
+        return Wait();
+    }
+
+private:
+    bool ReadSome()
+    {
+        if (m_fd < 0)
+            return false;
+        pollfd p{m_fd, POLLIN, 0};
+        // A hung run fails the test instead of hanging it.
+        if (poll(&p, 1, 30000) <= 0)
+            return false;
+        char buf[4096];
+        const ssize_t n = read(m_fd, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        m_out.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+    int Wait()
+    {
+        int status = -1;
+        if (m_pid > 0 && waitpid(m_pid, &status, 0) == m_pid)
+            m_pid = -1;
+        return status;
+    }
+
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    std::string m_out;
+};
+
+// The drive's values of `addresses`, as ardelctl reads them.
+std::map<int, int> DriveValues(const SimProcess& sim, const std::vector<int>& addresses)
+{
+    std::string args = "--port " + sim.Path() + " read";
+    for (int a : addresses)
+        args += " " + std::to_string(a);
+    const CommandRun r = RunCommand(Ctl(args));
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::map<int, int> values;
+    std::istringstream in(r.out);
+    for (int a = 0, v = 0; in >> a >> v;)
+        values[a] = v;
+    return values;
+}
+
+struct InterruptCase {
+    const char* verb;  // "restore" or "write"
+    int signal;
+    int status;
+};
+
+class ArdelctlInterrupted : public ::testing::TestWithParam<InterruptCase> {};
+
+// A stop signal in the middle of a restore or a write: the register in hand
+// is finished, each register done was reported as it was done, the run says
+// how far it came and exits with the signal's status. The drive holds the
+// new value of exactly the registers reported.
+TEST_P(ArdelctlInterrupted, FinishesTheRegisterInHandAndSaysHowFarItCame)
+{
+    const InterruptCase& c = GetParam();
+    const bool restore = std::string(c.verb) == "restore";
+    SimProcess sim("--delay 20");  // each register's write and read-back take a while
+    std::vector<std::pair<int, int>> wanted;
+    int v = -30000;
+    for (int a : ScreenWrittenRegisters()) {
+        wanted.emplace_back(a, v);
+        v += 1999;
+    }
+    std::vector<int> addresses;
+    for (auto [a, value] : wanted)
+        addresses.push_back(a);
+    const std::map<int, int> before = DriveValues(sim, addresses);
+    ASSERT_EQ(before.size(), wanted.size());
+    size_t toWrite = 0;
+    for (auto [a, value] : wanted)
+        toWrite += before.at(a) != value;
+
+    char dir[] = "/tmp/ardel-stop-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/wanted.json";
+    std::vector<std::string> args = {"--port", sim.Path(), c.verb};
+    if (restore) {
+        ParameterFile file;
+        for (auto [a, value] : wanted)
+            file.registers.push_back({a, static_cast<int16_t>(value)});
+        std::string error;
+        ASSERT_TRUE(SaveParameterFile(path, file, false, error)) << error;
+        args.push_back(path);
+    } else {
+        for (auto [a, value] : wanted)
+            args.push_back(std::to_string(a) + "=" + std::to_string(value));
+        toWrite = wanted.size();  // write sends every register given
+    }
+
+    CtlProcess run(args);
+    ASSERT_GT(run.Pid(), 0);
+    ASSERT_TRUE(run.ReadUntil(" held")) << run.Out();  // the first register done
+    kill(run.Pid(), c.signal);
+    const int status = run.Finish();
+    const std::string out = run.Out();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
+                                   << out;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << out;
+
+    // The registers reported, each held.
+    std::set<int> reported;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(" held") == std::string::npos)
+            continue;
+        EXPECT_EQ(line.find("NOT held"), std::string::npos) << line;
+        reported.insert(std::stoi(line));
+    }
+    EXPECT_GE(reported.size(), 1u) << out;
+    EXPECT_LT(reported.size(), toWrite) << out;
+    const std::string interrupted = restore ? "interrupted: restored " + std::to_string(reported.size()) + " of " +
+                                                  std::to_string(toWrite) + " registers from " + path + "\n"
+                                            : "interrupted: wrote " + std::to_string(reported.size()) + " of " +
+                                                  std::to_string(toWrite) + "\n";
+    EXPECT_NE(out.find(interrupted), std::string::npos) << out;
+    EXPECT_EQ(out.find(interrupted), out.size() - interrupted.size()) << "the last line\n" << out;
+    // No summary of a finished run beside it.
+    EXPECT_EQ(out.find(restore ? "\nrestored " : " held, "), std::string::npos) << out;
+
+    // On the drive: the new value in exactly the registers reported (and
+    // in those that held it before).
+    const std::map<int, int> after = DriveValues(sim, addresses);
+    for (auto [a, value] : wanted) {
+        const bool wasThere = before.at(a) == value;
+        EXPECT_EQ(after.at(a) == value, reported.count(a) == 1 || wasThere) << "register " << a << "\n" << out;
+    }
+    std::remove(path.c_str());
+    ::rmdir(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ArdelctlInterrupted,
+                         ::testing::Values(InterruptCase{"restore", SIGINT, 130}, InterruptCase{"restore", SIGTERM, 143},
+                                           InterruptCase{"restore", SIGHUP, 129}, InterruptCase{"write", SIGINT, 130},
+                                           InterruptCase{"write", SIGTERM, 143}, InterruptCase{"write", SIGHUP, 129}),
+                         [](const ::testing::TestParamInfo<InterruptCase>& info) {
+                             return std::string(info.param.verb) + "_" +
+                                    (info.param.signal == SIGINT    ? "SIGINT"
+                                     : info.param.signal == SIGTERM ? "SIGTERM"
+                                                                    : "SIGHUP");
+                         });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/CommandRun.h"
 #include "support/LibmodbusSlave.h"
 #include "support/PtyPair.h"
+#include "unit/params/FifoFeeder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -304,6 +305,54 @@ TEST_P(ParameterCommands, AHostileFileIsRefusedWithItsFaultsCounted)
     EXPECT_EQ(drive->Requests(), requests);
 }
 
+// The file is one document in a regular file: a second document behind a NUL
+// byte, or a named pipe (whose open() waits for a writer), is refused with
+// exit status 2 before the drive is asked anything, by restore and diff alike.
+TEST_P(ParameterCommands, OnlyARegularFileOfOneDocumentIsUsed)
+{
+    ParameterFile first, second;
+    for (int a : ScreenWrittenRegisters()) {
+        first.registers.push_back({a, 1111});
+        second.registers.push_back({a, 2222});
+    }
+    const std::string document = FormatParameterFile(first);
+    struct Case {
+        const char* what;
+        bool fifo;
+        std::string contents;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a second document behind a NUL byte", false,
+         document + std::string(1, '\0') + FormatParameterFile(second),
+         "bytes after the end of the document at offset " + std::to_string(document.size())},
+        {"a named pipe", true, document, "not a regular file (a named pipe)"},
+    };
+    const uint64_t requests = drive->Requests();
+    for (const Case& c : cases) {
+        for (const char* verb : {"restore", "diff"}) {
+            const std::string path = File(std::string(verb) + ".json");
+            ::unlink(path.c_str());
+            std::unique_ptr<CFifoFeeder> fifo;
+            if (c.fifo) {
+                fifo = std::make_unique<CFifoFeeder>(path, c.contents);
+                ASSERT_TRUE(fifo->Made()) << c.what;
+            } else {
+                std::ofstream(path, std::ios::binary) << c.contents;
+            }
+            CommandRun r = RunCommand(Ctl(Port() + verb + " " + path));
+            if (fifo) {
+                fifo->Stop();
+                EXPECT_FALSE(fifo->Opened()) << c.what << ", " << verb;
+            }
+            EXPECT_EQ(r.status, ctl::kExitUsage) << c.what << ", " << verb << "\n" << r.out;
+            EXPECT_NE(r.out.find(c.reason), std::string::npos) << c.what << ", " << verb << "\n" << r.out;
+            EXPECT_NE(r.out.find("nothing was sent"), std::string::npos) << c.what << ", " << verb << "\n" << r.out;
+        }
+    }
+    EXPECT_EQ(drive->Requests(), requests);
+}
+
 TEST_P(ParameterCommands, SaveKeepsAnExistingFileUnlessForced)
 {
     const std::string path = File("kept.json");
@@ -544,24 +593,45 @@ std::vector<std::string> LinesWith(const std::string& out, const std::string& pa
 
 constexpr int kFunctionWrite = 6;
 
-// Register 65's write is never answered: 64, answered before, is reported
-// written; 65 and 66 (never sent: the link gave up first) are not taken.
+constexpr int kFunctionRead = 3;
+
+// Each register is written and read back before the next is sent. The one
+// whose write or read-back goes unanswered ends the run; those after it are
+// never sent (the link gave up first) and are not taken.
+struct LostAnswerCase {
+    const char* name;
+    int function;  // of the request to 65 left unanswered
+    std::vector<std::string> lines;
+    const char* counts;
+    int16_t drive65;  // what the drive then holds
+};
+
 TEST(WriteReports, EachRegisterKeepsItsOwnOutcome)
 {
-    ScriptedDrive drive([](int function, int address) { return !(function == kFunctionWrite && address == 65); });
-    CommandRun r = RunCommand(Ctl(drive.Port() + "write 64=100 65=200 66=300"));
-    EXPECT_EQ(r.status, ctl::kExitDrive) << r.out;
-    EXPECT_NE(r.out.find("64 100 written, not read back\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("65 200 not taken: no answer\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("66 300 not taken: no answer\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("0 of 3 held, 1 written but not read back, 2 not taken"), std::string::npos) << r.out;
-    EXPECT_EQ(drive.Get(64), 100);
-    EXPECT_EQ(drive.Get(65), 1065);
-    EXPECT_EQ(drive.Get(66), 1066);
+    const std::vector<LostAnswerCase> cases = {
+        {"65's write unanswered", kFunctionWrite,
+         {"64 100 held (reads 100)\n", "65 200 not taken: no answer\n", "66 300 not taken: no answer\n"},
+         "1 of 3 held, 0 written but not read back, 2 not taken", 1065},
+        {"65's read-back unanswered", kFunctionRead,
+         {"64 100 held (reads 100)\n", "65 200 written, not read back\n", "66 300 not taken: no answer\n"},
+         "1 of 3 held, 1 written but not read back, 1 not taken", 200},
+    };
+    for (const LostAnswerCase& c : cases) {
+        ScriptedDrive drive([&](int function, int address) { return !(function == c.function && address == 65); });
+        CommandRun r = RunCommand(Ctl(drive.Port() + "write 64=100 65=200 66=300"));
+        EXPECT_EQ(r.status, ctl::kExitDrive) << c.name << "\n" << r.out;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(r.out.find(line), std::string::npos) << c.name << ": " << line << r.out;
+        EXPECT_NE(r.out.find(c.counts), std::string::npos) << c.name << "\n" << r.out;
+        EXPECT_EQ(drive.Get(64), 100) << c.name;
+        EXPECT_EQ(drive.Get(65), c.drive65) << c.name;
+        EXPECT_EQ(drive.Get(66), 1066) << c.name;
+    }
 }
 
 // The drive takes 14 writes of a restore and then answers nothing more, as
-// when the line is cut: the report and its counts say what it took.
+// when the line is cut: the report and its counts say what it took. Each
+// write is read back before the next: 13 hold, the 14th is not read back.
 TEST(RestoreReports, WritesTheDriveTookBeforeTheLineFailedAreReportedWritten)
 {
     std::atomic<int> writesAnswered{0};
@@ -586,17 +656,20 @@ TEST(RestoreReports, WritesTheDriveTookBeforeTheLineFailedAreReportedWritten)
 
     CommandRun r = RunCommand(Ctl(drive.Port() + "restore " + path));
     EXPECT_EQ(r.status, ctl::kExitDrive) << r.out;
-    EXPECT_EQ(LinesWith(r.out, " written, not read back").size(), 14u) << r.out;
+    EXPECT_EQ(LinesWith(r.out, " held").size(), 13u) << r.out;
+    EXPECT_EQ(LinesWith(r.out, " written, not read back").size(), 1u) << r.out;
     EXPECT_EQ(LinesWith(r.out, " not taken: no answer").size(), 16u) << r.out;
-    EXPECT_NE(r.out.find("restored 0 of 30 registers from " + path + " (14 written but not read back, 16 not taken)"),
+    EXPECT_NE(r.out.find("restored 13 of 30 registers from " + path + " (1 written but not read back, 16 not taken)"),
               std::string::npos)
         << r.out;
-    // Each register's line says what the drive holds.
+    // Each register's line says what the drive holds: taken (held or
+    // written) exactly where it holds the file's value.
     for (const ParameterEntry& e : file.registers) {
         const std::string head = std::to_string(e.address) + " ";
         bool reportedWritten = false;
         for (const std::string& line : LinesWith(r.out, " -> " + std::to_string(e.value) + " "))
-            reportedWritten = reportedWritten || (line.rfind(head, 0) == 0 && line.find("written") != std::string::npos);
+            reportedWritten = reportedWritten || (line.rfind(head, 0) == 0 && (line.find(" written") != std::string::npos ||
+                                                                                line.find(" held") != std::string::npos));
         EXPECT_EQ(drive.Get(e.address) == e.value, reportedWritten) << e.address;
     }
     std::remove(path.c_str());
@@ -608,8 +681,9 @@ TEST(RestoreReports, WritesTheDriveTookBeforeTheLineFailedAreReportedWritten)
 namespace {
 
 // The simulated drive hangs the line up in the middle of a restore: every
-// register reported written holds its new value, and at most the one write
-// in flight when the line went took effect without being reported.
+// register reported taken (held, or written and not read back) holds its
+// new value, and at most the one write in flight when the line went took
+// effect without being reported.
 TEST(RestoreReports, AHangUpMidRestoreReportsWhatTheDriveTook)
 {
     SimDrive drive;
@@ -632,8 +706,8 @@ TEST(RestoreReports, AHangUpMidRestoreReportsWhatTheDriveTook)
     ASSERT_TRUE(session.Open(port, kDefaultBaud, 2, why)) << why;
     ASSERT_EQ(session.CheckLink(), CDriveSession::Result::Ok);
 
-    // The link check, 30 reads of the comparison, then 14 writes. Each answer
-    // takes 2 ms: the writes go out back to back, and the hang-up must come
+    // The link check, 30 reads of the comparison, then 7 registers, each a
+    // write and its read-back. Each answer takes 2 ms: the hang-up must come
     // while some are still to go, however late this thread gets to run.
     server.Faults().delayMs = 2;
     server.Faults().delayAddress = -1;
@@ -650,22 +724,27 @@ TEST(RestoreReports, AHangUpMidRestoreReportsWhatTheDriveTook)
     cutter.join();
 
     EXPECT_EQ(status, ctl::kExitDrive) << out.str() << err.str();
+    const std::vector<std::string> held = LinesWith(out.str(), " held");
     const std::vector<std::string> written = LinesWith(out.str(), " written, not read back");
-    EXPECT_GE(written.size(), 13u) << out.str();
-    EXPECT_LT(written.size(), 30u) << out.str();
+    EXPECT_LE(written.size(), 1u) << out.str();  // only the register in hand goes unread
+    std::vector<std::string> taken = held;
+    taken.insert(taken.end(), written.begin(), written.end());
+    EXPECT_GE(taken.size(), 7u) << out.str();
+    EXPECT_LT(taken.size(), 30u) << out.str();
     size_t taking = 0;
     for (const ParameterEntry& e : prepared.file.registers) {
         bool reported = false;
-        for (const std::string& line : written)
+        for (const std::string& line : taken)
             reported = reported || line.rfind(std::to_string(e.address) + " ", 0) == 0;
         if (reported) {
             EXPECT_EQ(drive.Register(e.address), e.value) << e.address;
         }
         taking += drive.Register(e.address) == e.value;
     }
-    EXPECT_LE(taking, written.size() + 1) << out.str();
-    EXPECT_NE(out.str().find("restored 0 of 30 registers from wanted.json (" + std::to_string(written.size()) +
-                             " written but not read back, " + std::to_string(30 - written.size()) + " not taken)"),
+    EXPECT_LE(taking, taken.size() + 1) << out.str();
+    EXPECT_NE(out.str().find("restored " + std::to_string(held.size()) + " of 30 registers from wanted.json (" +
+                             std::to_string(written.size()) + " written but not read back, " +
+                             std::to_string(30 - taken.size()) + " not taken)"),
               std::string::npos)
         << out.str();
 }
