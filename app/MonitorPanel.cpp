@@ -141,6 +141,8 @@ void CMonitorPanel::ToggleMonitor()
 {
     if (!m_bMonitoring && m_link.LinkUp()) {
         m_bMonitoring = true;
+        m_tick.Clear();
+        m_nStalledTicks = 0;  // what the last run awaited will not come (a lost link) or was shown
         StartHistory();
         m_link.DiscardPartialAnswer();
         m_window.SetTimer(kTimer, m_nSamplePeriodMs);
@@ -206,11 +208,23 @@ void CMonitorPanel::OnTimer(int id)
 
 void CMonitorPanel::OnMonitorTick()
 {
-    // A request still awaiting its answer: this tick is lost, no catch-up.
-    if (!m_link.BusFree() || !m_pCurve) {
+    // The last tick still awaits an answer, or the link is not done with what
+    // it took (a request on the line, a burst not yet proven, values not yet
+    // handed on): this tick is lost, no catch-up. The line is free for a
+    // moment between two reads of one tick; the tick is over only once its
+    // last answer came (or monitoring stopped), so it never closes a row early.
+    // Free and nothing answered for several ticks in a row: no request of the
+    // tick is left on the link (a refused read delivers no sample), and what
+    // did not come will not. The tick is given up: its row closes as it is.
+    const bool stalled = m_tick.Awaiting() && m_link.BusFree() && !m_bAnsweredSinceTick;
+    m_nStalledTicks = stalled ? m_nStalledTicks + 1 : 0;
+    m_bAnsweredSinceTick = false;
+    const bool givenUp = m_nStalledTicks >= kStalledTicksToGiveUp;
+    if ((m_tick.Awaiting() && !givenUp) || !m_link.BusFree() || !m_pCurve) {
         m_recorder.LostTick();
         return;
     }
+    m_nStalledTicks = 0;
     RecordTick();
     ShowTick();  // what an answer that never came left unshown
     monitor::QueueSampleReads(m_pCurve->Data().m_nSignal, [this](int address) {
@@ -224,6 +238,7 @@ void CMonitorPanel::OnMonitorSample(int address)
     if (!m_pCurve)
         return;
     CCurveData& data = m_pCurve->Data();
+    m_bAnsweredSinceTick = true;
     const bool tickDone = m_tick.Answered(address);
     const SignalInfo& info = SignalAt(static_cast<int>(SignalSampledAt(address)));
     if (info.second >= 0 && !m_receive.ReadTogether(info.first, info.second)) {

@@ -120,6 +120,11 @@ private:
     // fell between the reads of its words, which may then be of two moments.
     long long m_nTornPairs = 0;
     CMonitorTick m_tick;
+    // Timer ticks in a row that found the tick awaiting, the link free and no
+    // answer since the last; at kStalledTicksToGiveUp the tick is given up.
+    static constexpr int kStalledTicksToGiveUp = 5;
+    int m_nStalledTicks = 0;
+    bool m_bAnsweredSinceTick = false;
     CStatisticsBoxes m_statisticsBoxes;
     CMonitorRecorder m_recorder;
 

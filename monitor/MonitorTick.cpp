@@ -30,3 +30,9 @@ CMonitorTick::Rows CMonitorTick::TakeRows()
     m_awaited.reset();
     return rows;
 }
+
+void CMonitorTick::Clear()
+{
+    m_rows = {};
+    m_awaited.reset();
+}

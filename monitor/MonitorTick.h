@@ -24,7 +24,10 @@ public:
     // The answer of `address` came: true when the tick awaits nothing more,
     // also for an answer no tick asked for.
     bool Answered(int address);
+    // The tick awaits an answer: until then the next tick is lost, not begun.
     bool Awaiting() const { return m_awaited.any(); }
+    // No register awaited and no row pending: a new run of the monitor.
+    void Clear();
     // The rows a sample of `stats.signal` writes, the channels showing `channelSignal`.
     void Take(const SampleStatistics& stats, const int (&channelSignal)[4]);
     // The rows to write, each as the tick's last sample for it left it; then

@@ -168,4 +168,104 @@ TEST_F(MonitorRecordingTest, ALineThatCannotKeepThePeriodIsReported)
     m_server->Faults().delayMs = 0;
 }
 
+
+TEST_F(MonitorRecordingTest, ASlowLineLosesTicksButNeverTearsARow)
+{
+    // Answers late by up to about a tick period (within the answer time-out,
+    // so that no request is repeated): the next tick fires while this
+    // tick's reads are still going out one by one, with the line free for a
+    // moment between them. Such a tick is lost; it never closes the row with
+    // the cells of the reads still to come left empty. The signals are
+    // one-register ones, so no sample can be left out as a torn pair: every
+    // cell of every row but the last (Stop Monitor may come before its
+    // answers) holds a value.
+    struct Case {
+        const char* name;
+        int delayMs;
+    };
+    const Case cases[] = {
+        {"every answer 30 ms late", 30},
+        {"every answer 55 ms late", 55},
+        {"every answer 85 ms late", 85},
+    };
+    OpenConnected();
+    Select(kCn1Signal, MonitorSignal::RealVel);
+    Select(kCn2Signal, MonitorSignal::PosError);
+    Select(kCn3Signal, MonitorSignal::VelCmd);
+    Select(kCn4Signal, MonitorSignal::VelError);
+    const std::string file = m_dir + "/monitor.csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server->Faults().delayMs = c.delayMs;
+        Click(kMonitor);
+        ASSERT_TRUE(m_dlg->Monitor().Monitoring());
+        ASSERT_TRUE(RecordItem(true));
+        QTest::qWait(2500);
+        Click(kMonitor);
+        ASSERT_FALSE(m_dlg->Monitor().Monitoring());
+        m_server->Faults().delayMs = 0;
+
+        const std::vector<std::string> lines = Lines(file);
+        ASSERT_GE(lines.size(), 3u) << "a header and rows";
+        EXPECT_EQ(lines[0], "time,time_ms,CN1 Real Vel,CN2 Pos Error,CN3 Vel Cmd,CN4 Vel Error");
+        const QRegularExpression whole(QStringLiteral(
+            "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,\\d+(,-?\\d+){4}$"));
+        int torn = 0;
+        for (size_t i = 1; i + 1 < lines.size(); ++i) {
+            if (!whole.match(QString::fromStdString(lines[i])).hasMatch()) {
+                ++torn;
+                ADD_FAILURE() << "row " << i << " of " << lines.size() - 1 << " has an empty cell: " << lines[i];
+            }
+            if (torn >= 5)
+                break;
+        }
+        // Every tick is still a row or a lost tick, and the slow line is said.
+        const QString log = m_dlg->GetDlgItemText(kMsgLog);
+        const auto match = QRegularExpression(QStringLiteral("^Recorded (\\d+) rows to .*: lost (\\d+) of (\\d+) ticks"))
+                               .match(log);
+        ASSERT_TRUE(match.hasMatch()) << log.toStdString();
+        EXPECT_EQ(static_cast<size_t>(match.captured(1).toInt()), lines.size() - 1) << log.toStdString();
+        EXPECT_GT(match.captured(2).toInt(), 0) << log.toStdString();
+        EXPECT_EQ(m_dlg->Monitor().TornPairs(), 0);
+    }
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+
+// The ticks driven by hand, with no port (the line is free throughout): the
+// answers of one tick come in two parts, and a tick fires between them.
+TEST_F(MonitorRecordingTest, ATickBetweenTheAnswersOfTheLastIsLostAndClosesNoRow)
+{
+    OpenWindow();
+    m_link->State().SetLinkFlag(1);
+    Select(kCn1Signal, MonitorSignal::RealVel);
+    Select(kCn2Signal, MonitorSignal::PosError);
+    Select(kCn3Signal, MonitorSignal::VelCmd);
+    Select(kCn4Signal, MonitorSignal::VelError);
+    m_dlg->Monitor().ToggleMonitor();
+    ASSERT_TRUE(m_dlg->Monitor().Monitoring());
+    m_dlg->KillTimer(CMonitorPanel::kTimer);
+    ASSERT_TRUE(RecordItem(true));
+    CMonitorPanel& monitor = m_dlg->Monitor();
+    const int early[] = {kRegRealVel, kRegPosError};
+    const int late[] = {kRegVelCmd, kRegVelError};
+    const int ticks = 3;
+    for (int t = 0; t < ticks; ++t) {
+        monitor.OnMonitorTick();
+        for (int a : early)
+            monitor.OnMonitorSample(a);
+        monitor.OnMonitorTick();  // the line free between two reads of the tick
+        for (int a : late)
+            monitor.OnMonitorSample(a);
+    }
+    monitor.ToggleMonitor();
+    const std::vector<std::string> lines = Lines(m_dir + "/monitor.csv");
+    ASSERT_EQ(lines.size(), 1u + ticks);
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral(",\\d+,0,0,0,0$")).match(QString::fromStdString(lines[i])).hasMatch())
+            << i << ": " << lines[i];
+    const std::string log = m_dlg->GetDlgItemText(kMsgLog).toStdString();
+    EXPECT_NE(log.find(": lost 3 of 6 ticks"), std::string::npos) << log;
+}
+
 }  // namespace
