@@ -291,7 +291,7 @@ void CServoMainDlg::ConnectParameterButtons()
         {kParaConfig, &m_dlgParamConfig}, {kSystemConfig, &m_dlgSystemConfig}, {kRunStatus, &m_dlgRunStatus}};
     for (const auto& [id, dlg] : dialogs) {
         if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id)))
-            connect(button, &QAbstractButton::clicked, this, [this, dlg] { RunParameterDialog(dlg); });
+            connect(button, &QAbstractButton::clicked, this, [this, d = dlg] { RunParameterDialog(d); });
     }
     if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(kParaUpload)))
         connect(button, &QAbstractButton::clicked, this, [this] { OnParaUpload(); });

@@ -82,7 +82,7 @@ void CCurveCtrl::Digits::Prepare(const QFont& font)
     static const char16_t kChars[11] = {u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u'-'};
     const QFontMetrics metrics(font);
     for (int i = 0; i < 11; ++i) {
-        const QString text(QChar(kChars[i]));
+        const QString text{QChar(kChars[i])};
         glyph[i].setText(text);
         glyph[i].setTextFormat(Qt::PlainText);
         glyph[i].setPerformanceHint(QStaticText::AggressiveCaching);

@@ -47,7 +47,7 @@ CSystemConfigDlg::CSystemConfigDlg(IScreenLink& link, QWidget* parent)
         {kPosFilterEnable, PackedWord::ServoFlags}, {kVelFilterEnable, PackedWord::ServoFlags}};
     for (auto [id, word] : chooses) {
         if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(id)))
-            connect(b, &QAbstractButton::clicked, this, [this, word] { Origin(word).chosen = true; });
+            connect(b, &QAbstractButton::clicked, this, [this, w = word] { Origin(w).chosen = true; });
     }
     if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(kUpload)))
         connect(b, &QAbstractButton::clicked, this, [this] { OnUpload(); });

@@ -4,6 +4,8 @@
 // reaches the checks behind the syntax. Whatever comes in: nothing escapes as
 // an exception, a refused file gives faults and no registers, and a file
 // accepted holds only registers in range and reads back the same once written.
+// The seed files in corpus/ParameterFile (a good file of each set and a few
+// that are nearly good) begin with a newline, so that they are read as files.
 #include "link/DriveRegisters.h"
 #include "params/ParameterFile.h"
 
