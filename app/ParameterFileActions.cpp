@@ -28,6 +28,13 @@ void Show(const QString& text)
     ShowMessageBox(text.toStdString(), {}, MB_OK | MB_ICONINFORMATION);
 }
 
+// What failed is shown with the warning icon, as the window's other failures
+// (a record file that cannot be written, a port that cannot be opened) are.
+void ShowFailure(const QString& text)
+{
+    ShowMessageBox(text.toStdString(), {}, MB_OK);
+}
+
 // The most faults of a refused file the box lists; a count stands for the rest.
 constexpr size_t kShownFileFaults = 1000;
 
@@ -71,7 +78,7 @@ bool CParameterFileActions::ReadDrive(const std::vector<int>& addresses, std::ve
     const bool ok = transfer.Read(addresses, values);
     m_progress.DestroyWindow();
     if (!ok)
-        Show(Text(kReadFailedText));
+        ShowFailure(Text(kReadFailedText));
     return ok;
 }
 
@@ -92,16 +99,21 @@ void CParameterFileActions::SaveParameters()
         file.port = line.port;
         file.baud = line.baud;
     }
+    // The file dialog asked before an existing file is replaced. A folder
+    // that cannot be written is refused before the drive is read.
+    std::string error;
+    if (!CanSaveParameterFile(path, true, error)) {
+        ShowFailure(QString::fromStdString(error));
+        return;
+    }
     const std::vector<int> addresses = AddressesOf(file.set);
     std::vector<int> values;
     if (!ReadDrive(addresses, values))
         return;
     for (size_t i = 0; i < addresses.size(); ++i)
         file.registers.push_back({addresses[i], static_cast<int16_t>(values[i])});
-    // The file dialog asked before an existing file is replaced.
-    std::string error;
     if (!SaveParameterFile(path, file, true, error)) {
-        Show(QString::fromStdString(error));
+        ShowFailure(QString::fromStdString(error));
         return;
     }
     Show(Text(kSavedText).arg(file.registers.size()).arg(QString::fromStdString(path)));
@@ -173,7 +185,7 @@ void CParameterFileActions::WriteConfirmed(const std::vector<CompareRow>& rows)
     }
     m_progress.DestroyWindow();
     if (!ok) {
-        Show(Text(kWriteFailedText));
+        ShowFailure(Text(kWriteFailedText));
         return;
     }
     QString notHeld;

@@ -409,7 +409,11 @@ int PrepareCommand(const CommandLine& cmd, PreparedCommand& prepared, std::ostre
     if (cmd.verb == Verb::Save) {
         std::string why;
         if (!CanSaveParameterFile(cmd.file, cmd.force, why)) {
-            err << "ardelctl: " << why << (cmd.force ? "" : " (--force replaces it)") << "\n";
+            // Only an existing file is what --force changes.
+            const std::string existsText = ": exists already";
+            const bool exists = why.size() >= existsText.size() &&
+                                why.compare(why.size() - existsText.size(), existsText.size(), existsText) == 0;
+            err << "ardelctl: " << why << (exists ? " (--force replaces it)" : "") << "\n";
             return kExitUsage;
         }
     } else if (cmd.verb == Verb::Diff || cmd.verb == Verb::Restore) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -35,10 +36,35 @@ std::vector<int> BuildScreenWritten()
     return all;
 }
 
+// A whole number beyond every number type is kept as the file wrote it: as
+// bytes of this subtype, which no JSON text gives (a float would show it
+// rounded, -9223372036854775809 as -9.223372036854776e+18). Nothing takes
+// such a value for a number, a string or a name.
+constexpr std::uint64_t kNumberTextSubtype = 0x4e;
+
+bool IsWholeNumberText(const std::string& text)
+{
+    return text.find_first_of(".eE") == std::string::npos;
+}
+
+class CDocumentBuilder : public nlohmann::detail::json_sax_dom_parser<ReadJson> {
+public:
+    explicit CDocumentBuilder(ReadJson& doc) : json_sax_dom_parser(doc, false) {}
+
+    bool number_float(number_float_t value, const string_t& text)
+    {
+        if (!IsWholeNumberText(text))
+            return json_sax_dom_parser::number_float(value, text);
+        binary_t written(std::vector<std::uint8_t>(text.begin(), text.end()), kNumberTextSubtype);
+        return binary(written);
+    }
+};
+
 std::string Shown(const ReadJson& v)
 {
-    std::string s = v.dump();
-    return s.size() > 40 ? s.substr(0, 37) + "..." : s;
+    if (v.is_binary() && v.get_binary().has_subtype() && v.get_binary().subtype() == kNumberTextSubtype)
+        return ShownFileText(std::string(v.get_binary().begin(), v.get_binary().end()), 40);
+    return ShownFileText(v.dump(), 40);
 }
 
 // A whole number as the document holds it; an unsigned one above the signed
@@ -73,7 +99,7 @@ public:
                                                     "baud",   "set",     "registers"};
         for (auto it = doc.begin(); it != doc.end(); ++it)
             if (!known.count(it.key()))
-                Fault(it.key(), "unknown key");
+                Fault(ShownFileText(it.key()), "unknown key");
 
         const auto format = doc.find("format");
         if (format == doc.end())
@@ -148,7 +174,7 @@ private:
         }
         for (auto it = e.begin(); it != e.end(); ++it)
             if (it.key() != "address" && it.key() != "name" && it.key() != "value")
-                Fault(where + "." + it.key(), "unknown key");
+                Fault(where + "." + ShownFileText(it.key()), "unknown key");
 
         bool ok = true;
         int address = -1;
@@ -280,8 +306,9 @@ bool ParseParameterFile(const std::string& text, ParameterFile& out, std::vector
     try {
         if (!ScanParameterText(text, errors))
             return false;
-        const ReadJson doc = ReadJson::parse(text, nullptr, false);
-        if (doc.is_discarded()) {
+        ReadJson doc;
+        CDocumentBuilder builder(doc);
+        if (!ReadJson::sax_parse(text, &builder) || builder.is_errored()) {
             errors.push_back("not a JSON document");
             return false;
         }

@@ -69,10 +69,14 @@ std::vector<std::string> FirstFaults(const std::vector<std::string>& faults, std
 // Writes `file` to `path`. Without `overwrite` an existing file is left alone
 // (an error); with it the file is replaced whole, never half-written. Where
 // `path` is a symbolic link, the file it leads to is written and the link stays.
+// A file replaced keeps its permissions; a new one gets 0666 less the umask.
+// The text goes first to "<target>.saving-XXXXXX" beside the target; those a
+// killed save left behind are removed by the next save of the same target.
 bool SaveParameterFile(const std::string& path, const ParameterFile& file, bool overwrite, std::string& error);
 
 // Whether SaveParameterFile could create `path` (it does not exist yet, or
-// `overwrite`); checked before a drive is read.
+// `overwrite`, and its folder can be written); checked before a drive is read,
+// with the error text the save would give.
 bool CanSaveParameterFile(const std::string& path, bool overwrite, std::string& error);
 
 // The current time as the files carry it.

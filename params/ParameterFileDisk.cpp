@@ -5,11 +5,16 @@
 #include "params/ParameterFileScan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,7 +163,17 @@ bool FollowLinks(const std::string& path, std::string& target, std::string& erro
     return false;
 }
 
-bool CanSaveTo(const std::string& path, const std::string& target, bool overwrite, std::string& error)
+std::string CannotBeWritten(const std::string& path, int error)
+{
+    return path + ": cannot be written (" + std::strerror(error) + ")";
+}
+
+// Whether `target` can be saved: `existing` is then set to what it is now when
+// it exists. The folder is checked as the save will use it (a new file is
+// made there and moved into place), so that a folder that is read-only or
+// missing is refused before a drive is read, with the text the save would give.
+bool CanSaveTo(const std::string& path, const std::string& target, bool overwrite, std::string& error,
+               struct stat* existing = nullptr)
 {
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
@@ -170,18 +185,95 @@ bool CanSaveTo(const std::string& path, const std::string& target, bool overwrit
             error = path + ": not a regular file";
             return false;
         }
-        return true;
-    }
-    if (errno != ENOENT) {
+        if (existing)
+            *existing = st;
+    } else if (errno != ENOENT) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
     const std::string dir = DirectoryOf(target);
-    if (::access(dir.c_str(), W_OK) != 0) {
-        error = path + ": cannot be created in " + dir + " (" + std::strerror(errno) + ")";
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        error = CannotBeWritten(path, errno);
         return false;
     }
     return true;
+}
+
+// A save writes the new text to "<target>.saving-XXXXXX" beside the target
+// (six letters or digits) and moves it into place. A save killed before the
+// move leaves that file behind; the next save of the same target removes it.
+// Only names of exactly that form are touched, and only regular files of this
+// user that no save holds: a save keeps an exclusive flock() on its file from
+// creating it until it is moved, and the lock goes with the process however it
+// ends. Files changed within the last kStaleSeconds are left too, for the
+// moment between a file's creation and its lock.
+constexpr const char kSavingInfix[] = ".saving-";
+constexpr size_t kSavingRandom = 6;
+constexpr time_t kStaleSeconds = 10;
+
+std::string BaseNameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsSavingNameOf(const std::string& name, const std::string& base)
+{
+    const std::string prefix = base + kSavingInfix;
+    if (name.size() != prefix.size() + kSavingRandom || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+void RemoveStaleSavingFiles(const std::string& target)
+{
+    const std::string dir = DirectoryOf(target);
+    const std::string base = BaseNameOf(target);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    const time_t now = ::time(nullptr);
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (!IsSavingNameOf(name, base))
+            continue;
+        const std::string full = dir + "/" + name;
+        const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat st {}, named {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            now - st.st_mtim.tv_sec >= kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(full.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+            ::unlink(full.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// Creates a new "<target>.saving-XXXXXX", locked, with the permissions a new
+// file gets (0666 less the umask, as open() applies it).
+int CreateSavingFile(const std::string& target, std::string& name)
+{
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[kSavingRandom] = {};
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return -1;
+        name = target + kSavingInfix;
+        for (unsigned char r : random)
+            name += kChars[r % (sizeof kChars - 1)];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -218,20 +310,23 @@ bool CanSaveParameterFile(const std::string& path, bool overwrite, std::string& 
 bool SaveParameterFile(const std::string& path, const ParameterFile& file, bool overwrite, std::string& error)
 {
     std::string target;
-    if (!FollowLinks(path, target, error) || !CanSaveTo(path, target, overwrite, error))
+    struct stat existing {};
+    existing.st_mode = 0;
+    if (!FollowLinks(path, target, error) || !CanSaveTo(path, target, overwrite, error, &existing))
         return false;
+    RemoveStaleSavingFiles(target);
     const std::string text = FormatParameterFile(file);
     // Written beside the target and moved into place whole. A file size limit
     // (with SIGXFSZ ignored, as the programs do) is then an error like a full disk.
-    std::string temp = target + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    std::string temp;
+    int fd = CreateSavingFile(target, temp);
     if (fd < 0) {
-        error = path + ": cannot be written (" + std::strerror(errno) + ")";
+        error = CannotBeWritten(path, errno);
         return false;
     }
-    ::fchmod(fd, 0644);
+    // A file replaced keeps its permissions; a new one has those open() gave it.
+    bool ok = existing.st_mode == 0 || ::fchmod(fd, existing.st_mode & 07777) == 0;
     size_t done = 0;
-    bool ok = true;
     while (ok && done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
@@ -242,22 +337,22 @@ bool SaveParameterFile(const std::string& path, const ParameterFile& file, bool 
     }
     ok = ok && ::fsync(fd) == 0;
     const int writeErrno = errno;
-    ::close(fd);
     if (!ok) {
         ::unlink(temp.c_str());
-        error = path + ": cannot be written (" + std::strerror(writeErrno) + ")";
+        ::close(fd);
+        error = CannotBeWritten(path, writeErrno);
         return false;
     }
     // link() refuses an existing target: no file appears under the name in between.
+    // The lock is held until the file is in place, so that no other save takes it for a stale one.
     const int placed = overwrite ? ::rename(temp.c_str(), target.c_str()) : ::link(temp.c_str(), target.c_str());
     const int placeErrno = errno;
     if (!overwrite || placed != 0)
         ::unlink(temp.c_str());
+    ::close(fd);
     if (placed != 0) {
-        error = path + (placeErrno == EEXIST ? std::string(": exists already")
-                                             : ": cannot be written (" + std::string(std::strerror(placeErrno)) + ")");
+        error = placeErrno == EEXIST ? path + ": exists already" : CannotBeWritten(path, placeErrno);
         return false;
     }
     return true;
 }
-

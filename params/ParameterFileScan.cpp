@@ -111,8 +111,29 @@ public:
                 what = what.substr(tag + 2);
             what = PlaceOf(position) + what;
         }
-        m_errors.push_back(what);
+        m_errors.push_back(ShortQuote(what));
         return false;
+    }
+
+    // The parser quotes what it read ("...; last read: '<text>'", then maybe
+    // "; expected <token>"; "number overflow parsing '<text>'"), which may be
+    // most of the file: cut to what a fault shows.
+    static std::string ShortQuote(const std::string& what)
+    {
+        std::size_t open = std::string::npos;
+        for (const char* before : {"; last read: '", "number overflow parsing '"})
+            if (const auto at = what.find(before); at != std::string::npos) {
+                open = at + std::strlen(before);
+                break;
+            }
+        if (open == std::string::npos)
+            return what;
+        std::size_t close = what.rfind("'; expected ");
+        if (close == std::string::npos || close < open)
+            close = what.size() > open && what.back() == '\'' ? what.size() - 1 : std::string::npos;
+        if (close == std::string::npos)
+            return what;
+        return what.substr(0, open) + ShownFileText(what.substr(open, close - open)) + what.substr(close);
     }
 
     // The fault of text after the document: the first byte from `from` on
@@ -182,7 +203,7 @@ private:
                 if (f.index >= 0)
                     path += "[" + std::to_string(f.index) + "]";
             } else if (!f.key.empty()) {
-                path += (path.empty() ? "" : ".") + f.key;
+                path += (path.empty() ? "" : ".") + ShownFileText(f.key);
             }
         }
         return path;
@@ -236,4 +257,21 @@ std::string ParameterFileTooLargeText()
 {
     return "larger than " + std::to_string(kMaxParameterFileBytes / (1024 * 1024)) + " MB (" +
            std::to_string(kMaxParameterFileBytes) + " bytes), the most a parameter file may be";
+}
+
+std::string ShownFileText(const std::string& text, std::size_t chars)
+{
+    // Where each character starts: a byte that is not a UTF-8 continuation byte.
+    const auto starts = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    std::size_t count = 0, keep = text.size();
+    const std::size_t kept = chars >= 3 ? chars - 3 : 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!starts(text[i]))
+            continue;
+        if (count == kept)
+            keep = i;
+        if (++count > chars)
+            return text.substr(0, keep) + "...";
+    }
+    return text;
 }

@@ -5,6 +5,7 @@
 // and anything but whitespace after the document (a NUL byte included, which
 // the parser alone would take for the end of the text). Streams over the text once and keeps only the open containers, so
 // that a hostile file costs no more than its own length. Qt-free.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,3 +21,13 @@ bool ScanParameterText(const std::string& text, std::vector<std::string>& errors
 
 // The fault of a file beyond kMaxParameterFileBytes, by its text or its size.
 std::string ParameterFileTooLargeText();
+
+// Text taken from a file into a fault (a key, a value, what the parser last
+// read) is cut to this many characters, the last three "...", so that a
+// hostile file cannot fill a terminal or a box with one name.
+inline constexpr std::size_t kShownFileTextChars = 80;
+
+// `text` (UTF-8) as a fault shows it: whole when it has at most `chars`
+// characters, else its first `chars` - 3 and "...". Never cuts a character
+// in two.
+std::string ShownFileText(const std::string& text, std::size_t chars = kShownFileTextChars);

@@ -9,6 +9,7 @@
 #include "params/ParameterFile.h"
 #include "params/RegisterMap.h"
 #include "platform/core/FileDialog.h"
+#include "platform/core/MessageBox.h"
 #include "platform/core/TextBox.h"
 #include "platform/qt/QtMessageSink.h"
 #include "sim/SimDrive.h"
@@ -26,10 +27,14 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using guitest::ActWhen;
@@ -168,6 +173,54 @@ TEST_F(ParameterFileActionsTest, SaveWritesWhatTheDriveHolds)
     // The main window is the target again and the progress window is gone.
     EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
     EXPECT_FALSE(m_dlg->Progress().IsWindowCreated());
+}
+
+// A save that fails says why with the warning icon of the window's other
+// failures; one that worked with the information icon. A folder that cannot
+// be written is refused before the drive is read.
+TEST_F(ParameterFileActionsTest, AFailedSaveShowsTheWarningIcon)
+{
+    OpenConnected(10000);
+    struct Case {
+        const char* what;
+        std::string path;
+        bool fileSizeLimit;  // as a full disk fails the write
+        std::string text;
+        bool driveRead;
+    };
+    const std::string missing = m_dir + "/missing/drive.json";
+    const std::string full = m_dir + "/full.json";
+    const std::string fine = m_dir + "/fine.json";
+    const Case cases[] = {
+        {"the disk is full", full, true, full + ": cannot be written (" + std::strerror(EFBIG) + ")", true},
+        {"the folder is missing", missing, false, missing + ": cannot be written (" + std::strerror(ENOENT) + ")",
+         false},
+        {"saved", fine, false, "Saved 30 registers to " + fine + ".", true},
+    };
+    for (const Case& c : cases) {
+        const size_t boxes = m_boxes.Boxes().size();
+        const uint64_t requests = m_drive.RequestCount();
+        m_strChosen = c.path;
+        rlimit was {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+        void (*previous)(int) = SIG_DFL;
+        if (c.fileSizeLimit) {
+            previous = std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{100, was.rlim_max};
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+        Item("Save parameters...")->trigger();
+        if (c.fileSizeLimit) {
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &was), 0);
+            std::signal(SIGXFSZ, previous);
+        }
+        const std::vector<guitest::RecordedBox> shown = m_boxes.Boxes();
+        ASSERT_EQ(shown.size(), boxes + 1) << c.what;
+        EXPECT_EQ(shown.back().text, c.text) << c.what;
+        const bool failed = c.text.rfind("Saved ", 0) != 0;
+        EXPECT_EQ((shown.back().flags & MB_ICONINFORMATION) != 0, !failed) << c.what;
+        EXPECT_EQ(m_drive.RequestCount() != requests, c.driveRead) << c.what;
+    }
 }
 
 TEST_F(ParameterFileActionsTest, CompareListsTheDifferenceAndWritesNothingUnconfirmed)

@@ -287,6 +287,10 @@ TEST_P(ParameterCommands, AHostileFileIsRefusedWithItsFaultsCounted)
         {"overflowing baud",
          std::string(text).replace(text.find("57600"), 5, "1e999"),
          {"number overflow parsing '1e999'"}},
+        {"a 900 KB unknown key",
+         std::string(text).insert(1, "\"" + std::string(900 * 1024, 'k') + "\": 1,"),
+         {"ardelctl: " + File("hostile.json") + ": " + std::string(77, 'k') + "...: unknown key\n"}},
+        {"-2^63 - 1", replaced("-9223372036854775809"), {"-9223372036854775809 is not an integer from -32768 to 32767"}},
         {"fifty faults",
          "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"screens\", \"registers\": [" + fifty + "]}",
          {"registers[0]: is not an object", "registers[19]: is not an object", "ardelctl: and 30 more\n"}},
@@ -404,6 +408,74 @@ TEST_P(ParameterCommands, SaveWritesThroughLinksAndFailsWholeUnderAFileSizeLimit
     EXPECT_EQ(file.registers.size(), ScreenWrittenRegisters().size());
     names = RunCommand("ls -A " + m_dir);
     EXPECT_EQ(names.out, "drive.json\nreal.json\n");
+}
+
+// save as a user runs it under a umask: a new file has what the umask leaves
+// of 0666, a file replaced with --force keeps its own permissions.
+TEST_P(ParameterCommands, SaveGivesTheUmasksPermissionsOrKeepsTheReplacedFiles)
+{
+    struct Case {
+        const char* what;
+        const char* umask;
+        int oldMode;  // -1: no file yet
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new, umask 077", "077", -1, 0600},
+        {"new, umask 002", "002", -1, 0664},
+        {"replaces 0640 under umask 022", "022", 0640, 0640},
+        {"replaces 0666 under umask 077", "077", 0666, 0666},
+    };
+    const std::string path = File("mode.json");
+    for (const Case& c : cases) {
+        ::unlink(path.c_str());
+        if (c.oldMode >= 0) {
+            std::ofstream(path) << "old";
+            ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.oldMode)), 0) << c.what;
+        }
+        CommandRun r = RunCommand(std::string("umask ") + c.umask + "; exec " +
+                                  Ctl(Port() + "save " + path + (c.oldMode >= 0 ? " --force" : "")));
+        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.out;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << c.what << std::oct << ": mode " << (st.st_mode & 07777);
+    }
+}
+
+// A folder save cannot write in is refused before the drive is asked anything,
+// with the text a failed write gives and without a --force hint, which would
+// change nothing. Permissions do not hold for root: the read-only folder is
+// then left out.
+TEST_P(ParameterCommands, SaveRefusesAFolderItCannotWriteBeforeAskingTheDrive)
+{
+    const std::string readOnly = File("read-only");
+    ASSERT_EQ(::mkdir(readOnly.c_str(), 0755), 0);
+    std::ofstream(readOnly + "/old.json") << "old";
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0555), 0);
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* flags;
+        int error;
+        bool asRoot;
+    };
+    const Case cases[] = {
+        {"missing folder", File("missing/new.json"), "", ENOENT, true},
+        {"missing folder, --force", File("missing/new.json"), " --force", ENOENT, true},
+        {"read-only folder", readOnly + "/new.json", "", EACCES, false},
+        {"read-only folder, replacing", readOnly + "/old.json", " --force", EACCES, false},
+    };
+    const uint64_t requests = drive->Requests();
+    for (const Case& c : cases) {
+        if (::geteuid() == 0 && !c.asRoot)
+            continue;
+        CommandRun r = RunCommand(Ctl(Port() + "save " + c.path + c.flags));
+        EXPECT_EQ(r.status, ctl::kExitUsage) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.out, "ardelctl: " + c.path + ": cannot be written (" + std::strerror(c.error) + ")\n") << c.what;
+    }
+    EXPECT_EQ(drive->Requests(), requests);
+    EXPECT_EQ(ReadFile(readOnly + "/old.json"), "old");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0755), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, ParameterCommands, ::testing::Values("sim", "libmodbus"));

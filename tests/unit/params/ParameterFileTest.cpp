@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -190,7 +192,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"value of 2^64 - 1", Document(Entry("64", "\"Pp\"", "18446744073709551615")),
                 "(address 64).value: 18446744073709551615 is not an integer from -32768 to 32767"},
         BadFile{"value beyond 64 bits", Document(Entry("64", "\"Pp\"", "18446744073709551616")),
-                "(address 64).value: 1.8446744073709552e+19 is not an integer"},
+                "(address 64).value: 18446744073709551616 is not an integer from -32768 to 32767"},
+        BadFile{"value below 64 bits", Document(Entry("64", "\"Pp\"", "-9223372036854775809")),
+                "(address 64).value: -9223372036854775809 is not an integer from -32768 to 32767"},
+        BadFile{"address below 64 bits", Document(Entry("-9223372036854775809", "null", "1")),
+                "registers[0].address: -9223372036854775809 is outside 0 to 164"},
+        BadFile{"baud beyond 64 bits", Document(kPp, " \"baud\": 18446744073709551616,"),
+                "baud: not a baud rate: 18446744073709551616"},
+        BadFile{"name a number beyond 64 bits", Document(Entry("64", "-9223372036854775809", "1")),
+                "registers[0] (address 64).name: -9223372036854775809 does not match (register 64 is \"Pp\")"},
+        BadFile{"set a number beyond 64 bits",
+                "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": -9223372036854775809, \"registers\": []}",
+                "set: unknown set -9223372036854775809"},
         BadFile{"value 65535", Document(Entry("64", "\"Pp\"", "65535")), "value: 65535 is not an integer"},
         BadFile{"whole float", Document(Entry("64", "\"Pp\"", "1e2")), "value: 100.0 is not an integer"},
         BadFile{"value overflows", Document(Entry("64", "\"Pp\"", "1e400")),
@@ -204,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"version of 2^64 + 1",
                 "{\"format\": \"ardel-parameters\", \"version\": 18446744073709551617, \"set\": \"screens\", "
                 "\"registers\": []}",
-                "version: unknown version 1.8446744073709552e+19"},
+                "version: unknown version 18446744073709551617 (this program reads version 1)"},
         // Nesting is bounded while the text is read, and the place is named.
         BadFile{"value nested deep", Document(Entry("64", "\"Pp\"", "[[[[[[[[[[1]]]]]]]]]]")),
                 "registers[0].value[0][0][0][0][0]: nested deeper than 8 levels"},
@@ -236,6 +249,71 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"one byte over the limit",
                 Document(kPp) + std::string(kMaxParameterFileBytes + 1 - Document(kPp).size(), ' '),
                 "larger than 1 MB (1048576 bytes), the most a parameter file may be"}));
+
+TEST(ParameterFile, TextFromTheFileIsShownUpToEightyCharacters)
+{
+    const std::string e2 = "\xC3\xA9";  // é, two bytes
+    std::string e80, e81;
+    for (int i = 0; i < 80; ++i)
+        e80 += e2;
+    std::string e77;
+    for (int i = 0; i < 77; ++i)
+        e77 += e2;
+    e81 = e80 + e2;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"short", "Pp", "Pp"},
+        {"80 characters", std::string(80, 'k'), std::string(80, 'k')},
+        {"81 characters", std::string(81, 'k'), std::string(77, 'k') + "..."},
+        {"80 two-byte characters", e80, e80},
+        {"81 two-byte characters", e81, e77 + "..."},
+        {"900 KB", std::string(900 * 1024, 'k'), std::string(77, 'k') + "..."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShownFileText(c.text), c.shown) << c.what;
+}
+
+// A key or a text of 900 KB is named by its first characters only, wherever a
+// fault takes it from the file.
+TEST(ParameterFile, AHugeKeyOrTextIsCutInTheFaults)
+{
+    const std::string huge(900 * 1024, 'k');
+    const std::string half(500 * 1024, 'k');
+    const std::string cut = std::string(77, 'k') + "...";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"unknown key", Document(kPp, " \"" + huge + "\": 1,"), cut + ": unknown key"},
+        {"unknown entry key", Document("{\"address\": 64, \"name\": \"Pp\", \"value\": 1, \"" + huge + "\": 2}"),
+         "registers[0]." + cut + ": unknown key"},
+        {"duplicate key", Document(kPp, " \"" + half + "\": 1, \"" + half + "\": 2,"), cut + ": duplicate key"},
+        {"nested under the key", Document(kPp, " \"" + huge + "\": [[[[[[[[1]]]]]]]],"),
+         cut + "[0][0][0][0][0][0][0]: nested deeper than 8 levels"},
+        {"unterminated string", "{\"" + huge,
+         ": syntax error while parsing object key - invalid string: missing closing quote; last read: '\"" +
+             std::string(76, 'k') + "...'; expected string literal"},
+        {"overflowing number", Document(Entry("64", "\"Pp\"", "1" + std::string(900 * 1024, '0'))),
+         "number overflow parsing '1" + std::string(76, '0') + "...'"},
+        {"name text", Document(Entry("64", "\"" + huge + "\"", "1")),
+         "registers[0] (address 64).name: \"" + std::string(36, 'k') + "... does not match"},
+    };
+    for (const Case& c : cases) {
+        ParameterFile out;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(ParseParameterFile(c.text, out, errors)) << c.what;
+        ASSERT_FALSE(errors.empty()) << c.what;
+        for (const std::string& e : errors)
+            EXPECT_LT(e.size(), 300u) << c.what << ": " << e.substr(0, 400);
+        EXPECT_NE(errors[0].find(c.fault), std::string::npos) << c.what << ": " << errors[0].substr(0, 400);
+    }
+}
 
 TEST(ParameterFile, AFileAtTheSizeLimitIsRead)
 {
@@ -463,6 +541,175 @@ TEST_F(ParameterFileOnDisk, AFileSizeLimitFailsTheSaveAndLeavesNoTemporaryFile)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with EFBIG";
     EXPECT_EQ(Contents(path), "precious");
     EXPECT_EQ(Names(m_dir), std::vector<std::string>{"drive.json"});
+}
+
+// A new file gets the permissions the umask leaves of 0666, as other programs'
+// files do; a file replaced keeps its own, read-only included.
+TEST_F(ParameterFileOnDisk, ASavedFileHasThePermissionsOfTheFileItReplacesOrOfTheUmask)
+{
+    struct Case {
+        const char* what;
+        mode_t umask;
+        int oldMode;  // -1: no file yet
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new, umask 022", 022, -1, 0644},  {"new, umask 077", 077, -1, 0600},
+        {"new, umask 002", 002, -1, 0664},  {"new, umask 0", 0, -1, 0666},
+        {"replaces 0600", 022, 0600, 0600}, {"replaces 0664 under umask 077", 077, 0664, 0664},
+        {"replaces 0440", 022, 0440, 0440}, {"replaces 0755", 077, 0755, 0755},
+    };
+    const ParameterFile f = ScreensFile();
+    for (const Case& c : cases) {
+        ::unlink(path.c_str());
+        if (c.oldMode >= 0) {
+            std::ofstream(path) << "old";
+            ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.oldMode)), 0) << c.what;
+        }
+        const mode_t was = ::umask(c.umask);
+        std::string error;
+        const bool saved = SaveParameterFile(path, f, c.oldMode >= 0, error);
+        ::umask(was);
+        ASSERT_TRUE(saved) << c.what << ": " << error;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << c.what << std::oct << ": mode " << (st.st_mode & 07777);
+        EXPECT_EQ(Contents(path), FormatParameterFile(f)) << c.what;
+    }
+}
+
+// A save killed before its file was moved into place leaves "<target>.saving-XXXXXX"
+// beside the target; the next save of that target removes it, and only it.
+TEST_F(ParameterFileOnDisk, TheNextSaveRemovesWhatAKilledSaveLeftAndNothingElse)
+{
+    std::ofstream(path) << "precious";
+    // Killed by SIGXFSZ in the middle of its write.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string error;
+        SaveParameterFile(path, ScreensFile(), true, error);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not killed";
+    EXPECT_EQ(Contents(path), "precious");
+    std::vector<std::string> left = Names(m_dir);
+    ASSERT_EQ(left.size(), 2u);
+    const std::string killed = left[0] == "drive.json" ? left[1] : left[0];
+    EXPECT_EQ(killed.rfind("drive.json.saving-", 0), 0u) << killed;
+    EXPECT_EQ(killed.size(), std::string("drive.json.saving-").size() + 6) << killed;
+
+    const auto makeOld = [](const std::string& p) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+    };
+    struct Other {
+        const char* name;
+        bool old;
+        bool locked;  // held by a save still running
+        bool removed;
+    };
+    const Other others[] = {
+        {"drive.json.saving-Ab3xY9", true, false, true},
+        {"drive.json.saving-Zz9Zz9", true, true, false},
+        {"drive.json.saving-fresh1", false, false, false},
+        {"drive.json.saving-Ab3xY", true, false, false},
+        {"drive.json.saving-Ab3xY90", true, false, false},
+        {"drive.json.saving-Ab.xY9", true, false, false},
+        {"drive.json.backup", true, false, false},
+        {"drive.json.Ab3xY9", true, false, false},
+        {"other.json.saving-Ab3xY9", true, false, false},
+        {"drive.jsonx.saving-Ab3xY9", true, false, false},
+    };
+    std::vector<int> held;
+    std::vector<std::string> expected = {"drive.json"};
+    for (const Other& o : others) {
+        const std::string p = m_dir + "/" + o.name;
+        std::ofstream(p) << "partial";
+        if (o.locked) {
+            held.push_back(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(held.back(), LOCK_EX), 0) << o.name;
+        }
+        if (o.old)
+            makeOld(p);
+        if (!o.removed)
+            expected.push_back(o.name);
+    }
+    makeOld(m_dir + "/" + killed);
+    // A link of that form is not followed or removed, nor what it leads to.
+    ASSERT_EQ(::symlink("other.json.saving-Ab3xY9", (m_dir + "/drive.json.saving-link00").c_str()), 0);
+    makeOld(m_dir + "/drive.json.saving-link00");
+    expected.push_back("drive.json.saving-link00");
+    std::sort(expected.begin(), expected.end());
+
+    std::string error;
+    ASSERT_TRUE(SaveParameterFile(path, ScreensFile(), true, error)) << error;
+    for (int fd : held)
+        ::close(fd);
+    EXPECT_EQ(Names(m_dir), expected);
+    EXPECT_EQ(Contents(path), FormatParameterFile(ScreensFile()));
+}
+
+// A folder that cannot be written is found before a drive is read, with the
+// text the save itself gives; so is one that does not exist. Checked as a user
+// other than root, for whom permissions do not hold.
+TEST_F(ParameterFileOnDisk, AFolderThatCannotBeWrittenIsRefusedByTheCheckAsByTheSave)
+{
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
+    const std::string readOnly = m_dir + "/read-only";
+    ASSERT_EQ(::mkdir(readOnly.c_str(), 0755), 0);
+    std::ofstream(readOnly + "/old.json") << "old";
+    ASSERT_EQ(::chmod((readOnly + "/old.json").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0555), 0);
+    struct Case {
+        const char* what;
+        std::string path;
+        bool overwrite;
+        int error;
+    };
+    const Case cases[] = {
+        {"new file, read-only folder", readOnly + "/new.json", false, EACCES},
+        {"new file, read-only folder, replacing allowed", readOnly + "/new.json", true, EACCES},
+        {"existing file, read-only folder", readOnly + "/old.json", true, EACCES},
+        {"missing folder", m_dir + "/missing/new.json", false, ENOENT},
+        {"missing folder, replacing allowed", m_dir + "/missing/new.json", true, ENOENT},
+    };
+    for (const Case& c : cases) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(3);
+            std::string checked, saved;
+            const bool canSave = CanSaveParameterFile(c.path, c.overwrite, checked);
+            const bool wasSaved = SaveParameterFile(c.path, ScreensFile(), c.overwrite, saved);
+            const std::string report = std::string(canSave ? "1" : "0") + (wasSaved ? "1" : "0") + checked + "\n" + saved;
+            const ssize_t n = ::write(fds[1], report.data(), report.size());
+            ::_exit(n == static_cast<ssize_t>(report.size()) ? 0 : 4);
+        }
+        ::close(fds[1]);
+        std::string report;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+            report.append(buf, static_cast<size_t>(n));
+        ::close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+        const std::string expected = c.path + ": cannot be written (" + std::strerror(c.error) + ")";
+        EXPECT_EQ(report, "00" + expected + "\n" + expected) << c.what;
+    }
+    EXPECT_EQ(Names(readOnly), std::vector<std::string>{"old.json"});
+    EXPECT_EQ(Contents(readOnly + "/old.json"), "old");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0755), 0);
 }
 
 // What is not a regular file and would wait for another program (a named
