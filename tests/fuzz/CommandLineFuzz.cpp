@@ -7,6 +7,8 @@
 // 60000 ms, a slave address from 1 to 247 and only non-empty port paths.
 #include "app/CommandLine.h"
 
+#include "FuzzArguments.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,33 +35,11 @@ const char* const kArgs[] = {
     std::abort();
 }
 
-std::vector<std::string> Arguments(const uint8_t* data, size_t size)
-{
-    std::vector<std::string> args{"ardel-servo"};
-    if (size > 0 && (data[0] & 1)) {
-        for (size_t i = 1; i < size; ++i)
-            args.emplace_back(kArgs[data[i] % std::size(kArgs)]);
-        return args;
-    }
-    std::string current;
-    for (size_t i = size > 0 ? 1 : 0; i < size; ++i) {
-        if (data[i] == 0) {
-            args.push_back(current);
-            current.clear();
-        } else {
-            current += static_cast<char>(data[i]);
-        }
-    }
-    if (!current.empty())
-        args.push_back(current);
-    return args;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<std::string> args = Arguments(data, size);
+    const std::vector<std::string> args = FuzzArguments(data, size, kArgs, "ardel-servo");
     std::vector<const char*> argv;
     for (const std::string& a : args)
         argv.push_back(a.c_str());

@@ -7,6 +7,8 @@
 #include "link/DriveRegisters.h"
 #include "sim/SimOptions.h"
 
+#include "FuzzArguments.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,28 +35,6 @@ const char* const kArgs[] = {
     for (const std::string& a : args)
         std::fprintf(stderr, "  [%.200s]\n", a.c_str());
     std::abort();
-}
-
-std::vector<std::string> Arguments(const uint8_t* data, size_t size)
-{
-    std::vector<std::string> args;
-    if (size > 0 && (data[0] & 1)) {
-        for (size_t i = 1; i < size; ++i)
-            args.emplace_back(kArgs[data[i] % std::size(kArgs)]);
-        return args;
-    }
-    std::string current;
-    for (size_t i = size > 0 ? 1 : 0; i < size; ++i) {
-        if (data[i] == 0) {
-            args.push_back(current);
-            current.clear();
-        } else {
-            current += static_cast<char>(data[i]);
-        }
-    }
-    if (!current.empty())
-        args.push_back(current);
-    return args;
 }
 
 bool In(int value, int low, int high)
@@ -95,7 +75,7 @@ void CheckAccepted(const SimOptions& o, const std::vector<std::string>& args)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<std::string> args = Arguments(data, size);
+    const std::vector<std::string> args = FuzzArguments(data, size, kArgs);
     SimOptions options;
     std::string error;
     bool accepted = false;
