@@ -231,7 +231,11 @@ TEST(ArdelctlOutput, AFailedWriteToStandardOutputIsExitStatusTwo)
         {"restore", "restore SAVED", "> /dev/full", "No space left on device"},
         {"restore --dry-run", "restore SAVED --dry-run", "> /dev/full", "No space left on device"},
         {"monitor", "monitor \"Real Vel\" --period 20 --duration 0.3", "> /dev/full", "No space left on device"},
-        {"monitor past a size limit", "monitor \"Real Vel\" --period 5 --duration 1", "limited", "File too large"},
+        // Every signal in each row, so that even a slow host's few rows pass the limit.
+        {"monitor past a size limit",
+         "monitor \"Pos Cmd\" \"Real Pos\" \"Pos Error\" \"Vel Cmd\" \"Real Vel\" \"Vel Error\" "
+         "\"Torque Current Cmd\" \"Real Torque Current\" --period 5 --duration 2",
+         "limited", "File too large"},
         {"--help", "--help", "> /dev/full", "No space left on device"},
     };
     for (const OutputCase& c : cases) {
