@@ -2,6 +2,7 @@
 
 #include "monitor/CurveCsv.h"
 #include "monitor/RecordFile.h"
+#include "params/FollowLinks.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,13 +20,17 @@ CMonitorRecording::~CMonitorRecording()
 bool CMonitorRecording::Create(const std::string& path, bool replace, std::string& why)
 {
     m_path = path;
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // A symbolic link is followed as a parameter file's save follows it: the
+    // file it leads to is what exists or is made, and the link stays.
+    if (!FollowLinks(path, m_target, why))
+        return false;
+    m_fd = ::open(m_target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (m_fd >= 0) {
         m_bCreated = true;
         return true;
     }
     if (errno == EEXIST && replace)
-        m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
     if (m_fd >= 0)
         return true;
     why = path + (errno == EEXIST ? ": exists (--force replaces it)"
@@ -40,7 +45,7 @@ void CMonitorRecording::Discard()
     ::close(m_fd);
     m_fd = -1;
     if (m_bCreated && !m_bWritten)
-        ::unlink(m_path.c_str());
+        ::unlink(m_target.c_str());
 }
 
 bool CMonitorRecording::WriteAll(const std::string& text, std::string& why)

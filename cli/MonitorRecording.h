@@ -29,7 +29,8 @@ private:
     bool WriteAll(const std::string& text, std::string& why);
 
     int m_fd = -1;
-    std::string m_path;
+    std::string m_path;    // as given, for messages
+    std::string m_target;  // the file written, its links followed
     bool m_bCreated = false;
     bool m_bWritten = false;
 };

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -66,7 +67,7 @@ protected:
 
     std::string file;
 
-private:
+protected:
     std::string m_dir;
 };
 
@@ -142,6 +143,52 @@ TEST_F(Recording, AnExistingFileIsKeptUnlessForcedAndAFailedStartLeavesNoFile)
     CommandRun noPort = RunCommand(Ctl("--port /dev/no-such-port monitor \"Real Vel\" --output " + file));
     EXPECT_EQ(noPort.status, 3) << noPort.out;
     EXPECT_NE(::access(file.c_str(), F_OK), 0) << "left behind by a run that never started";
+}
+
+// Symbolic links are followed as a parameter file's save follows them: a link
+// to a file still to be made makes it, a link to an existing file counts as
+// that file (kept without --force, replaced with it), and the link stays.
+TEST_F(Recording, ALinkIsFollowedAndStaysALink)
+{
+    const std::string target = m_dir + "/target.csv";
+    ASSERT_EQ(::symlink("target.csv", file.c_str()), 0);
+    SimProcess sim;
+    const std::string run = Ctl("--port " + sim.Path() + " monitor \"Real Vel\" --duration 0.3 --output " + file);
+    auto isLink = [&] {
+        struct stat st {};
+        return ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    };
+
+    CommandRun dangling = RunCommand(run);
+    EXPECT_EQ(dangling.status, 0) << dangling.out;
+    EXPECT_TRUE(isLink());
+    std::vector<std::string> lines = Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "time,time_ms,Real Vel");
+
+    {
+        std::ofstream(target) << "an earlier run\n";
+    }
+    CommandRun refused = RunCommand(run);
+    EXPECT_EQ(refused.status, 2) << refused.out;
+    EXPECT_NE(refused.out.find(file + ": exists (--force replaces it)"), std::string::npos) << refused.out;
+    EXPECT_EQ(Lines(), std::vector<std::string>{"an earlier run"});
+
+    CommandRun forced = RunCommand(run + " --force");
+    EXPECT_EQ(forced.status, 0) << forced.out;
+    EXPECT_TRUE(isLink());
+    lines = Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "time,time_ms,Real Vel");
+    ExpectRows(lines, 1);
+
+    // A run that never starts removes the file it made, not the link.
+    std::remove(target.c_str());
+    CommandRun noPort = RunCommand(Ctl("--port /dev/no-such-port monitor \"Real Vel\" --output " + file));
+    EXPECT_EQ(noPort.status, 3) << noPort.out;
+    EXPECT_TRUE(isLink());
+    EXPECT_NE(::access(target.c_str(), F_OK), 0) << "left behind by a run that never started";
+    std::remove(file.c_str());
 }
 
 // A file size limit for the commands this process runs (they inherit it);
