@@ -162,6 +162,12 @@ std::vector<FaultDrive::Request> FaultDrive::Requests() const
     return m_requests;
 }
 
+std::vector<FaultDrive::Sent> FaultDrive::Sends() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_sends;
+}
+
 void FaultDrive::CopyAnswer(Selector which, double afterMs)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -300,7 +306,10 @@ void FaultDrive::HandleRequest(const uint8_t* frame, Clock::time_point now)
         if (function == kRead && value >= 1 && value <= kMaxReadQuantity && address + value <= kRegisterCount &&
             (s.alsoLinkCheck || !takesLinkCheck))
             Schedule(After(now, s.delayMs),
-                     Answer{ReadAnswer(m_slaveAddress, std::vector<uint16_t>(static_cast<size_t>(value), s.value))});
+                     Answer{ReadAnswer(m_slaveAddress, std::vector<uint16_t>(static_cast<size_t>(value), s.value)),
+                            0.0,
+                            {},
+                            true});
     }
 
     double latencyMs = m_latencyMs;
@@ -330,7 +339,7 @@ void FaultDrive::HandleRequest(const uint8_t* frame, Clock::time_point now)
             copies.push_back(f.ms);
             break;
         case Kind::Foreign:
-            foreign.push_back({ReadAnswer(m_slaveAddress, {f.value}), f.ms});
+            foreign.push_back({ReadAnswer(m_slaveAddress, {f.value}), f.ms, {}, true});
             break;
         }
     }
@@ -356,7 +365,7 @@ void FaultDrive::HandleRequest(const uint8_t* frame, Clock::time_point now)
         return;
 
     for (double ms : copies)
-        answer.then.push_back({answer.bytes, ms});
+        answer.then.push_back({answer.bytes, ms, {}, true});
     for (Answer& a : foreign)
         answer.then.push_back(std::move(a));
     if (m_held) {
@@ -392,6 +401,8 @@ bool FaultDrive::Transmit()
         if (m_linePos < front.bytes.size()) {
             if (m_pacingBaud > 0 && Clock::now() < NextByteTime())
                 return true;
+            if (m_linePos == 0)
+                m_frontStartedAt = Clock::now();
             const size_t count = m_pacingBaud > 0 ? 1 : front.bytes.size() - m_linePos;
             const ssize_t n = ::write(m_master, front.bytes.data() + m_linePos, count);
             if (n < 0) {
@@ -409,6 +420,11 @@ bool FaultDrive::Transmit()
         m_line.pop_front();
         m_linePos = 0;
         const auto end = sent.bytes.empty() ? Clock::now() : m_lastByteAt;
+        if (!sent.bytes.empty()) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_sends.push_back({std::chrono::duration<double, std::milli>(m_frontStartedAt - m_start).count(),
+                               std::chrono::duration<double, std::milli>(end - m_start).count(), sent.extra});
+        }
         for (Answer& next : sent.then)
             Schedule(After(end, next.afterMs), std::move(next));
     }

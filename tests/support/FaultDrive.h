@@ -48,6 +48,14 @@ public:
         double atMs = 0.0;  // when its last byte came, since Start()
     };
 
+    // One answer as it went out. `extra`: one that is no answer of this
+    // drive to a request (a copy, another device's, a second device's).
+    struct Sent {
+        double firstByteMs = 0.0;  // since Start()
+        double lastByteMs = 0.0;
+        bool extra = false;
+    };
+
     FaultDrive();
     ~FaultDrive();
     FaultDrive(const FaultDrive&) = delete;
@@ -73,6 +81,7 @@ public:
     // Every (address, value) the drive applied, in order.
     std::vector<std::pair<int, uint16_t>> WriteLog() const;
     std::vector<Request> Requests() const;
+    std::vector<Sent> Sends() const;
 
     // The chosen answer is sent again, byte for byte, `afterMs` after its last byte.
     void CopyAnswer(Selector which, double afterMs);
@@ -121,6 +130,7 @@ private:
         std::vector<uint8_t> bytes;
         double afterMs = 0.0;
         std::vector<Answer> then{};
+        bool extra = false;
     };
 
     void Serve();
@@ -145,6 +155,7 @@ private:
     std::array<uint16_t, kRegisterCount> m_registers{};
     std::vector<std::pair<int, uint16_t>> m_writeLog;
     std::vector<Request> m_requests;
+    std::vector<Sent> m_sends;
     std::vector<Fault> m_faults;
     std::vector<Second> m_seconds;
     int m_slaveAddress = kSlaveAddress;
@@ -162,6 +173,7 @@ private:
     std::multimap<Clock::time_point, Answer> m_schedule;  // equal times keep the order they were added in
     std::deque<Answer> m_line;                            // due, being written in turn
     size_t m_linePos = 0;                                 // bytes of the front already written
+    Clock::time_point m_frontStartedAt;                   // when the front's first byte went out
     Clock::time_point m_lastByteAt;
     int m_pacingBaud = 0;  // m_baud as of this turn
     bool m_held = false;

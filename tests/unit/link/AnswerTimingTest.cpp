@@ -96,6 +96,34 @@ TEST(AnswerTiming, WhileTheHostRunsTheLinkLateNoAnswerIsTooSoon)
     EXPECT_EQ(timing.SoonestMs(0.0), 0.0) << "an answer 0.1 ms after its send is the drive's own";
 }
 
+// On a pseudo-terminal the drive is a program on this host: a loaded host
+// holds its answers back alike for many of them, so only a drive that takes
+// its time on purpose is judged, and an answer is too soon only under half
+// its floor.
+TEST(AnswerTiming, OnAPseudoTerminalOnlyAnAnswerFarBelowASlowDrivesFloorIsTooSoon)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> proven;
+        double soonestMs;
+    };
+    const Case cases[] = {
+        {"three latencies are too few", {11.5, 11.5, 11.5}, 0.0},
+        {"a 4 ms drive is not judged", {4.0, 4.0, 4.0, 4.0}, 0.0},
+        // A 10 ms drive and 1.2 ms of wire time: another device's answer 4.5 ms
+        // after the request is too soon.
+        {"a 10 ms drive", {11.5, 11.6, 11.5, 11.7}, 5.75},
+        {"a 40 ms drive: half its floor", {40.0, 41.0, 40.5, 40.2}, 20.1},
+    };
+    for (const Case& c : cases) {
+        CAnswerTiming timing;
+        for (double latency : c.proven)
+            timing.Add(latency);
+        timing.Prove();
+        EXPECT_NEAR(timing.SoonestMs(0.0, false), c.soonestMs, 1e-9) << c.what;
+    }
+}
+
 TEST(AnswerTiming, QuietWindowIsTwiceTheLongestLatencyAndTheWireWithinTheTimeout)
 {
     CAnswerTiming timing;
