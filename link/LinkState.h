@@ -22,10 +22,10 @@
 // serials firstSerial to serial. The port tags received bytes with them.
 struct InFlightRequest {
     int slave = kSlaveAddress;  // the drive's address it went to
-    int function = 0;  // 3 or 6; 0 = none ever sent
+    int function = 0;           // 3 or 6; 0 = none ever sent
     int address = 0;
-    int value = 0;     // the word written (0..65535), 1 for a read
-    int sends = 0;     // 1 for the first send, 2 after one repeat, ...
+    int value = 0;             // the word written (0..65535), 1 for a read
+    int sends = 0;             // 1 for the first send, 2 after one repeat, ...
     uint32_t serial = 0;       // of the latest send
     uint32_t firstSerial = 0;  // of the first send
     int64_t firstSentAt = 0;   // clock count of the first send
@@ -39,11 +39,11 @@ struct InFlightRequest {
 // receive handling, carried out by the scheduler).
 enum class GiveUpReason : int32_t {
     None = 0,
-    DuplicateAnswer = 1,  // an answer came that no send was waiting for
+    DuplicateAnswer = 1,    // an answer came that no send was waiting for
     LateAfterWriteOff = 2,  // ... after the link had stopped waiting for a late one
-    TooSlow = 3,          // the drive answers later than the time-out can be stretched
-    TooSoon = 4,          // an answer came sooner after its request than the drive answers
-    TwoDrives = 5,        // a second answer to the link check
+    TooSlow = 3,            // the drive answers later than the time-out can be stretched
+    TooSoon = 4,            // an answer came sooner after its request than the drive answers
+    TwoDrives = 5,          // a second answer to the link check
 };
 
 class LinkState {
@@ -106,6 +106,12 @@ public:
     // sooner after its request than both frames take on the wire.
     bool LineIsWire() const { return m_bWire.load(); }
     void SetLineIsWire(bool wire) { m_bWire.store(wire); }
+    // A request whose answer fails its CRC is sent again, as one that got no
+    // answer is (within the same repeats), instead of being dropped; the
+    // damaged answer is still reported. For the command-line tool, whose
+    // commands need every value they ask for.
+    bool RepeatsDamagedAnswers() const { return m_bRepeatDamaged.load(); }
+    void SetRepeatsDamagedAnswers(bool repeat) { m_bRepeatDamaged.store(repeat); }
     // The window the link's owner runs on: the port announces received bytes
     // there, and proven values are delivered there (WM_LINK_DELIVER).
     WindowHandle RxWindow() const { return m_hRx.load(); }
@@ -191,6 +197,7 @@ private:
     std::atomic<int> m_nBaud{kDefaultBaud};
     std::atomic<WindowHandle> m_hRx{0};
     std::atomic<bool> m_bWire{false};
+    std::atomic<bool> m_bRepeatDamaged{false};
     std::atomic<bool> m_bBurstOpen{false};
     std::atomic<bool> m_bBurstFull{false};
     std::atomic<double> m_dQuietMs{100.0};

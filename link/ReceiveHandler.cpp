@@ -268,19 +268,31 @@ bool CReceiveHandler::DamagedFrame(const InFlightRequest& request, bool awaiting
     const int function = m_answer[1];
     if (awaiting && m_tag[0] >= request.serial &&
         (function == request.function || function == (request.function | kExceptionFlag))) {
+        if (m_state.RepeatsDamagedAnswers()) {
+            // The request stays in flight: its time-out repeats it as if no
+            // answer had come, and a late answer to an earlier send is still
+            // told apart by its tag.
+            if (m_nDamagedOf != request.firstSerial) {
+                m_nDamagedOf = request.firstSerial;
+                m_nDamaged = 0;
+            }
+            ++m_nDamaged;
+            ReportCrcError(length, false);
+            return true;
+        }
         const IClock* clock = m_state.Clock();
         const double outMs = clock ? MsBetween(request.firstSentAt, clock->Now()) : 0.0;
         m_state.SetStaleWaitMs(LinkPolicy::StaleWaitMs(m_state.AnswerTimeoutMs(), outMs));
         m_state.SetStaleAnswers(std::max(0, request.sends - 1));
-        ReportCrcError(length);
+        ReportCrcError(length, true);
         return true;
     }
     Drop(1);
     return false;
 }
 
-bool CReceiveHandler::TakeFrame(const InFlightRequest& request, int length, int64_t now, bool awaiting,
-                                bool& answered, RxOutcome& outcome)
+bool CReceiveHandler::TakeFrame(const InFlightRequest& request, int length, int64_t now, bool awaiting, bool& answered,
+                                RxOutcome& outcome)
 {
     if (awaiting && m_tag[0] >= request.firstSerial && FrameAnswers(m_answer, length, request)) {
         if (SurplusBehind(request, length)) {
@@ -317,9 +329,8 @@ bool CReceiveHandler::TooSoon(const InFlightRequest& request, int length, int64_
     // one may come at any time after the repeat.
     if (request.sends != 1 || !m_state.Clock())
         return false;
-    const double wireMs = m_state.LineIsWire()
-                              ? LinkPolicy::kWireBoundShare * LeastWireMs(kRequestLength + length, m_state.Baud())
-                              : 0.0;
+    const double wireMs =
+        m_state.LineIsWire() ? LinkPolicy::kWireBoundShare * LeastWireMs(kRequestLength + length, m_state.Baud()) : 0.0;
     return MsBetween(request.lastSentAt, now) < m_timing.SoonestMs(wireMs, m_state.LineIsWire());
 }
 
@@ -385,7 +396,9 @@ RxOutcome CReceiveHandler::Take(const InFlightRequest& request, int length, int6
     m_state.SetBurstFull(static_cast<int>(m_provisional.size()) >= m_timing.BurstRoom());
     m_bAnsweredLate = request.sends > 1;
     m_state.SetStaleWaitMs(LinkPolicy::StaleWaitMs(m_state.AnswerTimeoutMs(), m_dLatencyMs));
-    m_state.SetStaleAnswers(std::max(0, request.sends - 1));
+    // Sends whose answer came damaged owe none any more.
+    const int damaged = m_nDamagedOf == request.firstSerial ? m_nDamaged : 0;
+    m_state.SetStaleAnswers(std::max(0, request.sends - 1 - damaged));
     return outcome;
 }
 
@@ -398,8 +411,7 @@ double CReceiveHandler::AnswerWireMs() const
 
 void CReceiveHandler::PublishQuietWindow()
 {
-    m_state.SetQuietWindowMs(
-        m_timing.QuietWindowMs(AnswerWireMs(), m_state.AnswerTimeoutMs()));
+    m_state.SetQuietWindowMs(m_timing.QuietWindowMs(AnswerWireMs(), m_state.AnswerTimeoutMs()));
 }
 
 void CReceiveHandler::OnLateAnswer()
@@ -630,7 +642,7 @@ void CReceiveHandler::SetMessageBox(MessageBoxFunction messageBox)
     m_messageBox = messageBox ? std::move(messageBox) : MessageBoxFunction(ShowMessageBox);
 }
 
-void CReceiveHandler::ReportCrcError(int length)
+void CReceiveHandler::ReportCrcError(int length, bool endsTheSlot)
 {
     LinkEvent e;
     e.kind = LinkEventKind::CrcError;
@@ -641,5 +653,6 @@ void CReceiveHandler::ReportCrcError(int length)
     m_state.SetGatheredCount(0);
     Tell(std::move(e));
     // Last, as for a valid answer: the worker moves on.
-    m_state.SetBusFree(1);
+    if (endsTheSlot)
+        m_state.SetBusFree(1);
 }

@@ -151,7 +151,7 @@ private:
     void OnLateAnswer();
     // An answer nobody waits for: nothing more is taken until the link is given up.
     RxOutcome Distrust(GiveUpReason why);
-    void ReportCrcError(int length);
+    void ReportCrcError(int length, bool endsTheSlot);
     // Until when the line must stay quiet before the burst is proven.
     int64_t QuietDue(int64_t lastSentAt) const;
     void PublishQuietWindow();
@@ -177,12 +177,16 @@ private:
     uint8_t m_answer[kRxBufferSize];
     uint32_t m_tag[kRxBufferSize];  // each gathered byte's send serial
     int m_nSlave = kSlaveAddress;   // the address answers must come from
-    int m_nGathered = 0;  // mirrors the process-wide gathered count while we run
+    int m_nGathered = 0;            // mirrors the process-wide gathered count while we run
     int m_nCompleteLength = kNoCompleteLength;
     uint32_t m_nEpoch = 0;
-    bool m_bDistrust = false;  // an unasked answer came; until the link is given up
+    bool m_bDistrust = false;     // an unasked answer came; until the link is given up
     uint32_t m_nEchoRequest = 0;  // first serial of the request whose echoes are counted
     int m_nEchoes = 0;            // ... and how many of them were skipped
+    // Damaged answers to the sends of the request first sent as m_nDamagedOf,
+    // where damaged answers are repeated.
+    uint32_t m_nDamagedOf = 0;
+    int m_nDamaged = 0;
     bool m_bSawEcho = false;
     bool m_bLineEchoes = false;
     // The answer taken last came after repeats; its first send's latency.
@@ -190,9 +194,9 @@ private:
     double m_dLatencyMs = 0.0;
     CAnswerTiming m_timing;
     std::vector<TakenAnswer> m_provisional;
-    int64_t m_nLastAnswerAt = 0;    // of the latest answer taken
-    int64_t m_nLastByteAt = 0;      // of the latest bytes received
-    int64_t m_nLinkCheckAt = -1;    // the link check's answer in this burst; -1: none
+    int64_t m_nLastAnswerAt = 0;                   // of the latest answer taken
+    int64_t m_nLastByteAt = 0;                     // of the latest bytes received
+    int64_t m_nLinkCheckAt = -1;                   // the link check's answer in this burst; -1: none
     std::atomic<double> m_dLinkCheckWatchMs{0.0};  // set on the owner's thread
 
     // Between the two sides.

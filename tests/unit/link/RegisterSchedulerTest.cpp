@@ -365,7 +365,7 @@ TEST_F(Scheduler, AnswerDuringThePauseIsDeliveredAndNoRepetitionGoesOut)
     ASSERT_TRUE(TickUntilSent());
     clock.AdvanceMs(100);
     clock.DuringSleep([this] { Deliver(ReadAnswer(100)); });  // the late answer to the first send
-    scheduler.Tick();  // time-out: the pause, in which the answer comes
+    scheduler.Tick();                                         // time-out: the pause, in which the answer comes
     clock.DuringSleep(nullptr);
     ASSERT_EQ(clock.Sleeps().size(), 1u);
     EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kPage, WM_REG_VALUE, 64, 100}}));
@@ -411,6 +411,54 @@ TEST_F(Scheduler, AnswerFailingTheCrcDropsTheSlot)
     EXPECT_EQ(boxes, std::vector<std::string>{kCrcErrorText});
 }
 
+// The command-line tool's way: a damaged answer is no answer. The request
+// goes out again after its time-out, within the same repeats, and the damage
+// is still reported each time.
+TEST_F(Scheduler, WithRepeatsADamagedAnswersRequestIsSentAgain)
+{
+    state.SetRepeatsDamagedAnswers(true);
+    state.SetTargetWindow(kPage);
+    std::vector<LinkEvent> events;
+    scheduler.SetEventHook([&](const LinkEvent& e) { events.push_back(e); });
+    std::vector<uint8_t> bad = ReadAnswer(5);
+    bad.back() ^= 0xFF;
+
+    scheduler.QueueRead(64);
+    scheduler.QueueRead(65);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    Deliver(bad);
+    EXPECT_EQ(state.BusFree(), 0) << "the request is still awaiting its answer";
+    clock.AdvanceMs(100);
+    ASSERT_TRUE(TickUntilSent());
+    EXPECT_EQ(port.Sent().back().address, 64) << "64 is sent again";
+    EXPECT_EQ(scheduler.Retries(), 1);
+    Deliver(ReadAnswer(77));
+    EXPECT_EQ(sink.Messages(), (std::vector<PostedMessage>{{kPage, WM_REG_VALUE, 64, 77}}));
+    EXPECT_EQ(boxes, std::vector<std::string>{kCrcErrorText});
+    ASSERT_TRUE(TickUntilSent());
+    EXPECT_EQ(port.Sent().back().address, 65);
+
+    // Every answer damaged: the link is lost after the repeats, as with no answer.
+    Deliver(ReadAnswer(6));
+    scheduler.ClearAll();
+    events.clear();
+    scheduler.QueueRead(66);
+    scheduler.StartAt(66);
+    const size_t before = port.SentCount();
+    for (int i = 0; i < 100000 && (events.empty() || events.back().kind != LinkEventKind::LinkLost); ++i) {
+        const size_t sent = port.SentCount();
+        scheduler.Tick();
+        if (port.SentCount() > sent)
+            Deliver(bad);
+        else if (state.BusFree() == 0)
+            clock.AdvanceMs(10);
+    }
+    EXPECT_EQ(port.SentCount() - before, 11u);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, LinkEventKind::LinkLost);
+}
+
 // Connect during a link check that the drive never answers: the held-back
 // StartAt wins over the time-out that ends the wait, so neither a repeat nor
 // the give-up runs, the table keeps the Connect's link check and it goes out.
@@ -426,7 +474,7 @@ TEST_F(Scheduler, HeldBackStartAtWinsOverTheGiveUp)
         }
     }
     EXPECT_EQ(scheduler.Retries(), kMaxRetries);  // the next time-out would give up
-    scheduler.QueueRead(kRegLinkCheck);  // the user's Connect
+    scheduler.QueueRead(kRegLinkCheck);           // the user's Connect
     scheduler.StartAt(0);
     clock.AdvanceMs(100);
     scheduler.Tick();
@@ -645,9 +693,8 @@ TEST_P(LateDrive, IsWaitedForUpToTenTimesTheTimeout)
 }
 
 INSTANTIATE_TEST_SUITE_P(Latencies, LateDrive,
-                         ::testing::Values(LateDriveCase{250, 380}, LateDriveCase{600, 900},
-                                           LateDriveCase{800, 1000}, LateDriveCase{1000, 1000},
-                                           LateDriveCase{1100, 0}),
+                         ::testing::Values(LateDriveCase{250, 380}, LateDriveCase{600, 900}, LateDriveCase{800, 1000},
+                                           LateDriveCase{1000, 1000}, LateDriveCase{1100, 0}),
                          [](const ::testing::TestParamInfo<LateDriveCase>& info) {
                              return "Latency" + std::to_string(static_cast<int>(info.param.latencyMs));
                          });
