@@ -53,6 +53,12 @@ int CDriveLink::ReceiveNow()
     return m_receive.BytesAwaited();
 }
 
+void CDriveLink::SetFrameTap(const FrameTap& tap)
+{
+    m_scheduler.SetFrameTap(tap);
+    m_receive.SetFrameTap(tap);
+}
+
 void CDriveLink::SetMessageBox(const MessageBoxFunction& messageBox)
 {
     m_receive.SetMessageBox(messageBox);

@@ -12,6 +12,7 @@
 // reaches the owner's thread as WM_LINK_DELIVER, posted to the window the
 // port was opened for; the owner hands it to OnMessage (or Deliver).
 #include "link/DriveRegisters.h"
+#include "link/FrameTap.h"
 #include "link/LinkState.h"
 #include "link/PollWorker.h"
 #include "link/PortRegistry.h"
@@ -62,6 +63,9 @@ public:
     // The boxes the link shows ("Data validation errors", the protocol
     // thread's) go to `messageBox`; an empty one puts ShowMessageBox back.
     void SetMessageBox(const MessageBoxFunction& messageBox);
+    // Every request sent and answer received goes to `tap` too (see
+    // FrameTap.h); set before the link is opened.
+    void SetFrameTap(const FrameTap& tap);
 
     // The port list: names put first (command line, demo drive), then the
     // port that connected last time (remembered settings) when the machine

@@ -168,6 +168,19 @@ bool CReceiveHandler::SurplusBehind(const InFlightRequest& request, int length) 
     return answers > request.sends - 1;
 }
 
+void CReceiveHandler::TapFrame(TappedFrame::Kind kind, int length, const InFlightRequest& request, double latencyMs)
+{
+    if (!m_frameTap)
+        return;
+    TappedFrame frame;
+    frame.kind = kind;
+    frame.bytes.assign(m_answer, m_answer + std::clamp(length, 0, m_nGathered));
+    frame.address = request.address;
+    frame.send = request.sends;
+    frame.latencyMs = latencyMs;
+    m_frameTap(frame);
+}
+
 RxOutcome CReceiveHandler::Distrust(GiveUpReason why)
 {
     m_bDistrust = true;
@@ -268,6 +281,7 @@ bool CReceiveHandler::DamagedFrame(const InFlightRequest& request, bool awaiting
     const int function = m_answer[1];
     if (awaiting && m_tag[0] >= request.serial &&
         (function == request.function || function == (request.function | kExceptionFlag))) {
+        TapFrame(TappedFrame::Kind::Damaged, length, request);
         if (m_state.RepeatsDamagedAnswers()) {
             // The request stays in flight: its time-out repeats it as if no
             // answer had come, and a late answer to an earlier send is still
@@ -296,13 +310,19 @@ bool CReceiveHandler::TakeFrame(const InFlightRequest& request, int length, int6
 {
     if (awaiting && m_tag[0] >= request.firstSerial && FrameAnswers(m_answer, length, request)) {
         if (SurplusBehind(request, length)) {
+            TapFrame(TappedFrame::Kind::Unasked, length, request);
             outcome = Distrust(GiveUpReason::DuplicateAnswer);
             return false;
         }
         if (TooSoon(request, length, now)) {
+            TapFrame(TappedFrame::Kind::Unasked, length, request, MsBetween(request.lastSentAt, now));
             outcome = Distrust(GiveUpReason::TooSoon);
             return false;
         }
+        if (m_frameTap)
+            TapFrame(m_answer[1] == (request.function | kExceptionFlag) ? TappedFrame::Kind::Exception
+                                                                        : TappedFrame::Kind::Answer,
+                     length, request, MsBetween(request.lastSentAt, now));
         outcome = Take(request, length, now);
         answered = true;
         return true;  // what follows: late answers to its repeats
@@ -319,6 +339,7 @@ bool CReceiveHandler::TakeFrame(const InFlightRequest& request, int length, int6
         why = GiveUpReason::LateAfterWriteOff;
     else if (!m_provisional.empty() && m_provisional.back().kind == TakenAnswer::Kind::LinkCheck)
         why = GiveUpReason::TwoDrives;
+    TapFrame(TappedFrame::Kind::Unasked, length, request);
     outcome = Distrust(why);
     return false;
 }

@@ -31,6 +31,7 @@
 #include "link/AnswerTiming.h"
 #include "link/DrivePort.h"
 #include "link/LinkDelivery.h"
+#include "link/FrameTap.h"
 #include "link/LinkEvents.h"
 #include "link/LinkState.h"
 #include "link/LinkTexts.h"
@@ -69,6 +70,8 @@ public:
     // Exceptions, CRC errors, confirmed writes, a slow drive and the frames
     // taken, on the owner's thread.
     void SetEventHook(LinkEventHook hook) { m_eventHook = std::move(hook); }
+    // Each answer as it is taken, damaged or unasked (set before the link is opened).
+    void SetFrameTap(FrameTap tap) { m_frameTap = std::move(tap); }
     // Whether a CRC error also shows the "Data validation errors" box (the
     // default); a host without windows takes them from the events alone.
     void SetShowsCrcBox(bool shows) { m_bShowsCrcBox = shows; }
@@ -151,6 +154,7 @@ private:
     void OnLateAnswer();
     // An answer nobody waits for: nothing more is taken until the link is given up.
     RxOutcome Distrust(GiveUpReason why);
+    void TapFrame(TappedFrame::Kind kind, int length, const InFlightRequest& request, double latencyMs = -1.0);
     void ReportCrcError(int length, bool endsTheSlot);
     // Until when the line must stay quiet before the burst is proven.
     int64_t QuietDue(int64_t lastSentAt) const;
@@ -172,6 +176,7 @@ private:
     IMessageSink& m_sink;
     std::function<void(int address)> m_monitorHook;
     LinkEventHook m_eventHook;
+    FrameTap m_frameTap;
 
     // Link side, under the drive link's receive lock.
     uint8_t m_answer[kRxBufferSize];

@@ -260,8 +260,8 @@ bool CRegisterScheduler::TakeDeferredStart()
     // request is abandoned (its slot stays pending for its turn), no repeat
     // and no give-up follow, and the new scan starts. Every send of it may
     // still draw a late answer: the line stays quiet for them first.
-    const double outMs = static_cast<double>(m_clock.Now() - m_request.firstSentAt) * 1000.0 /
-                         static_cast<double>(m_clock.Frequency());
+    const double outMs =
+        static_cast<double>(m_clock.Now() - m_request.firstSentAt) * 1000.0 / static_cast<double>(m_clock.Frequency());
     OweAnswersOf(m_request, LinkPolicy::StaleWaitMs(m_state.AnswerTimeoutMs(), outMs));
     m_nCursor.store(start);
     m_nRetries.store(0);
@@ -393,6 +393,14 @@ void CRegisterScheduler::Tick()
                 port->NoteSend(m_request.serial);
             SendRequest(value, slot, func, port, m_request.slave);
             m_timer.Start();
+            if (m_frameTap) {
+                TappedFrame sent;
+                sent.bytes.resize(8);
+                m_request.Frame(sent.bytes.data());
+                sent.address = slot;
+                sent.send = m_request.sends;
+                m_frameTap(sent);
+            }
         }
         m_nState.store(static_cast<int32_t>(SchedulerPhase::Wait));
         return;
@@ -530,9 +538,7 @@ void CRegisterScheduler::WaitForProgress(uint64_t seen)
             return;
         m_state.WaitForChange(
             seen,
-            [&] {
-                return stopped() || m_state.StaleAnswers() <= 0 || m_state.GiveUpRequested() != GiveUpReason::None;
-            },
+            [&] { return stopped() || m_state.StaleAnswers() <= 0 || m_state.GiveUpRequested() != GiveUpReason::None; },
             microsecondsUntil(until));
         return;
     }
@@ -555,5 +561,6 @@ void CRegisterScheduler::WaitForProgress(uint64_t seen)
     };
     if (!idle())
         return;
-    m_state.WaitForChange(seen, [&] { return stopped() || !idle(); }, kIdleWait);
+    m_state.WaitForChange(
+        seen, [&] { return stopped() || !idle(); }, kIdleWait);
 }

@@ -3,6 +3,7 @@
 // time by the poll worker, each answer awaited up to 100 ms, an unanswered
 // request repeated up to 10 times, then the link declared lost.
 #include "link/DriveRegisters.h"
+#include "link/FrameTap.h"
 #include "link/LinkEvents.h"
 #include "link/LinkPolicy.h"
 #include "link/LinkState.h"
@@ -65,6 +66,8 @@ public:
     // Repeats and the loss of the link, reported on the worker's thread: the
     // hook must be safe to call from there.
     void SetEventHook(LinkEventHook hook) { m_eventHook = std::move(hook); }
+    // Each request as it goes out (set before the link is opened).
+    void SetFrameTap(FrameTap tap) { m_frameTap = std::move(tap); }
     // The quiet points: `commit` proves the burst taken since the last one
     // (the receive handling's CommitIfQuiet, under its lock), `drop` drops it
     // when the link is given up. Called on the worker's thread. Set before
@@ -155,11 +158,12 @@ private:
     std::atomic<int32_t> m_nDeferredStart{kNoStart};
 
     LinkEventHook m_eventHook;
+    FrameTap m_frameTap;
     Committer m_commit;
     std::function<void()> m_drop;
     static constexpr int64_t kNoDue = INT64_MIN;
-    int64_t m_nBurstStart = 0;     // the first send since the last quiet point; poll worker only
+    int64_t m_nBurstStart = 0;      // the first send since the last quiet point; poll worker only
     int64_t m_nCommitDue = kNoDue;  // when the open burst may be committed; poll worker only
-    uint32_t m_nSerial = 0;  // of the sends; poll worker only
-    InFlightRequest m_request;  // the last one sent; poll worker only
+    uint32_t m_nSerial = 0;         // of the sends; poll worker only
+    InFlightRequest m_request;      // the last one sent; poll worker only
 };
