@@ -51,7 +51,8 @@ bool ParseInt(const char* text, long lo, long hi, int& out)
     if (!*digits)
         return false;
     for (const char* c = digits; *c; ++c)
-        if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(*c)) : std::isdigit(static_cast<unsigned char>(*c))))
+        if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(*c))
+                         : std::isdigit(static_cast<unsigned char>(*c))))
             return false;
     errno = 0;
     char* end = nullptr;
@@ -73,6 +74,10 @@ struct Fields {
     std::vector<std::string> args;  // the command's arguments, in order
     bool json = false, all = false, force = false, dryRun = false;
     std::string period, duration, output, slaves;
+    CLI::Option* portOption = nullptr;
+    CLI::Option* slaveOption = nullptr;
+    CLI::Option* lineModeOption = nullptr;
+    CLI::Option* verboseOption = nullptr;
     CLI::Option* baudOption = nullptr;
     CLI::Option* timeoutOption = nullptr;
     CLI::Option* periodOption = nullptr;
@@ -87,7 +92,7 @@ struct VerbOption {
 };
 // The options of the commands, for the message when one comes with another command.
 constexpr VerbOption kVerbOptions[] = {
-    {"--json", {Verb::Read, Verb::Sweep, Verb::Diff}},
+    {"--json", {Verb::Read, Verb::Write, Verb::Sweep, Verb::Diff, Verb::Restore, Verb::Scan, Verb::Ports}},
     {"--all", {Verb::Save}},
     {"--force", {Verb::Save, Verb::Monitor}},
     {"--dry-run", {Verb::Restore}},
@@ -141,6 +146,23 @@ std::string CommonFooter()
            kExitStatusText;
 }
 
+std::string ShellHelp()
+{
+    return "Each line is a command as on the command line, without the program and the\n"
+           "link's options: read, write, sweep, save, diff or restore with its arguments and\n"
+           "options (\"read 64-72\", \"write 64=-5\", \"diff drive.json\"), words split as a\n"
+           "shell splits them ('...', \"...\", \\). The port is opened and the link checked once.\n"
+           "Each command prints one JSON line on standard output as it ends:\n"
+           "  {\"line\": N, \"command\": ..., \"status\": S, \"result\": {...}}, the result as\n"
+           "  the command's --json prints it, or {..., \"status\": S, \"error\": \"...\"}.\n"
+           "S is the exit status the command would have alone. Empty lines and lines\n"
+           "starting with # are skipped; the end of input or \"quit\" ends the shell, and so\n"
+           "does Ctrl-C between two commands. A command after one that lost the link starts\n"
+           "with the link check again. Exit status: 0 when every command succeeded, else\n"
+           "the worst of theirs (4 below 1 below 2), 3 when the port cannot be opened, or\n"
+           "128 + the signal that stopped it.";
+}
+
 void Build(CLI::App& app, Fields& f)
 {
     app.description(
@@ -151,19 +173,29 @@ void Build(CLI::App& app, Fields& f)
     app.get_formatter()->label("TEXT", "");
     app.allow_extras();
     app.require_subcommand(0, 1);
-    app.add_option("--port", f.port, "serial device, e.g. /dev/ttyUSB0")->type_name("PATH");
-    f.baudOption =
-        app.add_option("--baud", f.baud, BaudRateListText() + " (default " + std::to_string(kDefaultBaud) + ")")
+    f.portOption = app.add_option("--port", f.port,
+                                  "serial device, e.g. /dev/ttyUSB0 (default: $" + std::string(kPortVariable) + ")")
+                       ->type_name("PATH");
+    f.baudOption = app.add_option("--baud", f.baud,
+                                  BaudRateListText() + " (default $" + kBaudVariable + ", else " +
+                                      std::to_string(kDefaultBaud) + ")")
+                       ->type_name("N");
+    f.slaveOption =
+        app.add_option("--slave", f.slave,
+                       std::string("the drive's address, 1 to 247 (default $") + kSlaveVariable + ", else 1)")
             ->type_name("N");
-    app.add_option("--slave", f.slave, "the drive's address, 1 to 247 (default 1)")->type_name("N");
-    app.add_option("--line-mode", f.lineMode, "DTR/RTS control: 0 handshake, 1 on, 2 off (default)")->type_name("M");
+    f.lineModeOption = app.add_option("--line-mode", f.lineMode, "DTR/RTS control: 0 handshake, 1 on, 2 off (default)")
+                           ->type_name("M");
     f.timeoutOption = app.add_option("--timeout", f.timeout,
                                      "wait this long for each answer before repeating (default 100;\n"
                                      "more for slow drives and radio links)")
                           ->type_name("MS");
-    app.add_flag("--verbose", f.verbose, "say what the link found (an echoing adapter, repeats)");
+    f.verboseOption = app.add_flag("--verbose", f.verbose, "say what the link found (an echoing adapter, repeats)");
     app.footer(
-        std::string("Options go before or after the command, as --opt VALUE or --opt=VALUE.\n"
+        std::string("Options go before or after the command, as --opt VALUE or --opt=VALUE; -- ends\n"
+                    "the options (what follows is arguments only).\n"
+                    "$ARDEL_PORT, $ARDEL_BAUD and $ARDEL_SLAVE stand for --port, --baud and --slave when\n"
+                    "these are not given (scan uses neither of the last two: it is there to find them).\n"
                     "Numbers are decimal (leading zeros too) or 0x hex. A register is written once per command.\n"
                     "A parameter file is checked whole before anything is sent; a bad one writes nothing.\n"
                     "Each command has its own help: ardelctl COMMAND --help.\n") +
@@ -180,25 +212,27 @@ void Build(CLI::App& app, Fields& f)
         f.verbs[v] = sub;
         return sub;
     };
-    CLI::App* read =
-        verb("read", Verb::Read, "read registers", "ADDR", "0 to " + std::to_string(kRegLast) + ", decimal or 0x hex");
+    CLI::App* read = verb("read", Verb::Read, "read registers", "ADDR",
+                          "0 to " + std::to_string(kRegLast) + ", decimal or 0x hex; A-B: A to B, both included");
     read->add_flag("--json", f.json, "print one JSON document");
-    verb("write", Verb::Write, "write registers, then read them back", "ADDR=VALUE",
-         "address 0 to " + std::to_string(kRegLast) + ", value -32768 to 65535");
+    CLI::App* write = verb("write", Verb::Write, "write registers, then read them back", "ADDR=VALUE",
+                           "address 0 to " + std::to_string(kRegLast) + ", value -32768 to 65535");
+    write->add_flag("--json", f.json, "print one JSON document at the end");
     CLI::App* sweep =
         verb("sweep", Verb::Sweep,
              "read all " + std::to_string(kRegisterCount) + " registers and print them with their names", nullptr, "");
     sweep->add_flag("--json", f.json, "print one JSON document");
     CLI::App* save = verb("save", Verb::Save, "read the registers the screens write into a parameter file", "FILE",
-                          "the parameter file");
+                          "the parameter file; - writes it to standard output");
     save->add_flag("--all", f.all, "every register");
     save->add_flag("--force", f.force, "replace an existing FILE");
     CLI::App* diff = verb("diff", Verb::Diff, "list the registers whose drive value differs from FILE", "FILE",
-                          "the parameter file");
+                          "the parameter file; - reads it from standard input");
     diff->add_flag("--json", f.json, "print one JSON document");
     CLI::App* restore = verb("restore", Verb::Restore, "write the registers that differ from FILE and read each back",
-                             "FILE", "the parameter file");
+                             "FILE", "the parameter file; - reads it from standard input (not a terminal)");
     restore->add_flag("--dry-run", f.dryRun, "only list them");
+    restore->add_flag("--json", f.json, "print one JSON document at the end");
     CLI::App* monitor = verb("monitor", Verb::Monitor, "sample signals as CSV until --duration has passed or Ctrl-C",
                              "SIGNAL", "by name, any case, with or without spaces");
     f.periodOption = monitor
@@ -227,24 +261,63 @@ void Build(CLI::App& app, Fields& f)
         verb("scan", Verb::Scan, "find the drive: the link check at each baud rate (and address)", nullptr, "");
     f.slavesOption =
         scan->add_option("--slaves", f.slaves, "try each address from A to B (default: --slave)")->type_name("A-B");
+    scan->add_flag("--json", f.json, "print one JSON document at the end");
     scan->footer(ScanBound() + "\n\n" + CommonFooter());
-    verb("ports", Verb::Ports,
-         "list the serial devices with their USB product, maker, serial number and by-id name (needs no --port)",
-         nullptr, "");
+    CLI::App* ports =
+        verb("ports", Verb::Ports,
+             "list the serial devices with their USB product, maker, serial number and by-id name (needs no --port)",
+             nullptr, "");
+    ports->add_flag("--json", f.json, "print one JSON document");
+    CLI::App* shell =
+        verb("shell", Verb::Shell, "run commands read from standard input, one a line, on one link: one JSON line each",
+             nullptr, "");
+    shell->footer(ShellHelp() + "\n\n" + CommonFooter());
+}
+
+// One argument of read: an address, or a range A-B of them (both included).
+bool AddAddresses(const std::string& arg, std::vector<int>& addresses, std::string& error)
+{
+    const std::string bounds = " (0 to " + std::to_string(kRegLast) + ")";
+    // A leading '-' is a sign (refused as one), never a range.
+    const auto dash = arg.empty() || arg[0] == '-' ? std::string::npos : arg.find('-');
+    if (dash == std::string::npos) {
+        int address;
+        if (!ParseInt(arg.c_str(), 0, kRegisterCount - 1, address)) {
+            error = "bad address '" + arg + "'" + bounds;
+            return false;
+        }
+        addresses.push_back(address);
+        return true;
+    }
+    const std::string firstText = arg.substr(0, dash), lastText = arg.substr(dash + 1);
+    int first, last;
+    const long any = 1L << 30;
+    if (!ParseInt(firstText.c_str(), -any, any, first) || !ParseInt(lastText.c_str(), -any, any, last)) {
+        error = "bad range '" + arg + "' (A-B, each 0 to " + std::to_string(kRegLast) + ")";
+        return false;
+    }
+    for (int a : {first, last})
+        if (a < 0 || a > kRegLast) {
+            error = "bad range '" + arg + "': no register " + std::to_string(a) + bounds;
+            return false;
+        }
+    if (first > last) {
+        error = "bad range '" + arg + "': " + std::to_string(first) + " is above " + std::to_string(last) +
+                " (A-B, A not above B)";
+        return false;
+    }
+    for (int a = first; a <= last; ++a)
+        addresses.push_back(a);
+    return true;
 }
 
 bool CheckArguments(const std::string& verb, CommandLine& out, const std::vector<std::string>& args, std::string& error)
 {
     switch (out.verb) {
     case Verb::Read:
-        for (const std::string& a : args) {
-            int address;
-            if (!ParseInt(a.c_str(), 0, kRegisterCount - 1, address)) {
-                error = "bad address '" + a + "' (0 to " + std::to_string(kRegLast) + ")";
+        for (const std::string& a : args)
+            if (!AddAddresses(a, out.addresses, error))
                 return false;
-            }
-            out.addresses.push_back(address);
-        }
         if (out.addresses.empty()) {
             error = "read needs at least one address";
             return false;
@@ -283,6 +356,7 @@ bool CheckArguments(const std::string& verb, CommandLine& out, const std::vector
     case Verb::Sweep:
     case Verb::Scan:
     case Verb::Ports:
+    case Verb::Shell:
         if (!args.empty()) {
             error = verb + " takes no arguments";
             return false;
@@ -344,6 +418,12 @@ bool ParseSlaves(const std::string& text, int& first, int& last)
 
 }  // namespace
 
+std::string NoAnswerText(const CommandLine& cmd)
+{
+    return "no answer at " + std::to_string(cmd.baud) + " baud from address " + std::to_string(cmd.slave) +
+           ": try `ardelctl scan`, or another --baud or --slave";
+}
+
 std::string VersionText()
 {
     return std::string("ardelctl ") + ARDEL_VERSION;
@@ -357,8 +437,70 @@ std::string Usage()
     return app.help();
 }
 
-bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& error)
+namespace {
+
+enum class Source { CommandLine, Shell };
+
+// CLI11's message for a line it could not take, in ardelctl's words.
+std::string ParseErrorText(const CLI::ParseError& e)
 {
+    const std::string what = e.what();
+    const auto colon = what.find(':');
+    const std::string option = what.rfind("--", 0) == 0 && colon != std::string::npos ? what.substr(0, colon) : "";
+    const std::string kind = e.get_name();
+    if (kind == "ArgumentMismatch" && !option.empty()) {
+        if (what.find("At Most") != std::string::npos)
+            return option + " is given twice";
+        if (what.find("missing") != std::string::npos)
+            return option + " needs a value (" + option + " VALUE or " + option + "=VALUE)";
+    }
+    if (kind == "ConversionError") {
+        // "Could not convert: --verbose = x": a flag given a value.
+        const auto eq = what.find(" = ");
+        const auto name = what.find("--");
+        if (eq != std::string::npos && name != std::string::npos && name < eq)
+            return what.substr(name, eq - name) + " takes no value ('" + what.substr(name, eq - name) + "=" +
+                   what.substr(eq + 3) + "')";
+    }
+    if (kind == "ExtrasError") {
+        const auto list = what.find(": ");
+        return "unexpected " +
+               (list == std::string::npos ? std::string("arguments") : "'" + what.substr(list + 2) + "'");
+    }
+    return "bad command line: " + what;
+}
+
+// "--port=" and the like: a value option given an empty value says so by name.
+bool EmptyValue(int argc, char** argv, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--")
+            return false;
+        for (const char* name : {"--port", "--baud", "--slave", "--line-mode", "--timeout", "--slaves", "--output"}) {
+            const bool attached = arg == std::string(name) + "=";
+            const bool separate = arg == name && i + 1 < argc && argv[i + 1][0] == '\0';
+            if (attached || separate) {
+                error = std::string(name) + ": empty" +
+                        (std::string(name) == "--port" ? " (the serial device, e.g. --port /dev/ttyUSB0)" : "");
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The environment's value of `name`, "" when unset or empty (both mean: no default).
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool Parse(int argc, char** argv, CommandLine& out, std::string& error, Source source)
+{
+    if (EmptyValue(argc, argv, error))
+        return false;
     CLI::App app{"", "ardelctl"};
     Fields f;
     Build(app, f);
@@ -372,7 +514,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
         out.version = true;
         return true;
     } catch (const CLI::ParseError& e) {
-        error = e.what();
+        error = ParseErrorText(e);
         return false;
     }
 
@@ -383,10 +525,15 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
             verbName = sub->get_name();
         }
     // Whatever CLI11 left: options of another command or of none, and (for
-    // lack of a command) arguments.
+    // lack of a command) arguments. After "--" everything is an argument.
     std::vector<std::string> args = f.args;
+    bool optionsEnded = false;
     for (const std::string& extra : app.remaining(true)) {
-        if (extra.rfind("--", 0) == 0) {
+        if (!optionsEnded && extra == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && extra.rfind("--", 0) == 0) {
             error = MisplacedOption(extra, out.verb, verbName);
             return false;
         }
@@ -397,9 +544,40 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
         args.push_back(extra);
     }
 
+    if (source == Source::Shell) {
+        for (CLI::Option* o :
+             {f.portOption, f.baudOption, f.slaveOption, f.lineModeOption, f.timeoutOption, f.verboseOption})
+            if (o->count() > 0) {
+                error =
+                    o->get_name() + " goes on the shell's own command line (ardelctl " + o->get_name() + " ... shell)";
+                return false;
+            }
+        if (out.verb == Verb::Monitor || out.verb == Verb::Scan || out.verb == Verb::Ports || out.verb == Verb::Shell) {
+            error = verbName + " does not run in the shell";
+            return false;
+        }
+    }
+
+    // The environment stands in for --port, --baud and --slave not given;
+    // scan is there to find the rate and the address, and takes neither.
+    std::string baudFrom = "--baud", slaveFrom = "--slave";
+    if (source == Source::CommandLine) {
+        if (f.portOption->count() == 0)
+            f.port = Environment(kPortVariable);
+        if (out.verb != Verb::Scan && f.baudOption->count() == 0 && !Environment(kBaudVariable).empty()) {
+            f.baud = Environment(kBaudVariable);
+            baudFrom = kBaudVariable;
+        }
+        if (out.verb != Verb::Scan && f.slaveOption->count() == 0 && !Environment(kSlaveVariable).empty()) {
+            f.slave = Environment(kSlaveVariable);
+            slaveFrom = kSlaveVariable;
+        }
+    }
+    auto from = [](const std::string& name) { return name.rfind("--", 0) == 0 ? std::string() : name + ": "; };
+
     out.port = f.port;
     if (!f.baud.empty() && (!ParseInt(f.baud.c_str(), 1, 4000000, out.baud) || !IsSupportedBaud(out.baud))) {
-        error = "bad baud rate '" + f.baud + "'";
+        error = from(baudFrom) + "bad baud rate '" + f.baud + "' (" + BaudRateListText() + ")";
         return false;
     }
     if (f.timeoutOption->count() > 0) {
@@ -414,12 +592,16 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
         return false;
     }
     if (!f.slave.empty() && !ParseInt(f.slave.c_str(), LinkState::kMinSlave, LinkState::kMaxSlave, out.slave)) {
-        error = "bad slave address '" + f.slave + "' (1 to 247)";
+        error = from(slaveFrom) + "bad slave address '" + f.slave + "' (1 to 247)";
         return false;
     }
     out.verbose = f.verbose;
-    if (out.port.empty() && out.verb != Verb::Ports) {
-        error = "--port is required";
+    if (out.verb == Verb::None && argc <= 1) {
+        error = "no command given";
+        return false;
+    }
+    if (source == Source::CommandLine && out.port.empty() && out.verb != Verb::Ports) {
+        error = std::string("--port is required (or $") + kPortVariable + ")";
         return false;
     }
     if (out.verb == Verb::None) {
@@ -458,7 +640,87 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
         if (f.baudOption->count() == 0)
             out.baud = 0;  // every rate
     }
-    return CheckArguments(verbName, out, args, error);
+    if (!CheckArguments(verbName, out, args, error))
+        return false;
+    if (out.file == kStdioFile && out.force) {
+        error = "--force does not go with - (standard output is not a file to replace)";
+        return false;
+    }
+    if (source == Source::Shell && out.file == kStdioFile) {
+        error = "- is the shell's own input: give a file";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& error)
+{
+    return Parse(argc, argv, out, error, Source::CommandLine);
+}
+
+bool ParseShellCommand(const std::vector<std::string>& words, const CommandLine& shell, CommandLine& out,
+                       std::string& error)
+{
+    std::vector<std::string> args{"ardelctl"};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    if (!Parse(static_cast<int>(argv.size()), argv.data(), out, error, Source::Shell))
+        return false;
+    if (out.help || out.version) {
+        error = std::string(out.help ? "--help" : "--version") + " does not run in the shell";
+        return false;
+    }
+    out.port = shell.port;
+    out.baud = shell.baud;
+    out.lineMode = shell.lineMode;
+    out.timeoutMs = shell.timeoutMs;
+    out.timeoutGiven = shell.timeoutGiven;
+    out.slave = shell.slave;
+    out.verbose = shell.verbose;
+    out.json = true;  // every result is a JSON document
+    return true;
+}
+
+bool SplitCommandWords(const std::string& line, std::vector<std::string>& words)
+{
+    words.clear();
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            else if (c == '\\' && quote == '"' && i + 1 < line.size())
+                word += line[++i];
+            else
+                word += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            inWord = true;
+        } else if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+            inWord = true;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quote)
+        return false;
+    if (inWord)
+        words.push_back(word);
+    return true;
 }
 
 }  // namespace ctl

@@ -10,7 +10,7 @@
 
 namespace ctl {
 
-enum class Verb { None, Read, Write, Sweep, Save, Diff, Restore, Monitor, Scan, Ports };
+enum class Verb { None, Read, Write, Sweep, Save, Diff, Restore, Monitor, Scan, Ports, Shell };
 
 constexpr int kExitDrive = 1;    // the drive did not answer, or not as asked
 constexpr int kExitUsage = 2;    // bad command line or parameter file: nothing was sent
@@ -38,19 +38,31 @@ struct CommandLine {
     bool version = false;
     std::string helpText;  // --help, of the command it came with
     Verb verb = Verb::None;
-    std::vector<int> addresses;                 // read
-    std::vector<std::pair<int, int>> writes;    // write: address, value
-    bool json = false;                          // read, sweep, diff: one JSON document
-    std::string file;                           // save, diff, restore
-    bool all = false;                           // save: every register
-    bool force = false;                         // save: replace an existing file
-    bool dryRun = false;                        // restore: list only
-    std::vector<MonitorSignal> signals;         // monitor, in column order
-    int periodMs = kDefaultMonitorPeriodMs;     // monitor
-    long long durationMs = 0;                   // monitor; 0 runs until Ctrl-C
-    std::string output;                         // monitor: every sample also to this file
-    int firstSlave = 0, lastSlave = 0;          // scan: the addresses tried (--slaves A-B, else --slave)
+    std::vector<int> addresses;               // read
+    std::vector<std::pair<int, int>> writes;  // write: address, value
+    bool json = false;                        // one JSON document (not monitor)
+    std::string file;                         // save, diff, restore; "-": standard output or input
+    bool all = false;                         // save: every register
+    bool force = false;                       // save: replace an existing file
+    bool dryRun = false;                      // restore: list only
+    std::vector<MonitorSignal> signals;       // monitor, in column order
+    int periodMs = kDefaultMonitorPeriodMs;   // monitor
+    long long durationMs = 0;                 // monitor; 0 runs until Ctrl-C
+    std::string output;                       // monitor: every sample also to this file
+    int firstSlave = 0, lastSlave = 0;        // scan: the addresses tried (--slaves A-B, else --slave)
 };
+
+// The file name that stands for standard output (save) or input (diff, restore).
+constexpr const char* kStdioFile = "-";
+
+// The environment's defaults for --port, --baud and --slave.
+constexpr const char* kPortVariable = "ARDEL_PORT";
+constexpr const char* kBaudVariable = "ARDEL_BAUD";
+constexpr const char* kSlaveVariable = "ARDEL_SLAVE";
+
+// A drive that did not answer, with what to try: "no answer at 57600 baud
+// from address 1: try `ardelctl scan`, or another --baud or --slave".
+std::string NoAnswerText(const CommandLine& cmd);
 
 // The --help text of the whole program.
 std::string Usage();
@@ -61,6 +73,20 @@ std::string VersionText();
 // '_' ("real-vel", "RealVel"); None when there is no such signal.
 MonitorSignal SignalByName(const std::string& name);
 
+// The whole command line, the environment's defaults filled in where an
+// option is not given. False with `error` saying why when it is bad.
 bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& error);
+
+// One command of `ardelctl shell`, as its words (the command and its own
+// options and arguments, no program name). The link's options (--port,
+// --baud, ...) are the shell's and are refused here; so are the commands a
+// shell cannot run (monitor, scan, ports, shell) and standard input as a file.
+bool ParseShellCommand(const std::vector<std::string>& words, const CommandLine& shell, CommandLine& out,
+                       std::string& error);
+
+// A line split into words as a shell would for these commands: blanks
+// between words, '...' and "..." keep blanks, a backslash the next character.
+// False when a quote is left open.
+bool SplitCommandWords(const std::string& line, std::vector<std::string>& words);
 
 }  // namespace ctl

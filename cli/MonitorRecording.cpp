@@ -13,8 +13,7 @@
 
 CMonitorRecording::~CMonitorRecording()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    Discard();
 }
 
 bool CMonitorRecording::Create(const std::string& path, bool replace, std::string& why)
@@ -68,7 +67,6 @@ bool CMonitorRecording::WriteHeader(const std::vector<std::string>& names, std::
         why = m_path + ": cannot be written (" + std::strerror(m_fd < 0 ? EBADF : errno) + ")";
         return false;
     }
-    m_bWritten = true;
     std::string header = "time,time_ms";
     for (const std::string& name : names)
         header += "," + CsvField(name);
@@ -78,5 +76,8 @@ bool CMonitorRecording::WriteHeader(const std::vector<std::string>& names, std::
 bool CMonitorRecording::WriteRow(std::chrono::system_clock::time_point at, long long ms, const std::string& cells,
                                  std::string& why)
 {
-    return WriteAll(IsoLocalTime(at) + "," + std::to_string(ms) + "," + cells + "\n", why);
+    if (!WriteAll(IsoLocalTime(at) + "," + std::to_string(ms) + "," + cells + "\n", why))
+        return false;
+    m_bWritten = true;
+    return true;
 }

@@ -10,6 +10,8 @@
 class CMonitorRecording {
 public:
     CMonitorRecording() = default;
+    // Discards the file as Discard does: a run that ended without a row
+    // leaves no file of its own behind.
     ~CMonitorRecording();
     CMonitorRecording(const CMonitorRecording&) = delete;
     CMonitorRecording& operator=(const CMonitorRecording&) = delete;
@@ -17,7 +19,8 @@ public:
     // Creates the file before anything is sent; an existing one is replaced
     // only with `replace` (and emptied only when the header is written).
     bool Create(const std::string& path, bool replace, std::string& why);
-    // Removes the file if Create made it and nothing was recorded.
+    // Removes the file if Create made it and no row was recorded (the header
+    // alone is no recording).
     void Discard();
 
     // The header: "time,time_ms," and the signal names.

@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -29,11 +32,14 @@ namespace {
 
 // The faults of a refused file printed before a count stands for the rest.
 constexpr size_t kShownFileFaults = 20;
+// A parameter file of every register is a few KiB; much more is not one.
+constexpr size_t kMaxStandardInputBytes = 4 * 1024 * 1024;
 
 // The drive, as these commands reach it: the only calls into the session.
 struct DriveAnswer {
     bool ok = false;
     std::string why;  // one line per fault
+    CDriveSession::Result result = CDriveSession::Result::Ok;
 };
 
 // What became of one register of a restore.
@@ -46,7 +52,7 @@ struct WriteResult {
 DriveAnswer ReadRegisters(CDriveSession& session, const std::vector<int>& addresses, std::vector<int>& values)
 {
     const CDriveSession::Result r = session.Read(addresses, values);
-    DriveAnswer a{r == CDriveSession::Result::Ok, CDriveSession::ResultText(r)};
+    DriveAnswer a{r == CDriveSession::Result::Ok, CDriveSession::ResultText(r), r};
     if (r == CDriveSession::Result::Refused && !session.Refusals().empty()) {
         a.why.clear();
         for (const CDriveSession::Refusal& f : session.Refusals())
@@ -82,13 +88,19 @@ DriveAnswer WriteRegisters(CDriveSession& session, const std::vector<std::pair<i
     const CDriveSession::Result r = run.result;
     const bool ran = r == CDriveSession::Result::Ok || r == CDriveSession::Result::Mismatch ||
                      r == CDriveSession::Result::Refused;
-    return {ran, CDriveSession::ResultText(r)};
+    return {ran, CDriveSession::ResultText(r), r};
 }
 
-int DriveFailed(const DriveAnswer& a, std::ostream& err)
+int DriveFailed(const CommandLine& cmd, const DriveAnswer& a, std::ostream& err)
 {
-    err << "ardelctl: " << a.why << "\n";
+    err << "ardelctl: " << (a.result == CDriveSession::Result::NoAnswer ? NoAnswerText(cmd) : a.why) << "\n";
     return kExitDrive;
+}
+
+// A file as messages name it.
+std::string Shown(const std::string& file)
+{
+    return file == kStdioFile ? "standard input" : file;
 }
 
 std::string NameOf(int address)
@@ -104,8 +116,8 @@ struct Difference {
 };
 
 // The writable registers of the file whose drive value differs.
-bool FindDifferences(CDriveSession& session, const ParameterFile& file, std::vector<Difference>& out,
-                     size_t& compared, std::ostream& err)
+bool FindDifferences(CDriveSession& session, const CommandLine& cmd, const ParameterFile& file,
+                     std::vector<Difference>& out, size_t& compared, std::ostream& err)
 {
     const std::vector<ParameterEntry> entries = WritableEntries(file);
     compared = entries.size();
@@ -116,7 +128,7 @@ bool FindDifferences(CDriveSession& session, const ParameterFile& file, std::vec
         addresses.push_back(e.address);
     const DriveAnswer a = ReadRegisters(session, addresses, values);
     if (!a.ok) {
-        DriveFailed(a, err);
+        DriveFailed(cmd, a, err);
         return false;
     }
     for (size_t i = 0; i < entries.size(); ++i)
@@ -146,13 +158,26 @@ int Save(CDriveSession& session, const CommandLine& cmd, std::ostream& out, std:
     std::vector<int> values;
     const DriveAnswer a = ReadRegisters(session, addresses, values);
     if (!a.ok)
-        return DriveFailed(a, err);
+        return DriveFailed(cmd, a, err);
     for (size_t i = 0; i < addresses.size(); ++i)
         file.registers.push_back({addresses[i], static_cast<int16_t>(values[i])});
+    if (cmd.file == kStdioFile) {
+        // The file is the output: what a script keeps, the count beside it.
+        out << FormatParameterFile(file) << std::flush;
+        err << "ardelctl: saved " << file.registers.size() << " registers to standard output\n";
+        return 0;
+    }
     std::string why;
     if (!SaveParameterFile(cmd.file, file, cmd.force, why)) {
         err << "ardelctl: " << why << "\n";
         return kExitUsage;
+    }
+    if (cmd.json) {
+        Json doc;
+        doc["file"] = cmd.file;
+        doc["saved"] = file.registers.size();
+        out << doc.dump(2) << "\n";
+        return 0;
     }
     out << "saved " << file.registers.size() << " registers to " << cmd.file << "\n";
     return 0;
@@ -163,7 +188,7 @@ int Diff(CDriveSession& session, const CommandLine& cmd, const ParameterFile& fi
 {
     std::vector<Difference> diffs;
     size_t compared = 0;
-    if (!FindDifferences(session, file, diffs, compared, err))
+    if (!FindDifferences(session, cmd, file, diffs, compared, err))
         return kExitDrive;
     if (cmd.json) {
         Json doc;
@@ -178,7 +203,7 @@ int Diff(CDriveSession& session, const CommandLine& cmd, const ParameterFile& fi
     } else {
         if (!diffs.empty())
             PrintDifferenceTable(diffs, out);
-        err << "ardelctl: " << diffs.size() << " of " << compared << " registers differ from " << cmd.file << "\n";
+        err << "ardelctl: " << diffs.size() << " of " << compared << " registers differ from " << Shown(cmd.file) << "\n";
     }
     return diffs.empty() ? 0 : kExitDiffers;
 }
@@ -188,8 +213,27 @@ int Restore(CDriveSession& session, const CommandLine& cmd, const ParameterFile&
 {
     std::vector<Difference> diffs;
     size_t compared = 0;
-    if (!FindDifferences(session, file, diffs, compared, err))
+    if (!FindDifferences(session, cmd, file, diffs, compared, err))
         return kExitDrive;
+    Json list = Json::array();
+    auto printJson = [&](size_t held, size_t toWrite, bool interrupted) {
+        Json doc;
+        doc["file"] = cmd.file;
+        doc["compared"] = compared;
+        doc["dryRun"] = cmd.dryRun;
+        doc["writes"] = std::move(list);
+        doc["total"] = toWrite;
+        doc["held"] = held;
+        doc["interrupted"] = interrupted;
+        out << doc.dump(2) << "\n" << std::flush;
+    };
+    if (cmd.json && (diffs.empty() || cmd.dryRun)) {
+        for (const Difference& d : diffs)
+            list.push_back({{"address", d.address}, {"name", NameOf(d.address)}, {"from", d.driveValue},
+                            {"to", d.fileValue}, {"outcome", nullptr}});
+        printJson(0, diffs.size(), false);
+        return 0;
+    }
     if (diffs.empty()) {
         out << "nothing to restore: the drive holds the " << compared << " registers of " << cmd.file << "\n";
         return 0;
@@ -206,6 +250,23 @@ int Restore(CDriveSession& session, const CommandLine& cmd, const ParameterFile&
     // killed, has said what it wrote.
     size_t held = 0, written = 0, notTaken = 0;
     auto report = [&](size_t i, const WriteResult& w) {
+        if (cmd.json) {
+            held += w.kind == WriteResult::Kind::Held;
+            written += w.kind == WriteResult::Kind::Written;
+            notTaken += w.kind == WriteResult::Kind::NoAnswer;
+            static constexpr const char* kOutcomes[] = {"held", "not-held", "refused", "written-not-read-back",
+                                                        "not-taken"};
+            Json r{{"address", writes[i].first}, {"name", NameOf(writes[i].first)}, {"from", diffs[i].driveValue},
+                   {"to", writes[i].second}, {"outcome", kOutcomes[static_cast<int>(w.kind)]}};
+            if (w.kind == WriteResult::Kind::Held || w.kind == WriteResult::Kind::NotHeld)
+                r["readBack"] = static_cast<int16_t>(w.readBack);
+            if (w.kind == WriteResult::Kind::Refused) {
+                r["exception"] = w.code;
+                r["exceptionName"] = ExceptionName(w.code);
+            }
+            list.push_back(std::move(r));
+            return;
+        }
         out << writes[i].first << " " << NameOf(writes[i].first) << ": " << diffs[i].driveValue << " -> "
             << writes[i].second;
         switch (w.kind) {
@@ -232,6 +293,16 @@ int Restore(CDriveSession& session, const CommandLine& cmd, const ParameterFile&
     };
     WriteRun run;
     const DriveAnswer a = WriteRegisters(session, writes, report, stop, run);
+    if (cmd.json) {
+        printJson(held, writes.size(), run.stopSignal != 0);
+        if (run.stopSignal != 0)
+            return InterruptedStatus(run.stopSignal);
+        if (!a.ok)
+            return DriveFailed(cmd, a, err);
+        if (held != writes.size())
+            err << "ardelctl: restored " << held << " of " << writes.size() << " registers from " << cmd.file << "\n";
+        return held == writes.size() ? 0 : kExitDrive;
+    }
     if (run.stopSignal != 0) {
         out << "interrupted: restored " << run.done << " of " << writes.size() << " registers from " << cmd.file
             << "\n";
@@ -242,7 +313,7 @@ int Restore(CDriveSession& session, const CommandLine& cmd, const ParameterFile&
         out << " (" << written << " written but not read back, " << notTaken << " not taken)";
     out << "\n";
     if (!a.ok)
-        return DriveFailed(a, err);
+        return DriveFailed(cmd, a, err);
     return held == writes.size() ? 0 : kExitDrive;
 }
 
@@ -314,7 +385,7 @@ int Monitor(CDriveSession& session, const CommandLine& cmd, CMonitorRecording* r
         const DriveAnswer a = ReadRegisters(session, addresses, values);
         if (!a.ok) {
             account();
-            return DriveFailed(a, err);
+            return DriveFailed(cmd, a, err);
         }
         const auto at = Clock::now();
         const auto wall = std::chrono::system_clock::now();
@@ -389,6 +460,35 @@ int Monitor(CDriveSession& session, const CommandLine& cmd, CMonitorRecording* r
     return 0;
 }
 
+// The parameter file of diff - and restore -, read to the end of standard input.
+bool ReadStandardInput(ParameterFile& file, std::vector<std::string>& errors)
+{
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, static_cast<size_t>(n));
+            if (text.size() > kMaxStandardInputBytes) {
+                errors.push_back("standard input: more than " + std::to_string(kMaxStandardInputBytes / 1024) +
+                                 " KiB, no parameter file");
+                return false;
+            }
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            errors.push_back(std::string("standard input: cannot be read (") + std::strerror(errno) + ")");
+            return false;
+        }
+    }
+    std::vector<std::string> faults;
+    if (ParseParameterFile(text, file, faults))
+        return true;
+    for (const std::string& f : faults)
+        errors.push_back("standard input: " + f);
+    return false;
+}
+
 }  // namespace
 
 bool IsParameterCommand(Verb verb)
@@ -406,7 +506,7 @@ int PrepareCommand(const CommandLine& cmd, PreparedCommand& prepared, std::ostre
             return kExitUsage;
         }
     }
-    if (cmd.verb == Verb::Save) {
+    if (cmd.verb == Verb::Save && cmd.file != kStdioFile) {
         std::string why;
         if (!CanSaveParameterFile(cmd.file, cmd.force, why)) {
             // Only an existing file is what --force changes.
@@ -418,15 +518,25 @@ int PrepareCommand(const CommandLine& cmd, PreparedCommand& prepared, std::ostre
         }
     } else if (cmd.verb == Verb::Diff || cmd.verb == Verb::Restore) {
         std::vector<std::string> errors;
-        if (!LoadParameterFile(cmd.file, prepared.file, errors)) {
+        if (cmd.file == kStdioFile && ::isatty(STDIN_FILENO) == 1) {
+            // Waiting for a file to be typed in is no use to anyone.
+            err << "ardelctl: " << (cmd.verb == Verb::Diff ? "diff" : "restore")
+                << " -: standard input is a terminal; give the parameter file through a pipe or '<' "
+                   "(ardelctl ... "
+                << (cmd.verb == Verb::Diff ? "diff" : "restore") << " - < drive.json)\n";
+            return kExitUsage;
+        }
+        const bool loaded = cmd.file == kStdioFile ? ReadStandardInput(prepared.file, errors)
+                                                   : LoadParameterFile(cmd.file, prepared.file, errors);
+        if (!loaded) {
             for (const std::string& e : FirstFaults(errors, kShownFileFaults))
                 err << "ardelctl: " << e << "\n";
-            err << "ardelctl: " << cmd.file << " not used: nothing was sent to the drive\n";
+            err << "ardelctl: " << Shown(cmd.file) << " not used: nothing was sent to the drive\n";
             return kExitUsage;
         }
         if (cmd.verb == Verb::Restore && WritableEntries(prepared.file).empty()) {
-            err << "ardelctl: " << cmd.file << ": holds no register the screens write, so nothing to restore from\n";
-            err << "ardelctl: " << cmd.file << " not used: nothing was sent to the drive\n";
+            err << "ardelctl: " << Shown(cmd.file) << ": holds no register the screens write, so nothing to restore from\n";
+            err << "ardelctl: " << Shown(cmd.file) << " not used: nothing was sent to the drive\n";
             return kExitUsage;
         }
     }

@@ -12,5 +12,9 @@ namespace ctl {
 // it where there is one. Exit status 0, or 1 (with a message on `err`) when
 // the machine has no serial device.
 int PrintPorts(const std::vector<SerialAdapter>& adapters, std::ostream& out, std::ostream& err);
+// The same, with `json`: {"ports": [{"path", "byId", "summary", "product",
+// "manufacturer", "serialNumber", "usbId", "usbPort"}]}, null where not known
+// (and an empty list, exit status 1, when there is no device).
+int PrintPorts(const std::vector<SerialAdapter>& adapters, bool json, std::ostream& out, std::ostream& err);
 
 }  // namespace ctl

@@ -4,13 +4,52 @@
 #include "link/LinkEvents.h"
 #include "link/RegisterScheduler.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <vector>
 
 namespace ctl {
 
+namespace {
+
+// The progress line on a terminal: rewritten in place, wiped before
+// anything else is printed and at the end.
+class CScanProgress {
+public:
+    CScanProgress(std::ostream& err, bool shown) : m_err(err), m_shown(shown) {}
+    ~CScanProgress() { Wipe(); }
+    void Show(int baud, int slave, int lastSlave)
+    {
+        if (!m_shown)
+            return;
+        m_err << "\rtrying " << baud << " baud, address " << slave << " of " << lastSlave << "...\033[K" << std::flush;
+        m_onScreen = true;
+    }
+    void Wipe()
+    {
+        if (m_onScreen)
+            m_err << "\r\033[K" << std::flush;
+        m_onScreen = false;
+    }
+
+private:
+    std::ostream& m_err;
+    bool m_shown;
+    bool m_onScreen = false;
+};
+
+}  // namespace
+
 int RunScan(const CommandLine& cmd, std::ostream& out, std::ostream& err)
 {
+    return RunScan(cmd, out, err, false);
+}
+
+int RunScan(const CommandLine& cmd, std::ostream& out, std::ostream& err, bool showProgress)
+{
+    CScanProgress progress(err, showProgress);
+    nlohmann::ordered_json found = nlohmann::ordered_json::array();
     std::vector<int> rates(kBaudRates.begin(), kBaudRates.end());
     if (cmd.baud != 0)
         rates = {cmd.baud};
@@ -18,23 +57,30 @@ int RunScan(const CommandLine& cmd, std::ostream& out, std::ostream& err)
     // its pause) stands between the end of a try and the next.
     const double linkTimeoutMs = 2.0 * cmd.timeoutMs + kRepeatPauseMs;
     const auto start = std::chrono::steady_clock::now();
-    int found = 0, tries = 0;
+    int tries = 0;
     for (int baud : rates) {
         for (int slave = cmd.firstSlave; slave <= cmd.lastSlave; ++slave) {
             // A session of its own for each try: nothing of an unanswered
             // request carries over into the next.
+            progress.Show(baud, slave, cmd.lastSlave);
             CDriveSession session;
             session.State().SetSlaveAddress(slave);
             std::string why;
             if (!session.Open(cmd.port, baud, cmd.lineMode, why, linkTimeoutMs)) {
+                progress.Wipe();
                 err << "ardelctl: " << why << "\n";
                 return kExitPort;
             }
             ++tries;
             const CDriveSession::Result r = session.CheckLinkWithin(cmd.timeoutMs);
+            const bool quiet =
+                r == CDriveSession::Result::NoAnswer || (r == CDriveSession::Result::CrcError && !cmd.verbose);
+            if (!quiet)
+                progress.Wipe();
             if (r == CDriveSession::Result::Ok) {
-                out << "--baud " << baud << " --slave " << slave << "\n" << std::flush;
-                ++found;
+                if (!cmd.json)
+                    out << "--baud " << baud << " --slave " << slave << "\n" << std::flush;
+                found.push_back({{"baud", baud}, {"slave", slave}});
             } else if (r == CDriveSession::Result::TwoDrives) {
                 err << "ardelctl: at " << baud << " baud, two drives answer at address " << slave
                     << ": give one of them another address\n";
@@ -52,13 +98,23 @@ int RunScan(const CommandLine& cmd, std::ostream& out, std::ostream& err)
             }
         }
     }
+    progress.Wipe();
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (cmd.json) {
+        nlohmann::ordered_json doc;
+        doc["port"] = cmd.port;
+        doc["tries"] = tries;
+        doc["timeoutMs"] = cmd.timeoutMs;
+        doc["found"] = found;
+        out << doc.dump(2) << "\n" << std::flush;
+    }
     if (cmd.verbose)
         err << "ardelctl: " << tries << " tries in " << ms << " ms\n";
-    if (found == 0) {
+    if (found.empty()) {
         err << "ardelctl: no drive answered on " << cmd.port << " (" << tries << " tries of " << cmd.timeoutMs
-            << " ms)\n";
+            << " ms): try a longer --timeout, other addresses (--slaves 1-247), or look at the wiring and "
+               "--line-mode\n";
         return kExitDrive;
     }
     return 0;

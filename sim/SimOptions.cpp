@@ -77,6 +77,7 @@ std::string SimUsage(const std::string& program)
            "  --hangup-after MS  hang the line up after MS milliseconds\n"
            "  --set ADDR=VALUE   set register ADDR (0.." + std::to_string(kRegLast) + ") to VALUE (repeatable)\n"
            "  --help             show this text\n"
+           "  --version          print the version and exit\n"
            "\n"
            "Runs until SIGINT or SIGTERM.\n";
 }
@@ -107,6 +108,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
         std::string v;
         if (opt == "--help" || opt == "-h") {
             out.help = true;
+        } else if (opt == "--version") {
+            out.version = true;
         } else if (opt == "--device") {
             if (!value(out.device))
                 return false;

@@ -30,6 +30,7 @@ struct SimOptions {
     int hangUpAfterMs = -1;  // < 0: never
     std::vector<std::pair<int, int>> sets;  // address, value
     bool help = false;
+    bool version = false;
 };
 
 // Fills `out`; on a bad command line returns false with the reason in `error`.

@@ -12,6 +12,10 @@
 #include "sim/SimDriveServer.h"
 #include "sim/SimOptions.h"
 
+#ifndef ARDEL_VERSION
+#define ARDEL_VERSION "0"
+#endif
+
 namespace {
 
 // Waits for SIGINT or SIGTERM (blocked in every thread), at most `ms` when ms >= 0.
@@ -49,6 +53,10 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         std::fputs(SimUsage(program).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", program.c_str(), ARDEL_VERSION);
         return 0;
     }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace ctl;
@@ -55,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--port", "/dev/x", "save", "a.json", "b.json"}, "save needs one FILE"},
                       BadLine{{"--port", "/dev/x", "diff", "a.json", "--all"}, "--all does not go with diff"},
                       BadLine{{"--port", "/dev/x", "restore", "a.json", "--force"}, "--force does not go with restore"},
-                      BadLine{{"--port", "/dev/x", "write", "64=1", "--json"}, "--json does not go with write"},
+                      BadLine{{"--port", "/dev/x", "monitor", "Real Vel", "--json"}, "--json does not go with monitor"},
                       BadLine{{"--port", "/dev/x", "save", "a.json", "--dry-run"}, "--dry-run does not go with save"},
                       BadLine{{"--port", "/dev/x", "restore", "a.json", "--yes"}, "unknown option --yes"},
                       BadLine{{"--port", "/dev/x", "monitor"}, "at least one SIGNAL"},
@@ -275,5 +277,127 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--port", "/dev/x", "read", "1", "--slaves=1-3"}, "--slaves does not go with read"},
                       BadLine{{"--json", "--port", "/dev/x", "read", "1"}, "--json goes after the command"},
                       BadLine{{"--port", "/dev/x", "read", "1", "--period=5"}, "--period does not go with read"}));
+
+}  // namespace
+
+namespace {
+
+// The environment's defaults, each set for one test and removed after it.
+class EnvironmentDefaults : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (const char* name : {kPortVariable, kBaudVariable, kSlaveVariable})
+            ::unsetenv(name);
+    }
+};
+
+TEST_F(EnvironmentDefaults, StandInForOptionsNotGiven)
+{
+    ::setenv(kPortVariable, "/dev/ttyUSB3", 1);
+    ::setenv(kBaudVariable, "9600", 1);
+    ::setenv(kSlaveVariable, "0x10", 1);
+    CommandLine cmd;
+    std::string error;
+    ASSERT_TRUE(Parse({"read", "64"}, cmd, error)) << error;
+    EXPECT_EQ(cmd.port, "/dev/ttyUSB3");
+    EXPECT_EQ(cmd.baud, 9600);
+    EXPECT_EQ(cmd.slave, 16);
+    CommandLine given;
+    ASSERT_TRUE(Parse({"read", "64", "--port", "/dev/ttyS0", "--baud", "115200", "--slave", "2"}, given, error))
+        << error;
+    EXPECT_EQ(given.port, "/dev/ttyS0");
+    EXPECT_EQ(given.baud, 115200);
+    EXPECT_EQ(given.slave, 2);
+    CommandLine scan;
+    ASSERT_TRUE(Parse({"scan"}, scan, error)) << error;
+    EXPECT_EQ(scan.baud, 0) << "every rate";
+    EXPECT_EQ(scan.firstSlave, 1);
+    ::setenv(kBaudVariable, "", 1);  // empty: no default
+    CommandLine empty;
+    ASSERT_TRUE(Parse({"read", "64"}, empty, error)) << error;
+    EXPECT_EQ(empty.baud, kDefaultBaud);
+}
+
+TEST_F(EnvironmentDefaults, ABadValueNamesItsVariable)
+{
+    ::setenv(kPortVariable, "/dev/ttyUSB3", 1);
+    for (auto [name, value, says] : {std::tuple{kBaudVariable, "12", "ARDEL_BAUD: bad baud rate '12'"},
+                                     std::tuple{kSlaveVariable, "248", "ARDEL_SLAVE: bad slave address '248'"}}) {
+        ::setenv(name, value, 1);
+        CommandLine cmd;
+        std::string error;
+        EXPECT_FALSE(Parse({"read", "64"}, cmd, error)) << name;
+        EXPECT_NE(error.find(says), std::string::npos) << error;
+        ::unsetenv(name);
+    }
+}
+
+TEST(CommandLine, ReadRangesAndDoubleDash)
+{
+    CommandLine cmd;
+    std::string error;
+    ASSERT_TRUE(Parse({"--port", "p", "read", "64-66", "0x48-0x48", "--", "1"}, cmd, error)) << error;
+    EXPECT_EQ(cmd.addresses, (std::vector<int>{64, 65, 66, 72, 1}));
+    CommandLine w;
+    ASSERT_TRUE(Parse({"--port", "p", "write", "--", "64=-5"}, w, error)) << error;
+    EXPECT_EQ(w.writes, (std::vector<std::pair<int, int>>{{64, -5}}));
+    CommandLine save;
+    ASSERT_TRUE(Parse({"--port", "p", "save", "-"}, save, error)) << error;
+    EXPECT_EQ(save.file, kStdioFile);
+}
+
+struct ShellLine {
+    const char* line;
+    const char* errorPart;  // "" when accepted
+};
+
+class ShellCommands : public ::testing::TestWithParam<ShellLine> {};
+
+TEST_P(ShellCommands, TakeACommandWithoutTheLinksOptions)
+{
+    CommandLine shell;
+    shell.port = "/dev/ttyUSB1";
+    shell.baud = 9600;
+    shell.slave = 7;
+    std::vector<std::string> words;
+    CommandLine cmd;
+    std::string error;
+    const bool split = SplitCommandWords(GetParam().line, words);
+    const bool ok = split && ParseShellCommand(words, shell, cmd, error);
+    if (!split)
+        error = "a quote is not closed";
+    if (*GetParam().errorPart == '\0') {
+        ASSERT_TRUE(ok) << GetParam().line << ": " << error;
+        EXPECT_EQ(cmd.port, "/dev/ttyUSB1");
+        EXPECT_EQ(cmd.baud, 9600);
+        EXPECT_EQ(cmd.slave, 7);
+        EXPECT_TRUE(cmd.json);
+    } else {
+        EXPECT_FALSE(ok) << GetParam().line;
+        EXPECT_NE(error.find(GetParam().errorPart), std::string::npos) << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ShellCommands,
+    ::testing::Values(ShellLine{"read 64-70", ""}, ShellLine{"write 64=-5 65=3", ""}, ShellLine{"sweep", ""},
+                      ShellLine{"diff 'a b.json'", ""}, ShellLine{"read \"64", "a quote is not closed"},
+                      ShellLine{"read 64 --port x", "--port goes on the shell's own command line"},
+                      ShellLine{"--slave 3 read 64", "--slave goes on the shell's own command line"},
+                      ShellLine{"monitor \"Real Vel\"", "monitor does not run in the shell"},
+                      ShellLine{"shell", "shell does not run in the shell"},
+                      ShellLine{"restore -", "- is the shell's own input"}, ShellLine{"read --help", "--help"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripting, RejectedCommandLines,
+    ::testing::Values(BadLine{{"--port", "/dev/x", "read", "70-64"}, "bad range '70-64': 70 is above 64"},
+                      BadLine{{"--port", "/dev/x", "read", "160-170"}, "no register 170"},
+                      BadLine{{"--port", "/dev/x", "read", "6-x"}, "bad range '6-x'"},
+                      BadLine{{"--port", "/dev/x", "read", "--", "--json"}, "bad address '--json'"},
+                      BadLine{{"--port=", "read", "1"}, "--port: empty"},
+                      BadLine{{"--port", "a", "--port", "b", "read", "1"}, "--port is given twice"},
+                      BadLine{{"--port", "a", "read", "1", "--timeout"}, "--timeout needs a value"},
+                      BadLine{{"--port", "a", "save", "-", "--force"}, "--force does not go with -"}));
 
 }  // namespace
