@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
-const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // The integer value of `text` as atoi reads it (leading blanks allowed).
 int IntegerOf(const std::string& text)
@@ -16,8 +16,47 @@ int IntegerOf(const std::string& text)
 
 }  // namespace
 
-void GetBuildDate(std::string& date, std::string& time, const std::string& buildDate,
-                  const std::string& buildTime)
+void EpochDateTexts(std::int64_t epoch, std::string& dateText, std::string& timeText)
+{
+    const std::time_t seconds = static_cast<std::time_t>(epoch);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::snprintf(text, sizeof text, "%s %2d %04d", kMonths[utc.tm_mon], utc.tm_mday, utc.tm_year + 1900);
+    dateText = text;
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", utc.tm_hour, utc.tm_min, utc.tm_sec);
+    timeText = text;
+}
+
+// ARDEL_SOURCE_DATE_EPOCH is defined for this file when the build was
+// configured with SOURCE_DATE_EPOCH set (packaging/CMakeLists.txt).
+#ifdef ARDEL_SOURCE_DATE_EPOCH
+std::string BuildDateText()
+{
+    std::string date, time;
+    EpochDateTexts(ARDEL_SOURCE_DATE_EPOCH, date, time);
+    return date;
+}
+
+std::string BuildTimeText()
+{
+    std::string date, time;
+    EpochDateTexts(ARDEL_SOURCE_DATE_EPOCH, date, time);
+    return time;
+}
+#else
+std::string BuildDateText()
+{
+    return __DATE__;
+}
+
+std::string BuildTimeText()
+{
+    return __TIME__;
+}
+#endif
+
+void GetBuildDate(std::string& date, std::string& time, const std::string& buildDate, const std::string& buildTime)
 {
     int month = 0;
     const std::string abbreviation = buildDate.substr(0, 3);

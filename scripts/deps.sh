@@ -15,9 +15,12 @@ ardel_test_packages=(
   libqt6test6 libgtest-dev libgmock-dev libbenchmark-dev python3
   xvfb xauth x11-utils imagemagick xdotool
 )
-# Building and checking the .deb (check-deb.sh also uses the test packages: xvfb, imagemagick).
+# Building and checking the .deb (check-deb.sh also uses the test packages: xvfb, imagemagick):
+# debian/control's Build-Depends beyond the programs' (debhelper, rsvg-convert
+# for the icons), and the checks of the menu entry, metainfo and manual pages.
 ardel_deb_packages=(
-  dpkg-dev file lintian debootstrap
+  dpkg-dev build-essential debhelper librsvg2-bin file lintian debootstrap
+  appstream desktop-file-utils man-db
 )
 ardel_packages=("${ardel_program_packages[@]}" "${ardel_test_packages[@]}" "${ardel_deb_packages[@]}")
 

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -46,18 +47,46 @@ TEST_P(BuildDateTest, FormatsYearMonthDay)
     EXPECT_EQ(time, "08:15:02");
 }
 
-INSTANTIATE_TEST_SUITE_P(Dates, BuildDateTest,
-                         ::testing::Values(BuildDateCase{"Apr 30 2016", "2016-04-30"},
-                                           BuildDateCase{"Apr  3 2016", "2016-04-03"},
-                                           BuildDateCase{"Jan  1 2000", "2000-01-01"},
-                                           BuildDateCase{"Dec 31 1999", "1999-12-31"},
-                                           BuildDateCase{"Xyz 01 2016", "2016-00-01"},
-                                           BuildDateCase{"apr 30 2016", "2016-00-30"}));
+INSTANTIATE_TEST_SUITE_P(
+    Dates, BuildDateTest,
+    ::testing::Values(BuildDateCase{"Apr 30 2016", "2016-04-30"}, BuildDateCase{"Apr  3 2016", "2016-04-03"},
+                      BuildDateCase{"Jan  1 2000", "2000-01-01"}, BuildDateCase{"Dec 31 1999", "1999-12-31"},
+                      BuildDateCase{"Xyz 01 2016", "2016-00-01"}, BuildDateCase{"apr 30 2016", "2016-00-30"}));
+
+// SOURCE_DATE_EPOCH (UTC) in the compiler's __DATE__ and __TIME__ forms, which
+// the title's date is read from.
+struct EpochCase {
+    std::int64_t epoch;
+    const char* date;
+    const char* time;
+    const char* shown;
+};
+
+class EpochDateTest : public ::testing::TestWithParam<EpochCase> {};
+
+TEST_P(EpochDateTest, GivesTheCompilerFormsInUtc)
+{
+    std::string dateText, timeText;
+    EpochDateTexts(GetParam().epoch, dateText, timeText);
+    EXPECT_EQ(dateText, GetParam().date);
+    EXPECT_EQ(timeText, GetParam().time);
+    std::string date, time;
+    GetBuildDate(date, time, dateText, timeText);
+    EXPECT_EQ(date, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Epochs, EpochDateTest,
+                         ::testing::Values(EpochCase{0, "Jan  1 1970", "00:00:00", "1970-01-01"},
+                                           // debian/changelog's first entry: Mon, 21 Dec 2026 17:00:00 +0000.
+                                           EpochCase{1797872400, "Dec 21 2026", "17:00:00", "2026-12-21"},
+                                           EpochCase{951868799, "Feb 29 2000", "23:59:59", "2000-02-29"},
+                                           EpochCase{4102444800, "Jan  1 2100", "00:00:00", "2100-01-01"}));
 
 TEST(MainTitleTest, IsTheTitleTwoBlanksAndTheBuildDate)
 {
     const QString title = CServoApp::MainTitle();
-    const QRegularExpression form(QStringLiteral("^Ardel Servo Motor Control\\(Serial ver\\)  (\\d{4})-(\\d{2})-(\\d{2})$"));
+    const QRegularExpression form(
+        QStringLiteral("^Ardel Servo Motor Control\\(Serial ver\\)  (\\d{4})-(\\d{2})-(\\d{2})$"));
     const auto match = form.match(title);
     ASSERT_TRUE(match.hasMatch()) << title.toStdString();
     EXPECT_GE(match.captured(2).toInt(), 1) << "the compiler's month is in the table";
