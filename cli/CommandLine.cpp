@@ -190,7 +190,7 @@ void Build(CLI::App& app, Fields& f)
                                      "wait this long for each answer before repeating (default 100;\n"
                                      "more for slow drives and radio links)")
                           ->type_name("MS");
-    f.verboseOption = app.add_flag("--verbose", f.verbose, "say what the link found (an echoing adapter, repeats)");
+    f.verboseOption = app.add_flag("--verbose", f.verbose, "print each frame sent and received (time, bytes, latency, repeats, CRC errors,\nexceptions), whether the adapter echoes, and the link's counts at the end");
     app.footer(
         std::string("Options go before or after the command, as --opt VALUE or --opt=VALUE; -- ends\n"
                     "the options (what follows is arguments only).\n"

@@ -16,6 +16,12 @@ CDriveSession::CDriveSession() : m_link(m_sink)
     m_link.Receive().SetShowsCrcBox(false);
     // What else the link would show in a box is told by the results.
     m_link.SetMessageBox([](const std::string&, const std::string&, unsigned) { return IDOK; });
+    m_link.State().SetRepeatsDamagedAnswers(true);
+    m_link.SetFrameTap([this](const TappedFrame& f) {
+        m_statistics.Note(f);
+        if (m_bTrace.load())
+            m_trace.Note(f);
+    });
     // Answers are handled where they arrive, on the link's threads; what was
     // proven, and the events, reach this thread (the pump's) in order.
     m_link.Receive().SetEventHook([this](const LinkEvent& e) { OnEvent(e); });
@@ -154,7 +160,7 @@ CDriveSession::Result CDriveSession::Pump(Done done, int sliceMs, TimePoint dead
         }
         idleMs = 0;
         if (m_link.OnMessage(m.message)) {
-            if (m_nCrcErrors != m_nCrcSeen) {
+            if (m_nCrcErrors != m_nCrcSeen && !m_link.State().RepeatsDamagedAnswers()) {
                 m_nCrcSeen = m_nCrcErrors;
                 return Result::CrcError;
             }

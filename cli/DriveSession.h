@@ -4,7 +4,9 @@
 // only once a quiet point proved them, so nothing it returns was taken from
 // another register's answer. What ardelctl runs on; tests and benchmarks use
 // it the same way.
+#include "cli/WireTrace.h"
 #include "link/DriveLink.h"
+#include "link/LinkStatistics.h"
 #include "link/LinkEvents.h"
 #include "platform/core/WindowMessages.h"
 
@@ -57,8 +59,7 @@ public:
 
     // Opens the port; on failure `why` says why in words a user can act on.
     // `timeoutMs` is how long an answer is awaited before a repeat.
-    bool Open(const std::string& path, int baud, int lineMode, std::string& why,
-              double timeoutMs = kAnswerTimeoutMs);
+    bool Open(const std::string& path, int baud, int lineMode, std::string& why, double timeoutMs = kAnswerTimeoutMs);
 
     // The link check: a read of register 128. It also learns whether the line
     // echoes what is sent (LineEchoes). Ok once its answer was taken: the
@@ -97,6 +98,14 @@ public:
     int TooSlowLatencyMs() const { return m_nGiveUpCount.load(); }
 
     int CrcErrors() const { return m_nCrcErrors; }
+    // A request whose answer fails its CRC is repeated like an unanswered
+    // one (the default); without, the round ends with CrcError (scan, which
+    // reads a damaged answer as a sign of the wrong baud rate).
+    void SetRepeatDamagedAnswers(bool repeat) { m_link.State().SetRepeatsDamagedAnswers(repeat); }
+    // Every frame sent and received printed on standard error (before Open).
+    void SetWireTrace(bool on) { m_bTrace.store(on); }
+    // What crossed the line since the session began.
+    LinkCounts Counts() const { return m_statistics.Counts(); }
     LinkState& State() { return m_link.State(); }
     CRegisterScheduler& Scheduler() { return m_link.Scheduler(); }
     RS485ProtocolOne* Port() { return m_pPort; }
@@ -132,6 +141,10 @@ private:
     Result LinkLostResult() const;
 
     RecordingSink m_sink;  // before the link, which posts to it
+    // Before the link too: its threads feed them until it is gone.
+    CLinkStatistics m_statistics;
+    CWireTrace m_trace;
+    std::atomic<bool> m_bTrace{false};
     CDriveLink m_link;
     RS485ProtocolOne* m_pPort = nullptr;  // the port open, or null
 

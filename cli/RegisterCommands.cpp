@@ -45,6 +45,13 @@ std::string FailureText(const CommandLine& cmd, const CDriveSession& session, CD
     }
     if (r == Result::TooSlow)
         return TooSlowText(session.TooSlowLatencyMs());
+    if (r == Result::NoAnswer && session.CrcErrors() > 0) {
+        // Something answered, but never whole: noise or a wrong line format, more than a wrong address.
+        const int n = session.CrcErrors();
+        return "no whole answer at " + std::to_string(cmd.baud) + " baud from address " + std::to_string(cmd.slave) +
+               ": " + std::to_string(n) + (n == 1 ? " answer came" : " answers came") +
+               " damaged (CRC error); look at the wiring, its termination and --line-mode, or try `ardelctl scan`";
+    }
     if (r == Result::NoAnswer)
         return NoAnswerText(cmd);
     return CDriveSession::ResultText(r);

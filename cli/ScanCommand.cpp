@@ -65,6 +65,8 @@ int RunScan(const CommandLine& cmd, std::ostream& out, std::ostream& err, bool s
             progress.Show(baud, slave, cmd.lastSlave);
             CDriveSession session;
             session.State().SetSlaveAddress(slave);
+            // A damaged answer here says a device may be there at another rate.
+            session.SetRepeatDamagedAnswers(false);
             std::string why;
             if (!session.Open(cmd.port, baud, cmd.lineMode, why, linkTimeoutMs)) {
                 progress.Wipe();

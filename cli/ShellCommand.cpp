@@ -148,6 +148,7 @@ int RunShell(const CommandLine& shell, int inputFd, std::ostream& out, std::ostr
     BlockStopSignals();
     CDriveSession session;
     session.State().SetSlaveAddress(shell.slave);
+    session.SetWireTrace(shell.verbose);
     std::string why;
     if (!session.Open(shell.port, shell.baud, shell.lineMode, why, shell.timeoutMs)) {
         err << "ardelctl: " << why << "\n";

@@ -22,6 +22,8 @@ using namespace ctl;
 
 namespace {
 
+int RunOnLink(CDriveSession& session, const CommandLine& cmd, const PreparedCommand& prepared);
+
 int Run(const CommandLine& cmd)
 {
     if (cmd.help) {
@@ -52,6 +54,15 @@ int Run(const CommandLine& cmd)
 
     CDriveSession session;
     session.State().SetSlaveAddress(cmd.slave);
+    session.SetWireTrace(cmd.verbose);
+    const int status = RunOnLink(session, cmd, prepared);
+    if (cmd.verbose)
+        std::fprintf(stderr, "ardelctl: link: %s\n", LinkCountsText(session.Counts()).c_str());
+    return status;
+}
+
+int RunOnLink(CDriveSession& session, const CommandLine& cmd, const PreparedCommand& prepared)
+{
     std::string why;
     if (!session.Open(cmd.port, cmd.baud, cmd.lineMode, why, cmd.timeoutMs)) {
         if (prepared.recording)

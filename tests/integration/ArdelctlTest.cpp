@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -64,6 +66,43 @@ TEST(Ardelctl, ExitStatusSaysWhatWentWrong)
     CommandRun none = RunCommand(Ctl("--port " + silent.Path() + " read 64"));
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.out.find("no answer"), std::string::npos) << none.out;
+}
+
+// Noise on the line is repeated, not fatal: a damaged answer's request goes
+// out again like an unanswered one, and --verbose shows every frame, the
+// damage and the repeat, and the link's counts at the end.
+TEST(Ardelctl, ADamagedAnswerIsRepeatedAndTheTraceShowsEveryFrame)
+{
+    SimProcess sim("--corrupt 2");
+    CommandRun run = RunCommand(Ctl("--port " + sim.Path() + " read 64 65 --verbose"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("64 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("65 "), std::string::npos) << run.out;
+    const std::regex sent(R"(ardelctl: +\d+\.\d{3} -> 01 03 00 80 00 01 85 E2  read 128\n)");
+    const std::regex damaged(R"(ardelctl: +\d+\.\d{3} <- 01 03 02 [0-9A-F ]{11}  128 CRC error\n)");
+    const std::regex repeat(R"(-> 01 03 00 80 00 01 85 E2  read 128, repeat 1\n)");
+    const std::regex answer(R"(<- 01 03 02 [0-9A-F ]{11}  64 in \d+\.\d\d ms\n)");
+    for (const auto& [what, re] : {std::pair<const char*, const std::regex&>{"the link check sent", sent},
+                                   {"the damaged answer", damaged},
+                                   {"the repeat", repeat},
+                                   {"64's answer", answer}})
+        EXPECT_TRUE(std::regex_search(run.out, re)) << what << "\n" << run.out;
+    EXPECT_NE(run.out.find("ardelctl: link: 3 exchanges, 2 repeats, 2 CRC errors, 0 exceptions, 0 unasked answers; "
+                           "latency min "),
+              std::string::npos)
+        << run.out;
+
+    // Without --verbose: the values, nothing on standard error.
+    SimProcess quiet("--corrupt 1");
+    CommandRun plain = RunCommand(Ctl("--port " + quiet.Path() + " read 64") + " 2>&1 >/dev/null");
+    EXPECT_EQ(plain.status, 0) << plain.out;
+    EXPECT_EQ(plain.out, "");
+
+    // Every answer damaged: the repeats run out, and the message says so.
+    SimProcess broken("--corrupt 1000");
+    CommandRun lost = RunCommand(Ctl("--port " + broken.Path() + " read 64"));
+    EXPECT_EQ(lost.status, 1) << lost.out;
+    EXPECT_NE(lost.out.find("damaged"), std::string::npos) << lost.out;
 }
 
 // Two runs one after the other on the same line, as a script does: the

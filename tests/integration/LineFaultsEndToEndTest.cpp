@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R::Ok},
         FaultCase{"Exception", [](SimFaults& f) { f.exceptionNext = 1; }, R::Refused},
         FaultCase{"DroppedAnswer", [](SimFaults& f) { f.dropNext = 1; }, R::Ok},
-        FaultCase{"CorruptedAnswer", [](SimFaults& f) { f.corruptNext = 1; }, R::CrcError}),
+        FaultCase{"CorruptedAnswer", [](SimFaults& f) { f.corruptNext = 1; }, R::Ok}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // An adapter that echoes: learned at the link check, then every echo skipped,

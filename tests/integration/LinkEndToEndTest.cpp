@@ -78,22 +78,45 @@ TEST_F(LinkEndToEnd, WritesAreHeldByTheDrive)
     EXPECT_EQ(readBack, (std::vector<int>{1234, -5, -1, 70}));
 }
 
-TEST_F(LinkEndToEnd, ACorruptedAnswerIsDroppedAndReported)
+// A damaged answer is counted either way. ardelctl's commands send its
+// request again, as one that got no answer; scan (which reads it as a sign of
+// another baud rate) drops the slot and ends the round with CrcError.
+TEST_F(LinkEndToEnd, ACorruptedAnswerIsRepeatedOrDroppedAndCountedEitherWay)
 {
-    drive.SetRegister(64, 11);
-    drive.SetRegister(65, 22);
-    server.Faults().corruptNext = 1;
-    std::vector<int> values;
-    EXPECT_EQ(session.Read({64}, values), CDriveSession::Result::CrcError);
-    EXPECT_EQ(session.CrcErrors(), 1);
-    // The slot was dropped, not repeated; the next read assembles from its first byte.
-    ASSERT_EQ(session.Read({65}, values), CDriveSession::Result::Ok);
-    EXPECT_EQ(values[0], 22);
-    // The worker empties the last slot after the answer was filed: give it a moment.
-    for (int i = 0; i < 200 && session.Scheduler().PendingCount() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(session.Scheduler().PendingCount(), 0);
-    EXPECT_EQ(drive.RequestCount(), 2u);  // 64 once, 65 once
+    struct Case {
+        const char* what;
+        bool repeat;
+        CDriveSession::Result first;
+        std::vector<int> firstValues;
+        unsigned requests;  // 64 twice and 65 once, or each once
+    };
+    const Case cases[] = {
+        {"repeated", true, CDriveSession::Result::Ok, {11}, 3u},
+        {"dropped", false, CDriveSession::Result::CrcError, {}, 2u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.SetRepeatDamagedAnswers(c.repeat);
+        drive.SetRegister(64, 11);
+        drive.SetRegister(65, 22);
+        const unsigned before = static_cast<unsigned>(drive.RequestCount());
+        const int crcBefore = session.CrcErrors();
+        server.Faults().corruptNext = 1;
+        std::vector<int> values;
+        EXPECT_EQ(session.Read({64}, values), c.first);
+        if (!c.firstValues.empty()) {
+            EXPECT_EQ(values, c.firstValues);
+        }
+        EXPECT_EQ(session.CrcErrors(), crcBefore + 1);
+        // The next read assembles from its first byte.
+        ASSERT_EQ(session.Read({65}, values), CDriveSession::Result::Ok);
+        EXPECT_EQ(values[0], 22);
+        // The worker empties the last slot after the answer was filed: give it a moment.
+        for (int i = 0; i < 200 && session.Scheduler().PendingCount() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(session.Scheduler().PendingCount(), 0);
+        EXPECT_EQ(drive.RequestCount() - before, c.requests);
+    }
 }
 
 TEST_F(LinkEndToEnd, AnIdleConnectedLinkCostsNoCpu)
@@ -140,8 +163,7 @@ TEST(LinkSilentDrive, ElevenSendsThenTheLinkIsLost)
     std::thread listener([&] { wire = peer.Read(11 * 8 + 1, 1500); });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(session.CheckLink(), CDriveSession::Result::NoAnswer);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     listener.join();
 
     const std::vector<uint8_t> request = {0x01, 0x03, 0x00, 0x80, 0x00, 0x01, 0x85, 0xE2};
