@@ -22,5 +22,7 @@ inline constexpr char kCursorTimes[] = "A %1 ms   B %2 ms   \u0394t %3 ms";
 inline constexpr char kStepPairLabel[] = "Step of:";
 inline constexpr char kNoPair[] = "no command with its actual recorded";
 inline constexpr char kNoStep[] = "no step between the cursors";
+inline constexpr char kResponseAgainst[] = "the response went the other way";
+inline constexpr char kResponseStill[] = "the response did not move";
 inline constexpr char kNotSettled[] = "not settled";
 inline constexpr char kNotReached[] = "90 % not reached";

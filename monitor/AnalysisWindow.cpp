@@ -28,9 +28,15 @@
 
 namespace {
 
-QColor ToColor(COLORREF cr) { return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr)); }
+QColor ToColor(COLORREF cr)
+{
+    return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr));
+}
 
-QString Number(double v, int decimals = 0) { return QString::number(v, 'f', decimals); }
+QString Number(double v, int decimals = 0)
+{
+    return QString::number(v, 'f', decimals);
+}
 
 bool SameChannels(const CAnalysisWindow::Channels& a, const CAnalysisWindow::Channels& b)
 {
@@ -81,10 +87,15 @@ CAnalysisWindow::CAnalysisWindow(CSampleHistory& history, ChannelsSource channel
     m_pCursorTimes = new QLabel(this);
 
     m_pReadings = new QTableWidget(0, kColumns, this);
-    m_pReadings->setHorizontalHeaderLabels({"at A", "at B", QString::fromUtf8("\u0394 (B - A)"), "Min", "Max",
-                                            "Average"});
+    m_pReadings->setHorizontalHeaderLabels(
+        {"at A", "at B", QString::fromUtf8("\u0394 (B - A)"), "Min", "Max", "Average"});
     m_pReadings->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pReadings->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Columns as wide as their texts at the font's size, whatever the dpi;
+    // the table keeps the width they need.
+    m_pReadings->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_pReadings->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_pReadings->horizontalHeader()->setStretchLastSection(true);
+    m_pReadings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pReadings->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_pReadings->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
@@ -93,7 +104,10 @@ CAnalysisWindow::CAnalysisWindow(CSampleHistory& history, ChannelsSource channel
     m_pStep = new QTableWidget(kStepRows, 1, this);
     m_pStep->setVerticalHeaderLabels({"Step", "Overshoot", "Rise time 10-90 %", "Settling time 2 %", "Error RMS"});
     m_pStep->horizontalHeader()->hide();
-    m_pStep->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_pStep->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_pStep->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_pStep->horizontalHeader()->setStretchLastSection(true);
+    m_pStep->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pStep->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pStep->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_pStep->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -142,35 +156,47 @@ CAnalysisWindow::CAnalysisWindow(CSampleHistory& history, ChannelsSource channel
 
     m_pReload = new QTimer(this);
     connect(m_pReload, &QTimer::timeout, this, [this] {
-        if (isVisible() && (m_history.Appended() != m_nLoaded || !SameChannels(m_channelsSource(), m_channels)))
+        if (isVisible() && (m_history.Appended() != m_nLoaded || m_history.Clears() != m_nClears ||
+                            !SameChannels(m_channelsSource(), m_channels)))
             Reload();
     });
     m_pReload->start(kReloadMs);
 }
 
+const CSampleHistory::Series& CAnalysisWindow::Followed(int signal)
+{
+    static const CSampleHistory::Series kNone;
+    if (signal <= 0)
+        return kNone;
+    auto it = m_followed.try_emplace(signal, signal).first;
+    it->second.Update(m_history);
+    return it->second.Series();
+}
+
 void CAnalysisWindow::Reload()
 {
     m_channels = m_channelsSource();
-    if (m_history.Appended() < m_nLoaded)
+    if (m_history.Clears() != m_nClears)
         m_bFitted = false;  // cleared since: a new run
+    m_nClears = m_history.Clears();
     m_nLoaded = m_history.Appended();
-    m_bySignal.clear();
     std::array<CAnalysisPlot::Channel, CAnalysisPlot::kChannels> shown{};
     for (size_t c = 0; c < m_channels.size(); ++c) {
         const ChannelSetting& ch = m_channels[c];
-        m_series[c] = ch.signal > 0 ? m_history.SeriesOf(ch.signal) : CSampleHistory::Series{};
-        shown[c] = {ch.signal, ch.label, ToColor(ch.color), ch.width,
-                    SignalAt(ch.signal).scale == ScaleMode::Symmetric, &m_series[c]};
+        m_series[c] = &Followed(ch.signal);
+        shown[c] = {
+            ch.signal,  ch.label, ToColor(ch.color), ch.width, SignalAt(ch.signal).scale == ScaleMode::Symmetric,
+            m_series[c]};
     }
     m_pPlot->SetChannels(shown);
     // The step pairs may use a signal the channels no longer show.
     for (const StepPair& p : kStepPairs)
         for (MonitorSignal s : {p.command, p.actual})
-            m_bySignal[static_cast<int>(s)] = m_history.SeriesOf(static_cast<int>(s));
+            Followed(static_cast<int>(s));
 
     bool any = false;
-    for (const auto& s : m_series)
-        any = any || !s.timeMs.empty();
+    for (const CSampleHistory::Series* s : m_series)
+        any = any || !s->timeMs.empty();
     if (!m_bFitted && any) {
         m_bFitted = true;
         m_pPlot->Fit();
@@ -223,14 +249,26 @@ void CAnalysisWindow::UpdateReadings()
         QPainter(&swatch).fillRect(1, 1, 10, 10, ToColor(m_channels[c].color));
         header->setIcon(QIcon(swatch));
         m_pReadings->setVerticalHeaderItem(row, header);
-        const auto r = history::ReadBetween(m_series[c], a, b);
+        const auto r = history::ReadBetween(*m_series[c], a, b);
         const QString cells[kColumns] = {
-            r ? QString::number(r->atA) : QString(), r ? QString::number(r->atB) : QString(),
+            r ? QString::number(r->atA) : QString(),   r ? QString::number(r->atB) : QString(),
             r ? QString::number(r->delta) : QString(), r ? QString::number(r->min) : QString(),
             r ? QString::number(r->max) : QString(),   r ? Number(r->average, 2) : QString()};
         for (int col = 0; col < kColumns; ++col)
             m_pReadings->setItem(row, col, new QTableWidgetItem(cells[col]));
     }
+    KeepWholeCells(m_pReadings);
+}
+
+void CAnalysisWindow::KeepWholeCells(QTableWidget* table)
+{
+    // The columns' own widths, without the share the stretched last one takes.
+    QHeaderView* columns = table->horizontalHeader();
+    columns->setStretchLastSection(false);
+    table->resizeColumnsToContents();
+    const int width = columns->length() + table->verticalHeader()->width() + 2 * table->frameWidth();
+    columns->setStretchLastSection(true);
+    table->setMinimumWidth(width);
 }
 
 void CAnalysisWindow::FillPairs()
@@ -240,14 +278,13 @@ void CAnalysisWindow::FillPairs()
     m_pPairs->clear();
     for (size_t i = 0; i < kStepPairs.size(); ++i) {
         const StepPair& p = kStepPairs[i];
-        const auto cmd = m_bySignal.find(static_cast<int>(p.command));
-        const auto act = m_bySignal.find(static_cast<int>(p.actual));
-        if (cmd == m_bySignal.end() || act == m_bySignal.end() || cmd->second.timeMs.empty() ||
-            act->second.timeMs.empty())
+        const auto cmd = m_followed.find(static_cast<int>(p.command));
+        const auto act = m_followed.find(static_cast<int>(p.actual));
+        if (cmd == m_followed.end() || act == m_followed.end() || cmd->second.Series().timeMs.empty() ||
+            act->second.Series().timeMs.empty())
             continue;
-        m_pPairs->addItem(QStringLiteral("%1 / %2")
-                              .arg(QString::fromUtf8(SignalAt(static_cast<int>(p.command)).name),
-                                   QString::fromUtf8(SignalAt(static_cast<int>(p.actual)).name)),
+        m_pPairs->addItem(QStringLiteral("%1 / %2").arg(QString::fromUtf8(SignalAt(static_cast<int>(p.command)).name),
+                                                        QString::fromUtf8(SignalAt(static_cast<int>(p.actual)).name)),
                           static_cast<int>(i));
     }
     if (m_pPairs->count() == 0)
@@ -260,31 +297,45 @@ void CAnalysisWindow::FillPairs()
 
 void CAnalysisWindow::UpdateStepFigures()
 {
+    FillStepFigures();
+    KeepWholeCells(m_pStep);
+}
+
+void CAnalysisWindow::FillStepFigures()
+{
     for (int row = 0; row < kStepRows; ++row)
         m_pStep->item(row, 0)->setText(QString());
     const QVariant pairIndex = m_pPairs->currentData();
     if (!pairIndex.isValid())
         return;
     const StepPair& pair = kStepPairs[static_cast<size_t>(pairIndex.toInt())];
-    const auto cmd = m_bySignal.find(static_cast<int>(pair.command));
-    const auto act = m_bySignal.find(static_cast<int>(pair.actual));
-    if (cmd == m_bySignal.end() || act == m_bySignal.end())
+    const auto cmd = m_followed.find(static_cast<int>(pair.command));
+    const auto act = m_followed.find(static_cast<int>(pair.actual));
+    if (cmd == m_followed.end() || act == m_followed.end())
         return;
     double from = m_pPlot->CursorMs(0), to = m_pPlot->CursorMs(1);
     if (from > to)
         std::swap(from, to);
-    const StepFigures f = ComputeStepFigures(Between(cmd->second, from, to), Between(act->second, from, to));
+    const StepFigures f =
+        ComputeStepFigures(Between(cmd->second.Series(), from, to), Between(act->second.Series(), from, to));
     m_pStep->item(kErrorRms, 0)->setText(Number(f.errorRms, 2));
     if (!f.hasStep) {
         m_pStep->item(kStep, 0)->setText(QString::fromUtf8(kNoStep));
         return;
     }
     m_pStep->item(kStep, 0)->setText(Number(f.stepSize) + QStringLiteral(" at %1 ms").arg(Number(f.stepTimeMs)));
+    if (f.response != StepResponse::WithCommand) {
+        m_pStep->item(kOvershoot, 0)
+            ->setText(
+                QString::fromUtf8(f.response == StepResponse::AgainstCommand ? kResponseAgainst : kResponseStill));
+        return;
+    }
     m_pStep->item(kOvershoot, 0)->setText(Number(f.overshootPercent, 1) + QStringLiteral(" %"));
     m_pStep->item(kRise, 0)->setText(f.riseTimeMs ? Number(*f.riseTimeMs) + QStringLiteral(" ms")
                                                   : QString::fromUtf8(kNotReached));
-    m_pStep->item(kSettling, 0)->setText(f.settlingTimeMs ? Number(*f.settlingTimeMs) + QStringLiteral(" ms")
-                                                          : QString::fromUtf8(kNotSettled));
+    m_pStep->item(kSettling, 0)
+        ->setText(f.settlingTimeMs ? Number(*f.settlingTimeMs) + QStringLiteral(" ms")
+                                   : QString::fromUtf8(kNotSettled));
 }
 
 bool CAnalysisWindow::ExportRangeCsv()
@@ -296,7 +347,7 @@ bool CAnalysisWindow::ExportRangeCsv()
     std::vector<HistoryCsvChannel> channels;
     for (size_t c = 0; c < m_channels.size(); ++c)
         if (m_channels[c].signal > 0)
-            channels.push_back({static_cast<int>(c), m_channels[c].label.toStdString(), &m_series[c]});
+            channels.push_back({static_cast<int>(c), m_channels[c].label.toStdString(), m_series[c]});
     const std::string csv = HistoryRangeCsv(channels, m_pPlot->CursorMs(0), m_pPlot->CursorMs(1));
     QString why;
     if (!SaveWholeFile(QString::fromStdString(path), QByteArray::fromStdString(csv), why)) {

@@ -61,14 +61,22 @@ public:
 private:
     void UpdateReadings();
     void UpdateStepFigures();
+    void FillStepFigures();
     void FillPairs();
+    // The table never narrower than its columns' contents, so no cell is elided.
+    static void KeepWholeCells(QTableWidget* table);
+    // The signal's samples, brought up to date with the history; none for signal 0.
+    const CSampleHistory::Series& Followed(int signal);
 
     CSampleHistory& m_history;
     ChannelsSource m_channelsSource;
     Channels m_channels{};
-    std::array<CSampleHistory::Series, CAnalysisPlot::kChannels> m_series{};
-    std::map<int, CSampleHistory::Series> m_bySignal;
+    // Every signal the view has shown or measured, by signal, each kept up to
+    // date at a reload by reading only the new samples.
+    std::map<int, CHistorySeries> m_followed;
+    std::array<const CSampleHistory::Series*, CAnalysisPlot::kChannels> m_series{};
     uint64_t m_nLoaded = 0;
+    uint64_t m_nClears = 0;
     bool m_bFitted = false;
 
     CAnalysisPlot* m_pPlot = nullptr;

@@ -5,10 +5,8 @@
 
 #include <algorithm>
 
-std::string HistoryRangeCsv(const std::vector<HistoryCsvChannel>& channels, double fromMs, double toMs)
+std::string HistoryRangeCsv(const std::vector<HistoryCsvChannel>& channels, double aMs, double bMs)
 {
-    if (fromMs > toMs)
-        std::swap(fromMs, toMs);
     std::string out;
     std::vector<history::IndexRange> ranges;
     size_t rows = 0;
@@ -19,8 +17,8 @@ std::string HistoryRangeCsv(const std::vector<HistoryCsvChannel>& channels, doub
         out += CsvField(name + " time_ms");
         out += ',';
         out += CsvField(name + " " + c.label);
-        ranges.push_back(history::SamplesBetween(c.series->timeMs, fromMs, toMs));
-        rows = std::max(rows, ranges.back().last - ranges.back().first);
+        ranges.push_back(history::SamplesBetween(c.series->timeMs, aMs, bMs));
+        rows = std::max(rows, ranges.back().Count());
     }
     out += "\r\n";
     for (size_t row = 0; row < rows; ++row) {
@@ -29,8 +27,8 @@ std::string HistoryRangeCsv(const std::vector<HistoryCsvChannel>& channels, doub
                 out += ',';
             const size_t i = ranges[k].first + row;
             if (i < ranges[k].last)
-                out += std::to_string(channels[k].series->timeMs[i]) + ',' +
-                       std::to_string(channels[k].series->value[i]);
+                out +=
+                    std::to_string(channels[k].series->timeMs[i]) + ',' + std::to_string(channels[k].series->value[i]);
             else
                 out += ',';
         }

@@ -37,37 +37,33 @@ double SnapTime(std::span<const CSampleHistory::Series* const> series, double ti
     return best.value_or(timeMs);
 }
 
-IndexRange SamplesBetween(std::span<const int64_t> timesMs, double fromMs, double toMs)
+IndexRange SamplesBetween(std::span<const int64_t> timesMs, double aMs, double bMs)
 {
-    const auto first = std::lower_bound(timesMs.begin(), timesMs.end(), fromMs,
-                                        [](int64_t t, double v) { return static_cast<double>(t) < v; });
-    const auto last = std::upper_bound(first, timesMs.end(), toMs,
-                                       [](double v, int64_t t) { return v < static_cast<double>(t); });
-    return {static_cast<size_t>(first - timesMs.begin()), static_cast<size_t>(last - timesMs.begin())};
+    const auto a = NearestIndex(timesMs, std::min(aMs, bMs));
+    const auto b = NearestIndex(timesMs, std::max(aMs, bMs));
+    if (!a || !b)
+        return {};
+    return {*a, *b + 1};
 }
 
 std::optional<RangeReading> ReadBetween(const CSampleHistory::Series& series, double aMs, double bMs)
 {
-    const auto a = NearestIndex(series.timeMs, aMs);
-    const auto b = NearestIndex(series.timeMs, bMs);
-    if (!a || !b)
+    const IndexRange range = SamplesBetween(series.timeMs, aMs, bMs);
+    if (range.Count() == 0)
         return std::nullopt;
+    const auto first = series.value.begin() + static_cast<std::ptrdiff_t>(range.first);
+    const auto last = series.value.begin() + static_cast<std::ptrdiff_t>(range.last);
     RangeReading r;
-    r.atA = series.value[*a];
-    r.atB = series.value[*b];
+    r.atA = aMs <= bMs ? *first : *(last - 1);
+    r.atB = aMs <= bMs ? *(last - 1) : *first;
     r.delta = static_cast<int64_t>(r.atB) - r.atA;
-    // Between the samples the cursors stand on, so that a channel sampled a few
-    // milliseconds off the snapped time still counts its own samples there.
-    const size_t first = std::min(*a, *b);
-    const size_t last = std::max(*a, *b) + 1;
-    r.min = *std::min_element(series.value.begin() + static_cast<std::ptrdiff_t>(first),
-                              series.value.begin() + static_cast<std::ptrdiff_t>(last));
-    r.max = *std::max_element(series.value.begin() + static_cast<std::ptrdiff_t>(first),
-                              series.value.begin() + static_cast<std::ptrdiff_t>(last));
+    const auto [low, high] = std::minmax_element(first, last);
+    r.min = *low;
+    r.max = *high;
     double sum = 0;
-    for (size_t i = first; i < last; ++i)
-        sum += series.value[i];
-    r.count = last - first;
+    for (auto v = first; v != last; ++v)
+        sum += *v;
+    r.count = range.Count();
     r.average = sum / static_cast<double>(r.count);
     return r;
 }

@@ -41,6 +41,11 @@ public:
     // Samples appended since the last Clear, dropped ones included: a view
     // compares it to tell whether it is up to date.
     uint64_t Appended() const { return m_nAppended; }
+    // The place among those appends of the oldest sample kept (At(0)).
+    uint64_t FirstKept() const { return m_nAppended - m_nSize; }
+    // Counts the clears, so that a view can tell a new run from the old one
+    // even when the new one has as many samples already.
+    uint64_t Clears() const { return m_nClears; }
     // 0 is the oldest sample kept.
     const Entry& At(size_t i) const
     {
@@ -62,4 +67,27 @@ private:
     size_t m_nEnd = 0;    // where the next one goes
     size_t m_nSize = 0;
     uint64_t m_nAppended = 0;
+    uint64_t m_nClears = 0;
+};
+
+// One signal's series kept up to date with a history: each Update reads only
+// what was appended since the one before and drops what the ring dropped, so
+// that its series equals the history's SeriesOf(signal) at a fraction of the
+// cost of a rebuild.
+class CHistorySeries {
+public:
+    explicit CHistorySeries(int signal) : m_nSignal(signal) {}
+
+    void Update(const CSampleHistory& history);
+    int Signal() const { return m_nSignal; }
+    const CSampleHistory::Series& Series() const { return m_series; }
+
+private:
+    void Restart(const CSampleHistory& history);
+
+    int m_nSignal;
+    CSampleHistory::Series m_series;
+    std::vector<uint64_t> m_place;  // each sample's place among the history's appends
+    uint64_t m_nRead = 0;           // the appends read so far
+    uint64_t m_nClears = 0;
 };

@@ -44,6 +44,28 @@ std::optional<double> FirstReach(const std::vector<double>& r, std::span<const T
     return std::nullopt;
 }
 
+double Mean(std::span<const TimedValue> values)
+{
+    double sum = 0;
+    for (const TimedValue& v : values)
+        sum += v.value;
+    return sum / static_cast<double>(values.size());
+}
+
+// `afterStep` indexes the first actual sample at or after the step; there is one.
+StepResponse ResponseTo(double stepSize, std::span<const TimedValue> actual, size_t afterStep)
+{
+    const double before = afterStep > 0 ? Mean(actual.first(afterStep)) : actual.front().value;
+    const size_t after = actual.size() - afterStep;
+    const auto final = std::max<size_t>(1, static_cast<size_t>(std::ceil(kFinalShare * static_cast<double>(after))));
+    const double moved = (Mean(actual.last(final)) - before) / stepSize;
+    if (moved >= kMinResponseShare)
+        return StepResponse::WithCommand;
+    if (moved <= -kMinResponseShare)
+        return StepResponse::AgainstCommand;
+    return StepResponse::NoMovement;
+}
+
 }  // namespace
 
 StepFigures ComputeStepFigures(std::span<const TimedValue> command, std::span<const TimedValue> actual)
@@ -63,26 +85,31 @@ StepFigures ComputeStepFigures(std::span<const TimedValue> command, std::span<co
     const double c0 = command.front().value;
     const double c1 = command.back().value;
     f.stepSize = c1 - c0;
-    const auto [low, high] = std::minmax_element(command.begin(), command.end(),
-                                                 [](const TimedValue& a, const TimedValue& b) { return a.value < b.value; });
+    const auto [low, high] = std::minmax_element(
+        command.begin(), command.end(), [](const TimedValue& a, const TimedValue& b) { return a.value < b.value; });
     // A command that goes out and comes back (a pulse, a move and its return)
     // is no step, however much or little its ends differ.
     const double excursion = std::max(high->value - std::max(c0, c1), std::min(c0, c1) - low->value);
     if (f.stepSize == 0 || excursion > kMaxCommandExcursionShare * std::abs(f.stepSize))
         return f;
     f.hasStep = true;
-    f.stepTimeMs = std::find_if(command.begin(), command.end(), [c0](const TimedValue& c) { return c.value != c0; })
-                       ->timeMs;
+    f.stepTimeMs =
+        std::find_if(command.begin(), command.end(), [c0](const TimedValue& c) { return c.value != c0; })->timeMs;
+
+    const size_t afterStep = static_cast<size_t>(
+        std::find_if(actual.begin(), actual.end(), [&f](const TimedValue& a) { return a.timeMs >= f.stepTimeMs; }) -
+        actual.begin());
+    if (afterStep < actual.size()) {
+        f.response = ResponseTo(f.stepSize, actual, afterStep);
+        if (f.response != StepResponse::WithCommand)
+            return f;
+    }
 
     // The response as a fraction of the step: 0 at the first command value, 1 at the last,
     // whichever way the step goes.
     std::vector<double> r(actual.size());
     for (size_t i = 0; i < actual.size(); ++i)
         r[i] = (actual[i].value - c0) / f.stepSize;
-
-    const size_t afterStep = static_cast<size_t>(
-        std::find_if(actual.begin(), actual.end(), [&f](const TimedValue& a) { return a.timeMs >= f.stepTimeMs; }) -
-        actual.begin());
 
     double peak = 1;
     for (size_t i = afterStep; i < r.size(); ++i)
@@ -111,8 +138,8 @@ StepFigures ComputeStepFigures(std::span<const TimedValue> command, std::span<co
         f.settlingTimeMs = 0;
     } else if (r.size() - (lastOut + 1) >= kSettledSamples) {
         const double edge = r[lastOut] > 1 ? 1 + kSettlingBand : 1 - kSettlingBand;
-        const double enter = Interpolate(actual[lastOut].timeMs, r[lastOut], actual[lastOut + 1].timeMs,
-                                         r[lastOut + 1], edge);
+        const double enter =
+            Interpolate(actual[lastOut].timeMs, r[lastOut], actual[lastOut + 1].timeMs, r[lastOut + 1], edge);
         // A ringing signal passes through the band now and then; only a final
         // stretch of some length in it counts as settled.
         const double end = actual.back().timeMs;

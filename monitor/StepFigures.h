@@ -18,6 +18,17 @@ struct TimedValue {
 // return, or a cursor placed in the middle of a move out and back, is none).
 inline constexpr double kMaxCommandExcursionShare = 0.1;
 
+// Which way the actual went over the step: from its mean before the step to
+// its mean over the last kFinalShare of its samples after it (means, so that
+// noise does not decide), as a share of the command's step.
+enum class StepResponse {
+    WithCommand,     // at least kMinResponseShare of the step the command's way
+    AgainstCommand,  // at least kMinResponseShare of the step the other way
+    NoMovement,      // less than that either way
+};
+inline constexpr double kMinResponseShare = 0.1;
+inline constexpr double kFinalShare = 0.25;
+
 struct StepFigures {
     // False when the command makes no step (its last value equals its first,
     // or it goes beyond its ends by more than kMaxCommandExcursionShare of the
@@ -26,7 +37,10 @@ struct StepFigures {
     bool hasStep = false;
     double stepSize = 0;    // the command's last value minus its first
     double stepTimeMs = 0;  // the first command sample off its first value
-    double overshootPercent = 0;  // the actual's peak beyond the final value, in % of the step
+    // The overshoot, rise and settling times are measured only on a response
+    // with the command; against it or without movement they would mean nothing.
+    StepResponse response = StepResponse::WithCommand;
+    double overshootPercent = 0;           // the actual's peak beyond the final value, in % of the step
     std::optional<double> riseTimeMs;      // none when the actual never reaches 90 %
     std::optional<double> settlingTimeMs;  // from the step; none when not settled
     double errorRms = 0;                   // command minus actual at each actual sample

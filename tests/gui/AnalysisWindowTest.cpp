@@ -24,9 +24,11 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -201,8 +203,7 @@ TEST_F(AnalysisWindowTest, WheelZoomsTimeOnlyDragPansAndFitShowsAll)
     const double t0 = Plot().PixelToMs(r0.x()), t1 = Plot().PixelToMs(r1.x());
     const double msPerPixel = Plot().PixelToMs(1) - Plot().PixelToMs(0);
     QTest::mousePress(plot, Qt::LeftButton, Qt::ShiftModifier, r0);
-    QMouseEvent drag(QEvent::MouseMove, r1, plot->mapToGlobal(r1), Qt::NoButton, Qt::LeftButton,
-                     Qt::ShiftModifier);
+    QMouseEvent drag(QEvent::MouseMove, r1, plot->mapToGlobal(r1), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(plot, &drag);
     QTest::mouseRelease(plot, Qt::LeftButton, Qt::ShiftModifier, r1);
     EXPECT_NEAR(Plot().xAxis->range().lower * 1000, t0, 3 * msPerPixel);
@@ -248,17 +249,15 @@ TEST_F(AnalysisWindowTest, RangeAsCsvAndViewAsPng)
     const QStringList lines = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5) << lines.join("|").toStdString();
     EXPECT_EQ(lines[0], "CN1 time_ms,CN1 Vel Cmd,CN2 time_ms,CN2 Real Vel,CN4 time_ms,CN4 Vel Error");
-    // Vel Cmd's samples from 10000 to 10300 ms, Real Vel's and Vel Error's after them.
+    // Each channel's samples of the ticks from 10000 to 10300 ms: Vel Cmd's, and
+    // Real Vel's and Vel Error's a few milliseconds after them, the ones the
+    // table reads at the cursors.
     for (int row = 1; row < 5; ++row) {
         const QStringList cells = lines[row].split(',');
         ASSERT_EQ(cells.size(), 6);
         const int64_t tick = 10000 + 100 * (row - 1);
         EXPECT_EQ(cells[0].toLongLong(), tick);
         EXPECT_EQ(cells[1], "1000");
-        if (row == 4) {
-            EXPECT_EQ(cells[2], "") << "10304 lies past the range";
-            continue;
-        }
         EXPECT_EQ(cells[2].toLongLong(), tick + 4);
         EXPECT_EQ(cells[4].toLongLong(), tick + 7);
         EXPECT_EQ(cells[3].toInt() + cells[5].toInt(), 1000) << "error = command - actual";
@@ -293,7 +292,8 @@ TEST_F(AnalysisWindowTest, RangeOrViewThatCannotBeWrittenLeavesTheEarlierFile)
         SCOPED_TRACE(std::string(c.name) + " limit " + std::to_string(c.limit));
         const std::string path = dir + "/" + c.name;
         std::ofstream(path) << "an earlier save\n";
-        const guitest::LimitedSave save = guitest::UnderFileSizeLimit(c.limit, [&] { return (m_window.get()->*c.save)(); });
+        const guitest::LimitedSave save =
+            guitest::UnderFileSizeLimit(c.limit, [&] { return (m_window.get()->*c.save)(); });
         ASSERT_TRUE(save.ran);
         EXPECT_FALSE(save.succeeded);
         EXPECT_EQ(save.boxes, "Cannot write " + path + ".\n" + std::strerror(EFBIG) + "\n");
@@ -305,6 +305,107 @@ TEST_F(AnalysisWindowTest, RangeOrViewThatCannotBeWrittenLeavesTheEarlierFile)
         EXPECT_TRUE(std::filesystem::is_empty(dir)) << "a temporary file left beside " << path;
     }
     std::filesystem::remove_all(dir);
+}
+
+// With the cursors on a channel's sample, just before or just after one, the
+// table's values at A and B, minimum, maximum and average are those of the
+// rows the export writes for each channel, though the channels are read a few
+// milliseconds apart within each tick.
+TEST_F(AnalysisWindowTest, ReadingsAreThoseOfTheExportedRows)
+{
+    const std::string dir = ::testing::TempDir();
+    SetFileDialogHandler([&](FileDialogMode, const std::string&, const std::string&, const std::string& suggested) {
+        return dir + "/" + suggested;
+    });
+    const std::pair<double, double> placements[] = {{9900, 10600}, {9904, 10604}, {9907, 10607}, {9899, 10603},
+                                                    {9906, 10608}, {10605, 9903}, {10007, 10300}};
+    for (const auto& [a, b] : placements) {
+        m_window->SetCursors(a, b);
+        SCOPED_TRACE(m_window->CursorTimesText().toStdString());
+        ASSERT_TRUE(m_window->ExportRangeCsv());
+        QFile csv(QString::fromStdString(dir + "/range.csv"));
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        const bool forward = Plot().CursorMs(0) <= Plot().CursorMs(1);
+        for (int row = 0; row < m_window->Readings()->rowCount(); ++row) {
+            std::vector<int> written;
+            for (int line = 1; line < lines.size(); ++line) {
+                const QString cell = lines[line].split(',')[2 * row + 1];
+                if (!cell.isEmpty())
+                    written.push_back(cell.toInt());
+            }
+            ASSERT_FALSE(written.empty()) << "row " << row;
+            double sum = 0;
+            for (int v : written)
+                sum += v;
+            EXPECT_EQ(Cell(row, CAnalysisWindow::kAtA).toInt(), forward ? written.front() : written.back())
+                << "row " << row;
+            EXPECT_EQ(Cell(row, CAnalysisWindow::kAtB).toInt(), forward ? written.back() : written.front())
+                << "row " << row;
+            EXPECT_EQ(Cell(row, CAnalysisWindow::kMin).toInt(), *std::min_element(written.begin(), written.end()))
+                << "row " << row;
+            EXPECT_EQ(Cell(row, CAnalysisWindow::kMax).toInt(), *std::max_element(written.begin(), written.end()))
+                << "row " << row;
+            EXPECT_EQ(Cell(row, CAnalysisWindow::kAverage),
+                      QString::number(sum / static_cast<double>(written.size()), 'f', 2))
+                << "row " << row;
+        }
+    }
+}
+
+// A motor that turns against its command: the view says so instead of an
+// overshoot or a rise time measured on a response that never came.
+TEST_F(AnalysisWindowTest, ResponseAgainstTheCommandIsNamed)
+{
+    CSampleHistory history;
+    const int posCmd = static_cast<int>(MonitorSignal::PosCmd), realPos = static_cast<int>(MonitorSignal::RealPos);
+    for (int i = 0; i < 100; ++i) {
+        const int64_t t = 100 * i;
+        const double s = static_cast<double>(t + 3 - 2000);
+        history.Append(posCmd, t >= 2000 ? -65535 : 0, t);
+        history.Append(realPos, static_cast<int32_t>(std::lround(s < 0 ? 0 : 65535 * (1 - std::exp(-s / 300)))), t + 3);
+    }
+    CAnalysisWindow::Channels channels{};
+    channels[0] = {posCmd, "Pos Cmd", 0xFFFF, 1};
+    channels[1] = {realPos, "Real Pos", 0xFF00, 1};
+    CAnalysisWindow window(history, [&] { return channels; });
+    window.show();
+    window.Reload();
+    window.SetCursors(1000, 9000);
+    ASSERT_EQ(window.StepPairs()->currentText(), "Pos Cmd / Real Pos");
+    auto step = [&](int row) { return window.StepFiguresTable()->item(row, 0)->text(); };
+    EXPECT_EQ(step(CAnalysisWindow::kStep), "-65535 at 2000 ms");
+    EXPECT_EQ(step(CAnalysisWindow::kOvershoot), "the response went the other way");
+    EXPECT_EQ(step(CAnalysisWindow::kRise), "");
+    EXPECT_EQ(step(CAnalysisWindow::kSettling), "");
+    EXPECT_FALSE(step(CAnalysisWindow::kErrorRms).isEmpty());
+}
+
+// At a font half as large again (144 dpi) every column of both tables is as
+// wide as its header and its cells need: nothing is elided.
+TEST_F(AnalysisWindowTest, CellsAreWholeAtALargerFont)
+{
+    QFont font = m_window->font();
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    m_window->setFont(font);
+    m_window->resize(1000, 720);
+    m_window->SetCursors(9907, 10604);
+    QApplication::processEvents();
+    const QFontMetrics metrics(font);
+    for (QTableWidget* table : {m_window->Readings(), m_window->StepFiguresTable()}) {
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        for (int col = 0; col < table->columnCount(); ++col) {
+            if (!table->horizontalHeader()->isHidden()) {
+                EXPECT_GE(table->horizontalHeader()->sectionSize(col), table->horizontalHeader()->sectionSizeHint(col))
+                    << "header " << col;
+            }
+            for (int row = 0; row < table->rowCount(); ++row) {
+                const QString text = table->item(row, col)->text();
+                EXPECT_LE(metrics.horizontalAdvance(text) + 2 * margin, table->columnWidth(col)) << text.toStdString();
+            }
+        }
+        EXPECT_GE(table->viewport()->width(), table->horizontalHeader()->length() - 1) << "all columns in view";
+    }
 }
 
 TEST_F(AnalysisWindowTest, ClearHistoryEmptiesTheView)
@@ -352,8 +453,8 @@ TEST_F(AnalyzeMenuTest, MonitoringKeepsTheHistoryAndAnalyzeOpensIt)
     EXPECT_LE(static_cast<int>(cmd.timeMs.size()) - static_cast<int>(vel.timeMs.size()), 1);
     EXPECT_TRUE(std::is_sorted(cmd.timeMs.begin(), cmd.timeMs.end()));
     EXPECT_GE(cmd.timeMs.front(), 0);
-    const double spacing = static_cast<double>(cmd.timeMs.back() - cmd.timeMs.front()) /
-                           static_cast<double>(cmd.timeMs.size() - 1);
+    const double spacing =
+        static_cast<double>(cmd.timeMs.back() - cmd.timeMs.front()) / static_cast<double>(cmd.timeMs.size() - 1);
     EXPECT_GE(spacing, 95) << "100 ms ticks";
     EXPECT_LE(spacing, 400) << "lost ticks aside";
     ToggleMonitor();

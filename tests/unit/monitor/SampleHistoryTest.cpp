@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <vector>
 
 namespace {
@@ -40,10 +42,10 @@ TEST_P(SampleHistoryBound, KeepsTheLastSamplesOldestFirst)
 
 INSTANTIATE_TEST_SUITE_P(Lengths, SampleHistoryBound,
                          ::testing::Values(RingCase{5, 0}, RingCase{5, 1}, RingCase{5, 4}, RingCase{5, 5},
-                                           RingCase{5, 6},    // one dropped
-                                           RingCase{5, 10},   // wrapped exactly twice
-                                           RingCase{5, 13},   // wrapped, then part way round
-                                           RingCase{1, 3},    // a ring of one keeps the newest
+                                           RingCase{5, 6},   // one dropped
+                                           RingCase{5, 10},  // wrapped exactly twice
+                                           RingCase{5, 13},  // wrapped, then part way round
+                                           RingCase{1, 3},   // a ring of one keeps the newest
                                            RingCase{7, 1000}, RingCase{CSampleHistory::kDefaultCapacity, 72'001}));
 
 TEST(SampleHistory, DefaultHoldsThirtyMinutesOfFourChannelsAtOneHundredMs)
@@ -81,6 +83,47 @@ TEST(SampleHistory, SeriesOfOneSignalAcrossTheWrap)
     const CSampleHistory::Series err = history.SeriesOf(6);
     EXPECT_EQ(err.timeMs, (std::vector<int64_t>{50, 70, 90}));
     EXPECT_TRUE(history.SeriesOf(3).timeMs.empty());
+}
+
+// A series kept up by reading only the new samples equals a full rebuild
+// after every update: few or many appends between updates, the ring wrapping
+// and dropping old samples (also more than it holds between two updates),
+// signals coming and going, and a clear followed by as many appends as before.
+TEST(HistorySeries, EqualsAFullRebuildAfterEveryUpdate)
+{
+    CSampleHistory history(50);
+    std::vector<CHistorySeries> followed;
+    for (int signal = 1; signal <= 4; ++signal)
+        followed.emplace_back(signal);
+    std::mt19937 random(7);
+    int64_t t = 0;
+    const int batches[] = {0, 1, 3, 7, 20, 49, 50, 51, 130};
+    for (int round = 0; round < 400; ++round) {
+        const int appends = batches[random() % std::size(batches)];
+        for (int i = 0; i < appends; ++i, ++t) {
+            // Signal 4 only now and then, so that its samples thin out and come back.
+            const int signal =
+                round % 40 < 20 ? 1 + static_cast<int>(random() % 4) : 1 + static_cast<int>(random() % 3);
+            history.Append(signal, static_cast<int32_t>(random() % 2001) - 1000, t);
+        }
+        if (round == 200) {
+            const uint64_t before = history.Appended();
+            history.Clear();
+            while (history.Appended() < before)
+                history.Append(1 + static_cast<int>(random() % 4), -1, t++);
+        }
+        for (CHistorySeries& s : followed) {
+            // Signal 3 is brought up to date only every fifth round, as a view does
+            // with a signal it shows no longer.
+            if (s.Signal() == 3 && round % 5 != 0)
+                continue;
+            s.Update(history);
+            const CSampleHistory::Series full = history.SeriesOf(s.Signal());
+            ASSERT_EQ(s.Series().timeMs, full.timeMs) << "signal " << s.Signal() << " round " << round;
+            ASSERT_EQ(s.Series().value, full.value) << "signal " << s.Signal() << " round " << round;
+        }
+    }
+    EXPECT_GT(history.Appended(), history.Capacity() * 10) << "wrapped many times";
 }
 
 }  // namespace

@@ -79,10 +79,13 @@ struct StepCase {
     double periodMs, endMs;
     double step, overshootPercent;
     std::optional<double> riseMs, settlingMs;  // none: not expected
-    double actualOffsetMs = 3;  // the actual is read this much after the command, as on the line
+    double actualOffsetMs = 3;                 // the actual is read this much after the command, as on the line
 };
 
-void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Within 1 % of the known value or one sample period, whichever is wider.
 void ExpectNear(double actual, double expected, double periodMs, const char* what)
@@ -126,14 +129,13 @@ std::vector<StepCase> Cases()
     }
     {
         auto cmd = StepCommand(200, -300), act = FirstOrder(200, -300, 250);
-        cases.push_back({"FirstOrderDown", cmd, act, 20, 5000, -500, 0, 250 * std::log(9.0),
-                         250 * std::log(50.0)});
+        cases.push_back({"FirstOrderDown", cmd, act, 20, 5000, -500, 0, 250 * std::log(9.0), 250 * std::log(50.0)});
     }
     // At the monitor's fastest period a slower loop: 100 ms samples, tau 2 s.
     {
         auto cmd = StepCommand(0, 4000), act = FirstOrder(0, 4000, 2000);
-        cases.push_back({"FirstOrderAtMonitorPeriod", cmd, act, 100, 20000, 4000, 0, 2000 * std::log(9.0),
-                         2000 * std::log(50.0)});
+        cases.push_back(
+            {"FirstOrderAtMonitorPeriod", cmd, act, 100, 20000, 4000, 0, 2000 * std::log(9.0), 2000 * std::log(50.0)});
     }
     // zeta 0.3: overshoot exp(-pi zeta / sqrt(1 - zeta^2)) = 37.23 %.
     for (double zeta : {0.3, 0.6}) {
@@ -162,9 +164,7 @@ std::vector<StepCase> Cases()
     // at the step is a rise time of 0.
     {
         auto cmd = StepCommand(0, 100);
-        Response act = [](double t) {
-            return t < kStepAt ? 0.0 : 100 + 10 * std::sin(2 * M_PI * (t - kStepAt) / 400);
-        };
+        Response act = [](double t) { return t < kStepAt ? 0.0 : 100 + 10 * std::sin(2 * M_PI * (t - kStepAt) / 400); };
         cases.push_back({"NeverSettles", cmd, act, 5, 5000, 100, 10, 0.0, std::nullopt});
     }
     return cases;
@@ -207,6 +207,51 @@ TEST(StepFigures, CommandHeldBetweenItsSamples)
     const StepFigures f = ComputeStepFigures(command, actual);
     EXPECT_NEAR(f.errorRms, std::sqrt((1.0 + 4.0 + 4.0 + 0.0) / 4), 1e-12);
     EXPECT_DOUBLE_EQ(f.stepTimeMs, 110);
+}
+
+// Which way a recorded response went over a command's step from 0 to 1000:
+// only a response with the command gets an overshoot, a rise and a settling
+// time; against it or without movement the figures would mean nothing.
+TEST(StepFigures, WhichWayTheResponseWent)
+{
+    // A repeatable noise of +-150 (15 % of the step), as a loud encoder or current reading gives.
+    auto noise = [](double t) { return 150 * std::sin(t * 12.9898) * std::cos(t * 0.731); };
+    struct Case {
+        const char* name;
+        Response actual;
+        StepResponse response;
+    };
+    const Case cases[] = {
+        {"with the command", FirstOrder(0, 1000, 200), StepResponse::WithCommand},
+        {"against it", FirstOrder(0, -1000, 200), StepResponse::AgainstCommand},
+        // Started near the command's end value and went away from it: a rise
+        // time of 0 ms measured on it would mean nothing.
+        {"against it from an offset", FirstOrder(950, -50, 200), StepResponse::AgainstCommand},
+        {"no movement", [](double) { return 20.0; }, StepResponse::NoMovement},
+        {"creeping against it, 5 %", FirstOrder(0, -50, 200), StepResponse::NoMovement},
+        {"noisy with the command", [&](double t) { return FirstOrder(0, 1000, 200)(t) + noise(t); },
+         StepResponse::WithCommand},
+        {"noisy against it", [&](double t) { return FirstOrder(0, -1000, 200)(t) + noise(t); },
+         StepResponse::AgainstCommand},
+        {"noisy without movement", [&](double t) { return 20 + noise(t); }, StepResponse::NoMovement},
+    };
+    const auto command = Sample(StepCommand(0, 1000), 100, 4000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StepFigures f = ComputeStepFigures(command, Sample(c.actual, 100, 4000, 3));
+        ASSERT_TRUE(f.hasStep);
+        EXPECT_DOUBLE_EQ(f.stepSize, 1000);
+        EXPECT_EQ(f.response, c.response);
+        if (c.response == StepResponse::WithCommand) {
+            EXPECT_TRUE(f.riseTimeMs.has_value());
+            EXPECT_GT(*f.riseTimeMs, 0);
+            continue;
+        }
+        EXPECT_FALSE(f.riseTimeMs.has_value());
+        EXPECT_FALSE(f.settlingTimeMs.has_value());
+        EXPECT_EQ(f.overshootPercent, 0);
+        EXPECT_GT(f.errorRms, 0) << "the error is still measured";
+    }
 }
 
 }  // namespace
