@@ -69,7 +69,7 @@ bool ParseInt(const char* text, long lo, long hi, int& out)
 // What CLI11 fills in; numbers stay text until ParseInt reads them, so that
 // they are decimal or 0x hex everywhere and each error names its option.
 struct Fields {
-    std::string port, baud, lineMode, timeout, slave;
+    std::string port, baud, lineMode, timeout, slave, parity, stopBits;
     bool verbose = false;
     std::vector<std::string> args;  // the command's arguments, in order
     bool json = false, all = false, force = false, dryRun = false;
@@ -77,6 +77,8 @@ struct Fields {
     CLI::Option* portOption = nullptr;
     CLI::Option* slaveOption = nullptr;
     CLI::Option* lineModeOption = nullptr;
+    CLI::Option* parityOption = nullptr;
+    CLI::Option* stopBitsOption = nullptr;
     CLI::Option* verboseOption = nullptr;
     CLI::Option* baudOption = nullptr;
     CLI::Option* timeoutOption = nullptr;
@@ -186,11 +188,19 @@ void Build(CLI::App& app, Fields& f)
             ->type_name("N");
     f.lineModeOption = app.add_option("--line-mode", f.lineMode, "DTR/RTS control: 0 handshake, 1 on, 2 off (default)")
                            ->type_name("M");
+    f.parityOption =
+        app.add_option("--parity", f.parity, "none (default), even or odd: the line's format with --stop-bits")
+            ->type_name("P");
+    f.stopBitsOption =
+        app.add_option("--stop-bits", f.stopBits, "1 (default) or 2; 8 data bits always")->type_name("N");
     f.timeoutOption = app.add_option("--timeout", f.timeout,
                                      "wait this long for each answer before repeating (default 100;\n"
                                      "more for slow drives and radio links)")
                           ->type_name("MS");
-    f.verboseOption = app.add_flag("--verbose", f.verbose, "print each frame sent and received (time, bytes, latency, repeats, CRC errors,\nexceptions), whether the adapter echoes, and the link's counts at the end");
+    f.verboseOption =
+        app.add_flag("--verbose", f.verbose,
+                     "print each frame sent and received (time, bytes, latency, repeats, CRC errors,\nexceptions), "
+                     "whether the adapter echoes, and the link's counts at the end");
     app.footer(
         std::string("Options go before or after the command, as --opt VALUE or --opt=VALUE; -- ends\n"
                     "the options (what follows is arguments only).\n"
@@ -477,7 +487,8 @@ bool EmptyValue(int argc, char** argv, std::string& error)
         const std::string arg = argv[i];
         if (arg == "--")
             return false;
-        for (const char* name : {"--port", "--baud", "--slave", "--line-mode", "--timeout", "--slaves", "--output"}) {
+        for (const char* name : {"--port", "--baud", "--slave", "--line-mode", "--parity", "--stop-bits", "--timeout",
+                                 "--slaves", "--output"}) {
             const bool attached = arg == std::string(name) + "=";
             const bool separate = arg == name && i + 1 < argc && argv[i + 1][0] == '\0';
             if (attached || separate) {
@@ -545,8 +556,8 @@ bool Parse(int argc, char** argv, CommandLine& out, std::string& error, Source s
     }
 
     if (source == Source::Shell) {
-        for (CLI::Option* o :
-             {f.portOption, f.baudOption, f.slaveOption, f.lineModeOption, f.timeoutOption, f.verboseOption})
+        for (CLI::Option* o : {f.portOption, f.baudOption, f.slaveOption, f.lineModeOption, f.parityOption,
+                               f.stopBitsOption, f.timeoutOption, f.verboseOption})
             if (o->count() > 0) {
                 error =
                     o->get_name() + " goes on the shell's own command line (ardelctl " + o->get_name() + " ... shell)";
@@ -590,6 +601,21 @@ bool Parse(int argc, char** argv, CommandLine& out, std::string& error, Source s
     if (!f.lineMode.empty() && !ParseInt(f.lineMode.c_str(), 0, 3, out.lineMode)) {
         error = "bad line mode '" + f.lineMode + "'";
         return false;
+    }
+    if (f.parityOption->count() > 0) {
+        if (!ParseParity(f.parity, out.format.parity)) {
+            error = "bad parity '" + f.parity + "' (none, even or odd)";
+            return false;
+        }
+        out.formatGiven = true;
+    }
+    if (f.stopBitsOption->count() > 0) {
+        if (f.stopBits != "1" && f.stopBits != "2") {
+            error = "bad stop bits '" + f.stopBits + "' (1 or 2)";
+            return false;
+        }
+        out.format.stopBits = f.stopBits[0] - '0';
+        out.formatGiven = true;
     }
     if (!f.slave.empty() && !ParseInt(f.slave.c_str(), LinkState::kMinSlave, LinkState::kMaxSlave, out.slave)) {
         error = from(slaveFrom) + "bad slave address '" + f.slave + "' (1 to 247)";
@@ -677,6 +703,8 @@ bool ParseShellCommand(const std::vector<std::string>& words, const CommandLine&
     out.port = shell.port;
     out.baud = shell.baud;
     out.lineMode = shell.lineMode;
+    out.format = shell.format;
+    out.formatGiven = shell.formatGiven;
     out.timeoutMs = shell.timeoutMs;
     out.timeoutGiven = shell.timeoutGiven;
     out.slave = shell.slave;

@@ -2,6 +2,7 @@
 // ardelctl's command line: parsed and checked completely before anything is
 // sent, so that bad input writes nothing to the drive.
 #include "link/DriveRegisters.h"
+#include "link/LineFormat.h"
 #include "monitor/SignalCatalog.h"
 
 #include <string>
@@ -30,7 +31,9 @@ struct CommandLine {
     std::string port;
     int baud = kDefaultBaud;  // scan: 0 tries every rate
     int lineMode = 2;
-    int timeoutMs = 100;  // the answer time-out
+    LineFormat format;         // --parity, --stop-bits
+    bool formatGiven = false;  // either was given (scan then tries only it)
+    int timeoutMs = 100;       // the answer time-out
     bool timeoutGiven = false;
     int slave = kSlaveAddress;  // the drive's address
     bool verbose = false;

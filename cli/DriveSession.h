@@ -104,6 +104,8 @@ public:
     void SetRepeatDamagedAnswers(bool repeat) { m_link.State().SetRepeatsDamagedAnswers(repeat); }
     // Every frame sent and received printed on standard error (before Open).
     void SetWireTrace(bool on) { m_bTrace.store(on); }
+    // The character format the port is opened with (before Open; 8N1 unless set).
+    void SetLineFormat(const LineFormat& format) { m_link.SetLineFormat(format); }
     // What crossed the line since the session began.
     LinkCounts Counts() const { return m_statistics.Counts(); }
     LinkState& State() { return m_link.State(); }

@@ -149,6 +149,7 @@ int RunShell(const CommandLine& shell, int inputFd, std::ostream& out, std::ostr
     CDriveSession session;
     session.State().SetSlaveAddress(shell.slave);
     session.SetWireTrace(shell.verbose);
+    session.SetLineFormat(shell.format);
     std::string why;
     if (!session.Open(shell.port, shell.baud, shell.lineMode, why, shell.timeoutMs)) {
         err << "ardelctl: " << why << "\n";

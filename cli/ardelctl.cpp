@@ -55,6 +55,7 @@ int Run(const CommandLine& cmd)
     CDriveSession session;
     session.State().SetSlaveAddress(cmd.slave);
     session.SetWireTrace(cmd.verbose);
+    session.SetLineFormat(cmd.format);
     const int status = RunOnLink(session, cmd, prepared);
     if (cmd.verbose)
         std::fprintf(stderr, "ardelctl: link: %s\n", LinkCountsText(session.Counts()).c_str());

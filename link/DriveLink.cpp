@@ -11,9 +11,7 @@
 
 namespace {
 
-constexpr int kParityNone = 0;
 constexpr int kByteSize = 8;
-constexpr int kOneStopBit = 0;
 
 // Two names for the same device (a /dev/serial/by-id link and its ttyUSB0)
 // must not both be listed: the second open would find the line taken.
@@ -142,7 +140,8 @@ bool CDriveLink::OpenPort(const std::string& name, int baud, int lineMode, Windo
 {
     m_strPortInUse = name;
     m_state.ForgetDriveValues();
-    RS485ProtocolOne* port = m_registry.OpenSharedPort(name, baud, kParityNone, kByteSize, kOneStopBit, lineMode);
+    RS485ProtocolOne* port = m_registry.OpenSharedPort(name, baud, m_lineFormat.parity, kByteSize,
+                                                       StopBitsCode(m_lineFormat.stopBits), lineMode);
     m_state.SetCurrentPort(port);
     if (!m_registry.IsPortOpen(name)) {
         m_state.SetPollRun(0);

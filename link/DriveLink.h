@@ -13,6 +13,7 @@
 // port was opened for; the owner hands it to OnMessage (or Deliver).
 #include "link/DriveRegisters.h"
 #include "link/FrameTap.h"
+#include "link/LineFormat.h"
 #include "link/LinkState.h"
 #include "link/PollWorker.h"
 #include "link/PortRegistry.h"
@@ -66,6 +67,9 @@ public:
     // Every request sent and answer received goes to `tap` too (see
     // FrameTap.h); set before the link is opened.
     void SetFrameTap(const FrameTap& tap);
+    // The character format the next port opened is set to (8N1 unless set).
+    void SetLineFormat(const LineFormat& format) { m_lineFormat = format; }
+    const LineFormat& Format() const { return m_lineFormat; }
 
     // The port list: names put first (command line, demo drive), then the
     // port that connected last time (remembered settings) when the machine
@@ -128,5 +132,6 @@ private:
     int m_nSelectedPort = 0;
     std::vector<std::string> m_preferredPorts;
     std::string m_rememberedPort;
+    LineFormat m_lineFormat;
     std::string m_strPortInUse;  // the name last opened
 };

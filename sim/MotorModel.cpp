@@ -158,8 +158,7 @@ void MotorModel::Step(const MotorSettings& s)
     if (s.mode == MotorSettings::Mode::Torque) {
         m_velCmd = 0;
         // The current a perfect drive would need for the move, open loop.
-        m_currentCmd = Clamp((kInertia * accFf + Friction(c.vel * kRevToRad)) / kTorqueConstant,
-                             s.currentLimit);
+        m_currentCmd = Clamp((kInertia * accFf + Friction(c.vel * kRevToRad)) / kTorqueConstant, s.currentLimit);
     } else {
         if (s.mode == MotorSettings::Mode::Position) {
             double posError = m_posCmd - m_pos;
@@ -181,8 +180,7 @@ void MotorModel::Step(const MotorSettings& s)
             m_velIntegral = Clamp(m_velIntegral, s.currentLimit / s.kvi);
         else
             m_velIntegral = 0;
-        m_currentCmd = s.kvp * velError + s.kvi * m_velIntegral +
-                       s.kvd * (velError - m_prevVelError) / kDt + ff;
+        m_currentCmd = s.kvp * velError + s.kvi * m_velIntegral + s.kvd * (velError - m_prevVelError) / kDt + ff;
         m_prevVelError = velError;
         m_currentCmd = Clamp(m_currentCmd, s.currentLimit);
     }
@@ -196,8 +194,8 @@ void MotorModel::Step(const MotorSettings& s)
     double voltage = Clamp(s.kcp * currentError + s.kci * m_currentIntegral, kBusVoltage);
 
     // Winding (semi-implicit, stable for any resistance), then the shaft.
-    m_current = (m_current + kDt / kInductance * (voltage - kTorqueConstant * m_vel)) /
-                (1.0 + kDt * kResistance / kInductance);
+    m_current =
+        (m_current + kDt / kInductance * (voltage - kTorqueConstant * m_vel)) / (1.0 + kDt * kResistance / kInductance);
     double torque = kTorqueConstant * m_current - Friction(m_vel);
     m_vel += torque / kInertia * kDt;
     m_pos += m_vel * kDt;

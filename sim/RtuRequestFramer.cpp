@@ -82,8 +82,7 @@ void RtuRequestFramer::Extract(std::vector<RtuFrame>& out)
 std::vector<RtuFrame> RtuRequestFramer::EndOfSilence()
 {
     std::vector<RtuFrame> out;
-    if (m_bytes.size() >= 2 && RequiredLength(0) == 0 && m_bytes[1] != kFuncWriteMultiple &&
-        CrcGood(0, m_bytes.size()))
+    if (m_bytes.size() >= 2 && RequiredLength(0) == 0 && m_bytes[1] != kFuncWriteMultiple && CrcGood(0, m_bytes.size()))
         out.push_back({m_bytes, m_times.empty() ? 0 : m_times[0]});
     m_bytes.clear();
     m_times.clear();

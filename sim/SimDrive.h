@@ -35,8 +35,8 @@ public:
     std::vector<uint8_t> Handle(const uint8_t* frame, size_t length);
     int16_t Register(int address) const;  // model advanced to now first for monitor regs
     void SetRegister(int address, int16_t value);
-    uint64_t RequestCount() const;        // valid requests handled
-    uint64_t WriteCount() const;          // registers written by requests (functions 6 and 16)
+    uint64_t RequestCount() const;  // valid requests handled
+    uint64_t WriteCount() const;    // registers written by requests (functions 6 and 16)
     // Every register written by a request, in order, with the word it held before.
     struct LoggedWrite {
         int address;
@@ -69,7 +69,7 @@ private:
         bool held = false;
         int pendingAddress = 0;  // the word still to be read from the latch
         int32_t value = 0;
-        int64_t at = 0;          // clock count when latched
+        int64_t at = 0;  // clock count when latched
     };
 
     std::vector<uint8_t> Process(const uint8_t* frame, size_t length, bool broadcast);

@@ -24,8 +24,7 @@ constexpr int kBitsPerByte = 10;  // start, 8 data, stop
 
 int64_t NowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -65,6 +64,12 @@ uint64_t SimDriveServer::Wakeups() const
 void SimDriveServer::SetWirePacing(int baud)
 {
     m_paceBaud = std::max(0, baud);
+}
+
+void SimDriveServer::SetListenFormat(const LineFormat& format)
+{
+    m_listenStopBits = format.stopBits;
+    m_bListenFormat = true;
 }
 
 void SimDriveServer::SetListenBaud(int baud)
@@ -128,7 +133,7 @@ std::string SimDriveServer::OpenPty()
     return name;
 }
 
-bool SimDriveServer::OpenDevice(const std::string& path, int baud)
+bool SimDriveServer::OpenDevice(const std::string& path, int baud, const LineFormat& format)
 {
     {
         std::lock_guard<std::mutex> guard(m_control);
@@ -141,7 +146,7 @@ bool SimDriveServer::OpenDevice(const std::string& path, int baud)
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    if (!ConfigureSerialLine(fd, baud)) {
+    if (!ConfigureSerialLine(fd, baud, format)) {
         ::close(fd);
         return false;
     }
@@ -187,6 +192,14 @@ void SimDriveServer::Respond(ServeState& st, const RtuFrame& frame, int64_t now)
         return;
     if (const int listen = m_listenBaud; listen > 0 && LineSpeed(m_fd) != listen)
         return;
+    if (m_bListenFormat) {
+        // In another format a drive on a wire hears framing errors, not a
+        // request. A pseudo-terminal keeps no parity (the kernel clears it),
+        // so there only the stop bits can be told.
+        LineFormat set;
+        if (!LineFormatOf(m_fd, set) || set.stopBits != m_listenStopBits)
+            return;
+    }
     const uint8_t* req = frame.bytes.data();
     const size_t len = frame.bytes.size();
     std::vector<uint8_t> answer;
@@ -216,7 +229,7 @@ void SimDriveServer::Respond(ServeState& st, const RtuFrame& frame, int64_t now)
     }
     if (m_faults.echo)
         due = std::max(due, now + kEchoTurnaroundNs);  // the echo goes first, on its own
-    due = std::max(due, st.busyUntilNs);  // answers never overtake
+    due = std::max(due, st.busyUntilNs);               // answers never overtake
     st.busyUntilNs = due;
     const std::vector<uint8_t> first = answer;
     Schedule(st, std::move(answer), due);

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/LineFormat.h"
 // Serves a SimDrive on a pseudo-terminal or a serial device: one thread that
 // frames the requests, asks the drive, applies the injected faults and paces the
 // answers. It sleeps in one poll() while nothing happens.
@@ -25,7 +26,7 @@ public:
 
     // The line is chosen before Start(); while serving both refuse.
     std::string OpenPty();  // new pty; returns its slave path, "" on failure
-    bool OpenDevice(const std::string& path, int baud);
+    bool OpenDevice(const std::string& path, int baud, const LineFormat& format = {});
     void SetWirePacing(int baud);  // 0 = off (default)
     // Inter-frame silence; 0 (default) takes 3.5 characters at the line rate, at least 2 ms.
     void SetFrameSilenceMs(int ms);
@@ -33,6 +34,10 @@ public:
     // default: at any rate). On a pseudo-terminal the rate the other side set
     // stands for the wire's: at another one the drive would hear only noise.
     void SetListenBaud(int baud);
+    // Requests are heard only while the line is set to these stop bits (on a
+    // pseudo-terminal, as the other side set them; a pseudo-terminal keeps no
+    // parity, so that is not told); unset (the default): in any format.
+    void SetListenFormat(const LineFormat& format);
     SimFaults& Faults();
     void Start();   // serving thread
     void Stop();    // ends and joins it; idempotent
@@ -77,6 +82,8 @@ private:
     std::atomic<int> m_paceBaud{0};
     std::atomic<int> m_silenceMs{0};
     std::atomic<int> m_listenBaud{0};
+    std::atomic<bool> m_bListenFormat{false};
+    std::atomic<int> m_listenStopBits{1};
     std::atomic<uint64_t> m_answers{0};
     std::atomic<uint64_t> m_wakeups{0};
 

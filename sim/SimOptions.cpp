@@ -43,15 +43,24 @@ std::string FaultNameList()
 
 std::string SimUsage(const std::string& program)
 {
-    return "Usage: " + program + " [options]\n"
+    return "Usage: " + program +
+           " [options]\n"
            "Simulated servo drive, a Modbus RTU slave (address 1 unless --slave). Without\n"
            "--device it creates a pseudo-terminal and prints its path on the first line.\n"
            "\n"
            "  --device PATH      serve a serial device instead of a pseudo-terminal\n"
            "  --slave N          answer requests to address N, 1 to 247 (default 1), no others\n"
-           "  --baud N           line speed: " + BaudRateListText() + "\n"
-           "                     (default " + std::to_string(kDefaultBaud) + "); on a pseudo-terminal, given, the drive\n"
+           "  --baud N           line speed: " +
+           BaudRateListText() +
+           "\n"
+           "                     (default " +
+           std::to_string(kDefaultBaud) +
+           "); on a pseudo-terminal, given, the drive\n"
            "                     hears only requests sent with the line set to N, as on a wire\n"
+           "  --parity P         none (default), even or odd, with --device\n"
+           "  --stop-bits N      1 (default) or 2; on a pseudo-terminal, given, the drive\n"
+           "                     hears only requests sent with the line set to N stop bits\n"
+           "                     (a pseudo-terminal keeps no parity)\n"
            "  --pace             answer no sooner than the bytes take on the wire at --baud\n"
            "  --silent           answer nothing\n"
            "  --drop N           drop the next N answers\n"
@@ -75,7 +84,9 @@ std::string SimUsage(const std::string& program)
            "                     encoder-error (pos-error also sets itself while the position\n"
            "                     error exceeds the Pos Error setting, register 72)\n"
            "  --hangup-after MS  hang the line up after MS milliseconds\n"
-           "  --set ADDR=VALUE   set register ADDR (0.." + std::to_string(kRegLast) + ") to VALUE (repeatable)\n"
+           "  --set ADDR=VALUE   set register ADDR (0.." +
+           std::to_string(kRegLast) +
+           ") to VALUE (repeatable)\n"
            "  --help             show this text\n"
            "  --version          print the version and exit\n"
            "\n"
@@ -125,6 +136,23 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
                 return false;
             }
             out.baudGiven = true;
+        } else if (opt == "--parity") {
+            if (!value(v))
+                return false;
+            if (!ParseParity(v, out.format.parity)) {
+                error = "option --parity: '" + v + "' is not none, even or odd";
+                return false;
+            }
+            out.formatGiven = true;
+        } else if (opt == "--stop-bits") {
+            if (!value(v))
+                return false;
+            if (v != "1" && v != "2") {
+                error = "option --stop-bits: '" + v + "' is not 1 or 2";
+                return false;
+            }
+            out.format.stopBits = v[0] - '0';
+            out.formatGiven = true;
         } else if (opt == "--slave" || opt == "--second-drive-at") {
             if (!value(v))
                 return false;

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of ardel-drive-sim.
 #include "link/DriveRegisters.h"
+#include "link/LineFormat.h"
 
 #include <string>
 #include <utility>
@@ -9,7 +10,9 @@
 struct SimOptions {
     std::string device;  // empty: a new pseudo-terminal
     int baud = kDefaultBaud;
-    bool baudGiven = false;  // --baud on a pseudo-terminal: requests are heard at that rate only
+    bool baudGiven = false;    // --baud on a pseudo-terminal: requests are heard at that rate only
+    LineFormat format;         // --parity, --stop-bits
+    bool formatGiven = false;  // on a pseudo-terminal: requests are heard in that format only
     int slave = kSlaveAddress;
     bool pace = false;
     bool silent = false;
@@ -20,14 +23,14 @@ struct SimOptions {
     int strayAfter = 0;
     int strayByte = 0;
     int delayMs = 0;
-    int delayAddress = -1;   // >= 0: only this register's requests are delayed
-    int duplicateMs = -1;    // >= 0: every answer again, this much later
-    int secondDriveMs = -1;  // >= 0: a second drive answers too, with other values
+    int delayAddress = -1;       // >= 0: only this register's requests are delayed
+    int duplicateMs = -1;        // >= 0: every answer again, this much later
+    int secondDriveMs = -1;      // >= 0: a second drive answers too, with other values
     int secondDriveAddress = 0;  // > 0: ... from this address; 0: from --slave
     bool echo = false;
-    bool motorOff = false;   // run bit of register 129 clear, motor model standing
-    int faultBits = 0;       // --fault: bits of register 129 shown set
-    int hangUpAfterMs = -1;  // < 0: never
+    bool motorOff = false;                  // run bit of register 129 clear, motor model standing
+    int faultBits = 0;                      // --fault: bits of register 129 shown set
+    int hangUpAfterMs = -1;                 // < 0: never
     std::vector<std::pair<int, int>> sets;  // address, value
     bool help = false;
     bool version = false;

@@ -9,7 +9,7 @@ RegisterWords DefaultRegisters()
 {
     RegisterWords r{};
     r[kRegControlMode] = ControlModeCode::kPosPulse;
-    r[kRegSignalMode] = 0;   // pulse + direction
+    r[kRegSignalMode] = 0;  // pulse + direction
     r[kRegServoFlags] = static_cast<int16_t>(kServoFlagExternalControl);
     r[kRegLine] = 4000;
     r[kRegInputOffset] = 0;

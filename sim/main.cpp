@@ -87,10 +87,12 @@ int main(int argc, char** argv)
             server.SetWirePacing(options.baud);
         if (options.baudGiven)
             server.SetListenBaud(options.baud);
+        if (options.formatGiven)
+            server.SetListenFormat(options.format);
         std::printf("%s\n", path.c_str());
         std::fflush(stdout);
     } else {
-        if (!server.OpenDevice(options.device, options.baud)) {
+        if (!server.OpenDevice(options.device, options.baud, options.format)) {
             std::fprintf(stderr, "%s: cannot open %s at %d baud: %s\n", program.c_str(), options.device.c_str(),
                          options.baud, std::strerror(errno));
             return 1;

@@ -80,12 +80,42 @@ TEST(DriveAddress, ScanFindsTheDriveAtItsRateAndAddressAndPrintsNothingElse)
     EXPECT_EQ(one.out, "--baud 38400 --slave 7\n");
 }
 
+// The line's format beside its rate: a drive set to two stop bits answers
+// only a line set so, scan finds it in the format it was asked for, and a
+// bad format is refused before the port opens.
+TEST(DriveAddress, TheLineFormatIsSetAndScanFindsIt)
+{
+    SimProcess sim("--stop-bits 2");
+    CommandRun wrong = RunCommand(Ctl("--port " + sim.Path() + " --timeout 20 read 64"));
+    EXPECT_EQ(wrong.status, 1) << wrong.out;
+    CommandRun right = RunCommand(Ctl("--port " + sim.Path() + " read 64 --stop-bits 2"));
+    EXPECT_EQ(right.status, 0) << right.out;
+    CommandRun scan = RunCommand(Ctl("--port " + sim.Path() + " scan --baud 57600 --stop-bits 2"));
+    EXPECT_EQ(scan.status, 0) << scan.out;
+    EXPECT_EQ(scan.out, "--baud 57600 --slave 1 --parity none --stop-bits 2\n");
+    CommandRun json = RunCommand(Ctl("--port " + sim.Path() + " scan --baud 57600 --stop-bits 2 --json"));
+    EXPECT_NE(json.out.find("\"format\": \"8N2\""), std::string::npos) << json.out;
+
+    // 8N1 first, then 8E1; a drive found in the first is not asked in the second.
+    SimProcess plain;
+    CommandRun both = RunCommand(Ctl("--port " + plain.Path() + " scan --baud 57600 --json"));
+    EXPECT_EQ(both.status, 0) << both.out;
+    EXPECT_NE(both.out.find("\"tries\": 1,"), std::string::npos) << both.out;
+
+    for (const char* bad : {"--parity mark", "--parity", "--stop-bits 3", "--stop-bits 1.5"}) {
+        CommandRun r = RunCommand(Ctl(std::string("--port /dev/no-such-port read 64 ") + bad));
+        EXPECT_EQ(r.status, 2) << bad << "\n" << r.out;
+    }
+    CommandRun parity = RunCommand(Ctl("--port /dev/no-such-port read 64 --parity mark"));
+    EXPECT_NE(parity.out.find("bad parity 'mark' (none, even or odd)"), std::string::npos) << parity.out;
+}
+
 TEST(DriveAddress, ScanOfASilentLineOrAMissingPort)
 {
     SimProcess silent("--silent");
     CommandRun none = RunCommand(Ctl("--port " + silent.Path() + " scan --slaves 1-3"));
     EXPECT_EQ(none.status, 1) << none.out;
-    EXPECT_NE(none.out.find("18 tries"), std::string::npos) << none.out;
+    EXPECT_NE(none.out.find("36 tries"), std::string::npos) << none.out;  // 3 addresses, 6 rates, 8N1 and 8E1
 
     CommandRun missing = RunCommand(Ctl("--port /dev/no-such-port scan"));
     EXPECT_EQ(missing.status, 3) << missing.out;
