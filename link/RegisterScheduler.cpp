@@ -121,6 +121,21 @@ void CRegisterScheduler::ClearAll()
     m_state.Wake();
 }
 
+void CRegisterScheduler::DropQueuedReads(std::span<const int> addresses)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_slotLock);
+        for (int address : addresses) {
+            if (!SlotInRange(address) || m_nValue[address] == kEmpty || m_nFunc[address] != kFuncReadHolding)
+                continue;
+            m_nValue[address] = kEmpty;
+            m_nFunc[address] = 0;
+            --m_nPending;
+        }
+    }
+    m_state.Wake();
+}
+
 void CRegisterScheduler::BeginWatch()
 {
     m_bAllDone.store(0);

@@ -49,6 +49,10 @@ public:
     void StartAt(int slot);
     void Halt();
     void ClearAll();
+    // Takes back the reads queued for `addresses` that have not been answered
+    // (a cancelled upload); writes and other reads stay queued, and the
+    // request on the line, if one of them, still finishes.
+    void DropQueuedReads(std::span<const int> addresses);
 
     // Completion watch of the uploads: BeginWatch clears the all-done flag and
     // sets the watch; EndWatch clears the watch.

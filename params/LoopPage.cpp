@@ -1,7 +1,11 @@
 #include "params/LoopPage.h"
 
 #include "params/RegisterText.h"
+#include "params/TabOrder.h"
 
+#include <QKeyEvent>
+
+#include <algorithm>
 #include <vector>
 
 CLoopPage::CLoopPage(IScreenLink& link, QWidget* parent) : CDialog(parent), m_link(link) {}
@@ -9,6 +13,46 @@ CLoopPage::CLoopPage(IScreenLink& link, QWidget* parent) : CDialog(parent), m_li
 void CLoopPage::MakeChildPage()
 {
     setWindowFlags(Qt::Widget);
+}
+
+QDialog* CLoopPage::Holder() const
+{
+    if (isWindow())
+        return nullptr;
+    return qobject_cast<QDialog*>(window());
+}
+
+void CLoopPage::keyPressEvent(QKeyEvent* e)
+{
+    if (Holder()) {
+        e->ignore();  // on to the parents, up to the dialog
+        return;
+    }
+    CDialog::keyPressEvent(e);
+}
+
+void CLoopPage::OnCancel()
+{
+    if (QDialog* holder = Holder())
+        holder->reject();
+    else
+        CDialog::OnCancel();
+}
+
+void CLoopPage::OnClose()
+{
+    if (QDialog* holder = Holder())
+        holder->close();
+    else
+        CDialog::OnClose();
+}
+
+void CLoopPage::OnOK()
+{
+    if (QDialog* holder = Holder())
+        holder->accept();
+    else
+        CDialog::OnOK();
 }
 
 bool CLoopPage::OnInitDialog()
@@ -65,13 +109,18 @@ void CLoopPage::FieldsToBoxes()
 
 std::string CLoopPage::BoxesToFields()
 {
+    const auto fields = Fields();
+    std::vector<int> ids;
+    for (const Field& f : fields)
+        ids.push_back(f.boxId);
     std::vector<BoxText> boxes;
-    for (const Field& f : Fields())
-        boxes.push_back({f.label, GetDlgItemText(f.boxId).toStdString()});
+    for (int id : InTabOrder(*this, ids)) {
+        const auto f = std::find_if(fields.begin(), fields.end(), [id](const Field& x) { return x.boxId == id; });
+        boxes.push_back({f->label, GetDlgItemText(id).toStdString()});
+    }
     std::string message = BadBoxesMessage(boxes);
     if (!message.empty())
         return message;
-    const auto fields = Fields();
     for (size_t i = 0; i < fields.size(); ++i) {
         *fields[i].value = *ParseRegisterText(GetDlgItemText(fields[i].boxId).toStdString());
         m_bHeld[i] = true;

@@ -42,7 +42,7 @@ public:
     void FieldsToBoxes();
     // Checks every box; when all hold a register value, stores them in the
     // fields and returns an empty text; otherwise changes nothing and returns
-    // the message naming the bad boxes.
+    // the message naming the bad boxes in the page's tab order.
     std::string BoxesToFields();
     // The value of the field of `address` (0 when the page has none).
     int32_t FieldOf(int address) const;
@@ -53,10 +53,19 @@ protected:
     bool OnInitDialog() override;
     // Embedded in the tab control: a plain child, no frame of its own.
     void MakeChildPage();
+    // A page never ends on its own: Escape, Enter and a close go to the
+    // dialog that holds it, so that no page is left hidden while its dialog
+    // stays open (its boxes would still be read by a download).
+    void keyPressEvent(QKeyEvent* e) override;
+    void OnCancel() override;
+    void OnClose() override;
+    void OnOK() override;
 
     IScreenLink& m_link;
 
 private:
+    QDialog* Holder() const;
+
     static constexpr size_t kMaxFields = 16;
     std::array<bool, kMaxFields> m_bHeld{};  // by field index
 };

@@ -103,6 +103,9 @@ void CParamConfigDlg::OnUpload()
 void CParamConfigDlg::OnDownload()
 {
     CLoopPage* page = ShownPage();
+    // Only a page the person sees is written.
+    if (!page->IsWindowCreated() || !m_tab || m_tab->currentWidget() != page || page->isHidden())
+        return;
     const std::string bad = page->BoxesToFields();
     if (!bad.empty()) {
         ShowMessageBox(bad);

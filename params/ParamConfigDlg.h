@@ -26,7 +26,8 @@ public:
 
     void OnSelchangeTab(int index);
     void OnUpload();
-    // Checks every box of the shown page first: one bad box and nothing is written.
+    // Checks every box of the shown page first: one bad box and nothing is
+    // written; a page that is not on the screen writes nothing either.
     void OnDownload();
     // A write the drive confirmed while the dialog is open: the page that
     // shows the register follows it.

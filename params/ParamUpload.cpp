@@ -10,10 +10,18 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
 constexpr int kLateCheckMs = 5;
+
+constexpr std::array<int, kRegisterCount> kAllRegisters = [] {
+    std::array<int, kRegisterCount> all{};
+    for (int address = kRegFirst; address <= kRegLast; ++address)
+        all[static_cast<size_t>(address)] = address;
+    return all;
+}();
 
 }  // namespace
 
@@ -26,10 +34,13 @@ CParamUpload::CParamUpload(IScreenLink& link, CProgressDlg& progress) : m_link(l
     });
 }
 
-bool CParamUpload::Begin(int expected)
+bool CParamUpload::Begin(int expected, std::span<const int> addresses)
 {
     if (m_bUploading || m_progress.IsWindowCreated())
         return false;
+    m_addresses = addresses;
+    if (m_dropReads)
+        m_progress.SetCancelAction([this] { Cancel(); });
     m_nAnswerCount = 0;
     m_link.BeginWatch();
     m_nExpectedCount = expected;
@@ -39,12 +50,9 @@ bool CParamUpload::Begin(int expected)
 
 bool CParamUpload::StartFull()
 {
-    if (!Begin(kFullUploadExpected))
+    if (!Begin(kFullUploadExpected, kAllRegisters))
         return false;
-    std::array<int, kRegisterCount> all{};
-    for (int address = kRegFirst; address <= kRegLast; ++address)
-        all[static_cast<size_t>(address)] = address;
-    m_link.QueueReads(all);
+    m_link.QueueReads(kAllRegisters);
     m_bUploading = true;
     m_progress.Open();
     m_progress.SetCaptionLine(QString::fromUtf8(kUploadCaption));
@@ -53,7 +61,7 @@ bool CParamUpload::StartFull()
 
 bool CParamUpload::StartGains(WindowHandle mainWindow)
 {
-    if (!Begin(kGainUploadExpected))
+    if (!Begin(kGainUploadExpected, kGroupGainPanel))
         return false;
     m_bUploading = true;
     m_progress.Open();
@@ -102,6 +110,14 @@ void CParamUpload::Finish()
     m_link.EndWatch();
     m_bUploading = false;
     m_progress.DestroyWindow();
+}
+
+void CParamUpload::Cancel()
+{
+    if (!m_bUploading || !m_dropReads)
+        return;
+    m_dropReads(m_addresses);
+    End();
 }
 
 void CParamUpload::End()

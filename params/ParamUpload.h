@@ -8,6 +8,9 @@
 
 #include <QTimer>
 
+#include <functional>
+#include <span>
+
 class CParamUpload {
 public:
     static constexpr int kClosePauseMs = 500;
@@ -22,6 +25,14 @@ public:
     void Step(int address);
     // The link is lost: the window goes, the upload ends.
     void End();
+    // Cancel in the progress window (or Escape): the reads not yet answered
+    // are taken back, the values read so far stay, nothing is written; the
+    // request on the line finishes, and the link stays up.
+    void Cancel();
+    // How the owner takes back queued reads (CRegisterScheduler::DropQueuedReads). Without
+    // one, an upload cannot be cancelled and its window has no Cancel.
+    using ReadDropper = std::function<void(std::span<const int> addresses)>;
+    void SetReadDropper(ReadDropper drop) { m_dropReads = std::move(drop); }
 
     bool Running() const { return m_bUploading; }
 
@@ -30,7 +41,7 @@ public:
     int m_nExpectedCount = 0;
 
 private:
-    bool Begin(int expected);
+    bool Begin(int expected, std::span<const int> addresses);
     void FinishAfterPostedNotices();
     void Finish();
 
@@ -38,6 +49,8 @@ private:
     bool m_bDraining = false;
     IScreenLink& m_link;
     CProgressDlg& m_progress;
+    ReadDropper m_dropReads;
+    std::span<const int> m_addresses;  // of the upload that runs
     // The last burst can be proven after its notices were handled (a quiet
     // point with nothing to commit); while an upload runs this looks again
     // every few milliseconds, so the window closes even when no further

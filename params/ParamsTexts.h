@@ -6,12 +6,16 @@
 // The progress window's caption line as its template has it.
 inline constexpr char kProgressDefaultCaption[] = "Being processed, please wait...";
 
+// Our own: the progress window's button of an upload that can be stopped.
+inline constexpr char kProgressCancelText[] = "Cancel";
+
 // Uploads.
 inline constexpr char kUploadCaption[] = "Now upload, please wait...";
 inline constexpr char kUploadStatusFormat[] = "Upload Addr. 0x%02x";
 
-// Run Status: the whole run status word, for drives whose bits differ from ours.
-inline constexpr char kRunStatusWordFormat[] = "Status word 0x%04X";
+// Run Status: the whole run status word, for drives whose bits differ from ours;
+// lower-case hexadecimal digits, as the upload's "Upload Addr. 0x%02x" shows them.
+inline constexpr char kRunStatusWordFormat[] = "Status word 0x%04x";
 
 // Parameter Config: the tabs, in index order.
 inline constexpr const char* kParamTabTexts[4] = {"Pos Loop", "Vel Loop", "Current Loop", "Threshold setting"};
@@ -37,7 +41,8 @@ inline constexpr char kMotorDcMotor[] = "DC Motor";
 inline constexpr char kBadBoxesFormat[] =
     "Nothing was written to the drive. Each box must hold a whole number from %d to %d; these do not:";
 // Closes that message when one of the boxes is empty.
-inline constexpr char kEmptyBoxesHint[] = "An empty box has no value from the drive yet: press UpLoad first, or type a value.";
+inline constexpr char kEmptyBoxesHint[] =
+    "An empty box has no value from the drive yet: press UpLoad first, or type a value.";
 // Followed by one line per packed word the drive never sent and the person never chose.
 inline constexpr char kUnsetSettingsHead[] =
     "These settings have no value from the drive and none was chosen here: press UpLoad first, or choose them:";

@@ -4,8 +4,12 @@
 #include "params/ProgressDlgIds.h"
 #include "ui_ProgressDlg.h"
 
+#include <QBoxLayout>
 #include <QPoint>
 #include <QProgressBar>
+#include <QPushButton>
+
+#include <utility>
 
 namespace {
 
@@ -44,13 +48,62 @@ CProgressDlg::CProgressDlg(QWidget* parent) : CDialog(parent), m_ui(std::make_un
     m_ui->setupUi(this);
     // A caption bar with an empty title and no close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(kWidthPx, kHeightPx);
     m_progress.Attach(GetDlgItem(ProgressIds::kProgressBar));
     m_stStatus.Attach(GetDlgItem(ProgressIds::kStatusLine));
     // The owners change the status line at every answer: its text must not
     // lay the window out anew each time (the window has a fixed size anyway).
     if (QLabel* status = m_stStatus.Widget())
         status->setSizePolicy(QSizePolicy::Ignored, status->sizePolicy().verticalPolicy());
+
+    m_pCancel = new QPushButton(QString::fromUtf8(kProgressCancelText), this);
+    m_pCancel->setObjectName(QStringLiteral("cancelButton"));
+    m_pCancel->setProperty("controlId", ProgressIds::kCancel);
+    m_pCancel->setAutoDefault(false);
+    m_pCancel->hide();
+    connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    if (auto* box = qobject_cast<QBoxLayout*>(layout())) {
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        row->addWidget(m_pCancel);
+        box->addLayout(row);
+    }
+    FitSize();
+}
+
+void CProgressDlg::FitSize()
+{
+    // The template's size, grown by the Cancel row when there is one (and by
+    // whatever larger fonts need).
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QSize need;
+    if (QLayout* l = layout()) {
+        l->invalidate();
+        need = l->totalSizeHint();
+    }
+    setFixedSize(qMax(kWidthPx, need.width()), qMax(kHeightPx, need.height()));
+}
+
+void CProgressDlg::SetCancelAction(std::function<void()> cancel)
+{
+    m_cancel = std::move(cancel);
+    m_pCancel->setVisible(static_cast<bool>(m_cancel));
+    FitSize();
+}
+
+void CProgressDlg::OnCancel()
+{
+    if (m_cancel && IsWindowCreated()) {
+        const auto cancel = m_cancel;  // the action may destroy the window and clear it
+        cancel();
+    }
+}
+
+void CProgressDlg::OnDestroy()
+{
+    m_cancel = nullptr;
+    m_pCancel->hide();
+    FitSize();
 }
 
 CProgressDlg::~CProgressDlg() = default;

@@ -5,9 +5,11 @@
 #include "platform/qt/Dialog.h"
 #include "platform/qt/Static.h"
 
+#include <functional>
 #include <memory>
 
 class QProgressBar;
+class QPushButton;
 
 namespace Ui {
 class ProgressDlg;
@@ -38,15 +40,27 @@ public:
     // window existed already (then nothing changes).
     bool Open();
     void SetCaptionLine(const QString& text);
+    // A run that can stop early: before Open, its owner gives what Cancel
+    // (the button, or Escape) does; the window then shows a Cancel button.
+    // Without one, as after every destruction, the window has no Cancel and
+    // ignores Escape.
+    void SetCancelAction(std::function<void()> cancel);
+    QPushButton* CancelButton() const { return m_pCancel; }
 
     CProgressCtrl m_progress;
     CStatic m_stStatus;
 
 protected:
     bool OnInitDialog() override;
-    void OnCancel() override {}  // Escape does not close it; its owner does
+    void OnDestroy() override;
+    // Escape: the owner's cancel when it gave one. The window never closes itself.
+    void OnCancel() override;
     void OnClose() override {}
 
 private:
+    void FitSize();
+
     std::unique_ptr<Ui::ProgressDlg> m_ui;
+    QPushButton* m_pCancel = nullptr;
+    std::function<void()> m_cancel;
 };

@@ -7,6 +7,8 @@ namespace ProgressIds {
 inline constexpr int kProgressBar = 1037;
 inline constexpr int kStatusLine = 1038;
 inline constexpr int kCaptionLine = 1046;
+// Made by the window itself (not in the template), shown only for a run that can stop early.
+inline constexpr int kCancel = 2;
 
 inline constexpr ControlIdName kAll[] = {
     {"kProgressBar", kProgressBar},

@@ -5,7 +5,7 @@
 #include "params/RunStatusDlgIds.h"
 #include "ui_RunStatusDlg.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QLabel>
 
 #include <utility>
@@ -25,8 +25,11 @@ CRunStatusDlg::CRunStatusDlg(IScreenLink& link, LampLoader loadLamp, QWidget* pa
     : CDialog(parent), m_link(link), m_loadLamp(std::move(loadLamp)), m_ui(std::make_unique<Ui::RunStatusDlg>())
 {
     m_ui->setupUi(this);
-    if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(kExit)))
+    if (auto* b = qobject_cast<QPushButton*>(GetDlgItem(kExit))) {
         connect(b, &QAbstractButton::clicked, this, [this] { OnOK(); });
+        // Its only button is the default one: Enter closes the dialog as Exit does.
+        b->setDefault(true);
+    }
 }
 
 CRunStatusDlg::~CRunStatusDlg()

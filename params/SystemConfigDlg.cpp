@@ -4,12 +4,15 @@
 #include "params/ParamsTexts.h"
 #include "params/RegisterText.h"
 #include "params/SystemConfigDlgIds.h"
+#include "params/TabOrder.h"
 #include "platform/core/MessageBox.h"
 #include "ui_SystemConfigDlg.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace SystemConfigIds;
@@ -134,8 +137,10 @@ void CSystemConfigDlg::BoxesFromImage()
             *b.field = m_link.RegisterImage(b.address);
     }
     FieldsToBoxes();
-    for (auto [address, boxId] : {std::pair{kRegInputOffset, kInputOffset}, std::pair{kRegSimCoefficient, kSimCoefficient}})
-        SetDlgItemText(boxId, m_link.RegisterKnown(address) ? QString::number(m_link.RegisterImage(address)) : QString());
+    for (auto [address, boxId] :
+         {std::pair{kRegInputOffset, kInputOffset}, std::pair{kRegSimCoefficient, kSimCoefficient}})
+        SetDlgItemText(boxId,
+                       m_link.RegisterKnown(address) ? QString::number(m_link.RegisterImage(address)) : QString());
 }
 
 void CSystemConfigDlg::OnDestroy()
@@ -263,12 +268,20 @@ std::string UnsetSettingsText(const std::vector<PackedWord>& unset)
 
 void CSystemConfigDlg::OnDownload()
 {
-    const int boxIds[] = {kLine, kGearDenominator, kGearNumerator, kInputOffset, kSimCoefficient};
-    const char* labels[] = {
-        "Line:", "Denominator:", "Molecular:", "Input Offset:", "Simulation command weighted coefficient:"};
+    const std::pair<int, const char*> labels[] = {{kLine, "Line:"},
+                                                  {kGearDenominator, "Denominator:"},
+                                                  {kGearNumerator, "Molecular:"},
+                                                  {kInputOffset, "Input Offset:"},
+                                                  {kSimCoefficient, "Simulation command weighted coefficient:"}};
+    std::vector<int> boxIds;
+    for (const auto& [id, label] : labels)
+        boxIds.push_back(id);
     std::vector<BoxText> boxes;
-    for (size_t i = 0; i < std::size(boxIds); ++i)
-        boxes.push_back({labels[i], GetDlgItemText(boxIds[i]).toStdString()});
+    for (int id : InTabOrder(*this, boxIds)) {
+        const auto* entry =
+            std::find_if(std::begin(labels), std::end(labels), [id](const auto& l) { return l.first == id; });
+        boxes.push_back({entry->second, GetDlgItemText(id).toStdString()});
+    }
     const SystemConfigState s = State();
     const PackedWrites packed = PlanPackedWrites(s, Origin(PackedWord::ControlMode), Origin(PackedWord::SignalMode),
                                                  Origin(PackedWord::ServoFlags));

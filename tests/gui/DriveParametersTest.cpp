@@ -6,6 +6,7 @@
 #include "app/ServoMainDlg.h"
 #include "app/ServoMainDlgIds.h"
 #include "params/ParamConfigDlgIds.h"
+#include "params/ProgressDlg.h"
 #include "params/PosLoopPageIds.h"
 #include "params/RunStatusDlgIds.h"
 #include "params/SystemConfigDlgIds.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -194,6 +196,59 @@ TEST_F(DriveParametersTest, FullUploadCounts165NoticesShows100AndCloses)
     for (int address : kGroupSystemConfig)
         EXPECT_EQ(m_dlg->ReceiveHandler().RegisterImage(address), m_drive.Register(address)) << address;
     EXPECT_EQ(m_dlg->GetDlgItemText(kPpEdit), QString::number(m_drive.Register(kRegPp)));
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+// A slow drive (80 ms an answer, some 13 s for the full upload): Cancel in the
+// progress window, or Escape, stops the upload after the answer on its way;
+// what was read stays, nothing is written, the link stays up and goes idle.
+TEST_F(DriveParametersTest, SlowUploadStopsAtCancelOrEscapeKeepingWhatWasRead)
+{
+    m_dlg->Upload().SetReadDropper(
+        [this](std::span<const int> addresses) { m_link->Scheduler().DropQueuedReads(addresses); });
+    const struct {
+        const char* name;
+        int button;
+        std::function<void(CProgressDlg&)> cancel;
+    } ways[] = {
+        {"Cancel button", kParaUpload, [](CProgressDlg& p) { QTest::mouseClick(p.CancelButton(), Qt::LeftButton); }},
+        {"Escape", kParaUpload, [](CProgressDlg& p) { QTest::keyClick(&p, Qt::Key_Escape); }},
+        {"Cancel of the gain upload", kGainUpload,
+         [](CProgressDlg& p) { QTest::mouseClick(p.CancelButton(), Qt::LeftButton); }}};
+    ASSERT_TRUE(WaitIdle());
+    // Slow from here on: a drive that got quicker again would look like a
+    // second device on the line.
+    m_server->Faults().delayMs = 80;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(WaitIdle());
+        const uint64_t writesBefore = m_drive.WriteCount();
+        m_dlg->notices.clear();
+        Click(*m_dlg, way.button);
+        ASSERT_TRUE(m_dlg->Upload().Running());
+        CProgressDlg& progress = m_dlg->Progress();
+        ASSERT_NE(progress.CancelButton(), nullptr);
+        EXPECT_TRUE(progress.CancelButton()->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->Upload().m_nAnswerCount >= 3; }, 10000));
+        way.cancel(progress);
+        EXPECT_FALSE(m_dlg->Upload().Running());
+        EXPECT_FALSE(progress.IsWindowCreated());
+        EXPECT_FALSE(m_link->Scheduler().Watching());
+        const uint64_t requestsAtCancel = m_drive.RequestCount();
+        ASSERT_TRUE(WaitIdle()) << "the reads left were taken back";
+        EXPECT_LE(m_drive.RequestCount(), requestsAtCancel + 1) << "at most the request on the line was answered";
+        const size_t answered = m_dlg->notices.size();
+        ASSERT_GE(answered, 3u);
+        EXPECT_LT(answered, way.button == kGainUpload ? kGroupGainPanel.size() : static_cast<size_t>(kRegisterCount));
+        for (int address : m_dlg->notices)
+            EXPECT_TRUE(m_dlg->ReceiveHandler().RegisterKnown(address)) << address << " read and kept";
+        EXPECT_EQ(m_drive.WriteCount(), writesBefore) << "nothing written";
+        EXPECT_EQ(m_dlg->GetDlgItemText(kLinkState), "Connected");
+        // The link serves the next request as before.
+        m_dlg->ScreenLink().QueueRead(kRegRunStatus);
+        EXPECT_TRUE(WaitIdle());
+        EXPECT_TRUE(m_dlg->ReceiveHandler().RegisterKnown(kRegRunStatus));
+    }
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
 

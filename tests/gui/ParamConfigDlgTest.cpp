@@ -18,7 +18,10 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <functional>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -252,3 +255,129 @@ TEST_F(ParamConfigDlgTest, OpenPagesFollowConfirmedWritesOfTheirRegisters)
 }
 
 }  // namespace
+
+// The boxes of each page, in the order Tab moves through them on the screen.
+struct PageBoxes {
+    int tab;
+    std::vector<int> boxes;
+    std::vector<std::string> labels;
+};
+const PageBoxes kPagesInTabOrder[] = {
+    {0,
+     {PosLoopIds::kPp, PosLoopIds::kPd, PosLoopIds::kPf, PosLoopIds::kPosFilter, PosLoopIds::kPosError},
+     {"Pp:", "Pd:", "Pf:", "Pos Filtter:", "Pos Error:"}},
+    {1,
+     {VelLoopIds::kVp, VelLoopIds::kVi, VelLoopIds::kVd, VelLoopIds::kAff, VelLoopIds::kVelFilter,
+      VelLoopIds::kContinuousVel, VelLoopIds::kVelLimit, VelLoopIds::kAcc, VelLoopIds::kDec},
+     {"Vp:", "Vi:", "Vd:", "Aff:", "Vel Filtter:", "Continuous Vel:", "Vel Limit:", "Acc:", "Dec:"}},
+    {2,
+     {CurrentLoopIds::kCp, CurrentLoopIds::kCi, CurrentLoopIds::kContinuousCurrent, CurrentLoopIds::kLimitCurrent},
+     {"Cp:", "Ci:", "Continuous Current:", "Limit Current:"}},
+    {3,
+     {ThresholdIds::kTempLimit, ThresholdIds::kOverVoltageLimit, ThresholdIds::kUnderVoltageLimit,
+      ThresholdIds::kI2tLimit},
+     {"Temp. Limit:", "Over  Voltage Limit:", "Under Voltage Limit:", "I2T Limit:"}},
+};
+
+TEST_F(ParamConfigDlgTest, RefusalListsTheBadBoxesInTheOrderTabMovesThroughThem)
+{
+    Open();
+    for (const PageBoxes& p : kPagesInTabOrder) {
+        SCOPED_TRACE(p.tab);
+        ShowTab(p.tab);
+        // The focus chain on the screen is the order the message must follow.
+        QWidget* first = m_dlg.GetDlgItem(p.boxes.front());
+        ASSERT_NE(first, nullptr);
+        QWidget* w = first;
+        for (size_t i = 1; i < p.boxes.size(); ++i) {
+            do
+                w = w->nextInFocusChain();
+            while (!(w->focusPolicy() & Qt::TabFocus));
+            EXPECT_EQ(w, m_dlg.GetDlgItem(p.boxes[i])) << "Tab after box " << i - 1;
+        }
+        Click(ParamConfigIds::kDownload);  // every box is empty: all are named
+        ASSERT_FALSE(m_boxes.Texts().empty());
+        const std::string message = m_boxes.Texts().back();
+        size_t at = 0;
+        for (const std::string& label : p.labels) {
+            const size_t found = message.find("\n" + label + " \"", at);
+            ASSERT_NE(found, std::string::npos) << label << " after position " << at << " in " << message;
+            at = found + 1;
+        }
+    }
+    EXPECT_TRUE(m_link.Writes().empty());
+}
+
+// Escape ends the dialog wherever the focus stands, on the first page shown
+// and after any tab changes, as in every other dialog.
+TEST_F(ParamConfigDlgTest, EscapeInABoxOfAnyPageClosesTheDialogAfterTabChangesToo)
+{
+    const struct {
+        const char* name;
+        std::vector<int> tabsBefore;  // the tabs chosen before the page's own
+    } routes[] = {{"straight", {}}, {"there and back", {3, 1, 0, 2}}, {"same tab twice", {2, 2}}};
+    for (const auto& route : routes) {
+        for (const PageBoxes& p : kPagesInTabOrder) {
+            for (int boxId : {p.boxes.front(), p.boxes.back()}) {
+                SCOPED_TRACE(std::string(route.name) + " tab " + std::to_string(p.tab) + " box " +
+                             std::to_string(boxId));
+                m_link.SetImage(kRegPp, 10);
+                Open();
+                for (int t : route.tabsBefore)
+                    ShowTab(t);
+                ShowTab(p.tab);
+                QWidget* box = m_dlg.GetDlgItem(boxId);
+                ASSERT_NE(box, nullptr);
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Escape);
+                EXPECT_FALSE(m_dlg.IsWindowCreated()) << "the dialog is still open";
+                EXPECT_FALSE(m_dlg.isVisible());
+                m_dlg.DestroyWindow();
+            }
+        }
+    }
+    EXPECT_TRUE(m_link.Writes().empty());
+}
+
+// Whatever ends a page, the dialog is either closed or shows the page whole;
+// a DownLoad never sends boxes nobody can see.
+TEST_F(ParamConfigDlgTest, NoWayLeavesABlankPageWhoseDownLoadWrites)
+{
+    using Act = std::function<void(CLoopPage&, QWidget & box)>;
+    const struct {
+        const char* name;
+        Act act;
+    } ways[] = {
+        {"Escape", [](CLoopPage&, QWidget& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+        {"Return", [](CLoopPage&, QWidget& box) { QTest::keyClick(&box, Qt::Key_Return); }},
+        {"keypad Enter", [](CLoopPage&, QWidget& box) { QTest::keyClick(&box, Qt::Key_Enter, Qt::KeypadModifier); }},
+        {"page rejected", [](CLoopPage& page, QWidget&) { static_cast<QDialog&>(page).reject(); }},
+        {"page accepted", [](CLoopPage& page, QWidget&) { static_cast<QDialog&>(page).accept(); }},
+        {"page closed", [](CLoopPage& page, QWidget&) { page.close(); }},
+        {"page hidden", [](CLoopPage& page, QWidget&) { page.hide(); }},
+    };
+    for (const auto& way : ways) {
+        for (const PageBoxes& p : kPagesInTabOrder) {
+            SCOPED_TRACE(std::string(way.name) + " on tab " + std::to_string(p.tab));
+            Open();
+            ShowTab(p.tab);
+            CLoopPage& page = *m_dlg.Page(p.tab);
+            for (int id : p.boxes)
+                Type(id, "7");
+            QWidget* box = m_dlg.GetDlgItem(p.boxes.front());
+            box->setFocus();
+            m_link.ops.clear();
+            way.act(page, *box);
+            if (m_dlg.IsWindowCreated()) {
+                const bool shown = page.IsWindowCreated() && page.isVisible();
+                Click(ParamConfigIds::kDownload);
+                if (shown)
+                    EXPECT_EQ(m_link.Writes().size(), p.boxes.size()) << "the page shown is written whole";
+                else
+                    EXPECT_TRUE(m_link.Writes().empty()) << "a page not on the screen was written";
+            }
+            m_dlg.DestroyWindow();
+            m_link.ops.clear();
+        }
+    }
+}

@@ -9,9 +9,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
-
 
 class ProgressDlgTest : public ::testing::Test {
 protected:
@@ -98,6 +99,50 @@ TEST_F(ProgressDlgTest, DestroyingWithoutAWindowChangesNothing)
     m_dlg.DestroyWindow();
     EXPECT_FALSE(m_dlg.IsWindowCreated());
     EXPECT_TRUE(m_dlg.Open());  // and it opens again afterwards
+    m_dlg.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// Only a run its owner can stop has a Cancel: the button and Escape do what
+// the owner gave; the next opening starts without one again.
+TEST_F(ProgressDlgTest, CancelAndEscapeOnlyForARunItsOwnerCanStop)
+{
+    ASSERT_NE(m_dlg.CancelButton(), nullptr);
+    ASSERT_TRUE(m_dlg.Open());
+    EXPECT_FALSE(m_dlg.CancelButton()->isVisible());
+    QTest::keyClick(&m_dlg, Qt::Key_Escape);
+    EXPECT_TRUE(m_dlg.IsWindowCreated()) << "Escape does not close it";
+    EXPECT_EQ(m_dlg.size(), QSize(280, 95)) << "the template's size";
+    m_dlg.DestroyWindow();
+
+    int cancels = 0;
+    for (int use = 0; use < 2; ++use) {
+        SCOPED_TRACE(use);
+        m_dlg.SetCancelAction([&] {
+            ++cancels;
+            m_dlg.DestroyWindow();
+        });
+        ASSERT_TRUE(m_dlg.Open());
+        QPushButton* cancel = m_dlg.CancelButton();
+        EXPECT_TRUE(cancel->isVisible());
+        EXPECT_EQ(cancel->text(), "Cancel");
+        EXPECT_TRUE(m_dlg.rect().contains(cancel->geometry())) << "the button lies whole in the window";
+        EXPECT_GE(cancel->width(), cancel->sizeHint().width()) << "its text is not cut";
+        if (use == 0)
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        else
+            QTest::keyClick(&m_dlg, Qt::Key_Escape);
+        EXPECT_EQ(cancels, use + 1);
+        EXPECT_FALSE(m_dlg.IsWindowCreated());
+    }
+    ASSERT_TRUE(m_dlg.Open());
+    EXPECT_FALSE(m_dlg.CancelButton()->isVisible()) << "the action went with the window";
+    QTest::keyClick(&m_dlg, Qt::Key_Escape);
+    EXPECT_EQ(cancels, 2);
+    EXPECT_TRUE(m_dlg.IsWindowCreated());
     m_dlg.DestroyWindow();
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -96,8 +97,10 @@ const StatusCase kStatusCases[] = {
     {"PosError", 0x0040, false, 0x20, "Status word 0x0040"},
     {"EncoderError", 0x0080, false, 0x40, "Status word 0x0080"},
     {"RunningWithPosError", 0x0041, true, 0x20, "Status word 0x0041"},
-    {"UnassignedBitsOnly", 0x7F00, false, 0x00, "Status word 0x7F00"},
-    {"AllBits", -1, true, 0x7F, "Status word 0xFFFF"},
+    {"UnassignedBitsOnly", 0x7F00, false, 0x00, "Status word 0x7f00"},
+    {"AllBits", -1, true, 0x7F, "Status word 0xffff"},
+    // Letters as the upload's "Upload Addr. 0x9f" writes them: lower case.
+    {"OverTempAndEncoderError", 0x00A0, false, 0x50, "Status word 0x00a0"},
 };
 
 TEST_F(RunStatusDlgTest, EachLampShowsItsBitAndTheWordIsShownWhole)
@@ -113,6 +116,30 @@ TEST_F(RunStatusDlgTest, EachLampShowsItsBitAndTheWordIsShownWhole)
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ(Shown(kFaultLamps[i]), (c.redFaults >> i) & 1 ? Lamp::Red : Lamp::Green) << "fault lamp " << i;
         EXPECT_EQ(text->text().toStdString(), c.text);
+    }
+}
+
+// Its one button is the default: Enter does what Exit does, Escape ends it too.
+TEST_F(RunStatusDlgTest, EnterAndEscapeCloseItAsItsExitButtonDoes)
+{
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Return", Qt::Key_Return, Qt::NoModifier},
+                {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                {"Escape", Qt::Key_Escape, Qt::NoModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(m_dlg.Create());
+        m_dlg.show();
+        auto* exit = qobject_cast<QPushButton*>(m_dlg.GetDlgItem(kExit));
+        ASSERT_NE(exit, nullptr);
+        EXPECT_TRUE(exit->isDefault());
+        QTest::keyClick(&m_dlg, k.key, k.modifiers);
+        EXPECT_FALSE(m_dlg.IsWindowCreated());
+        EXPECT_FALSE(m_dlg.HasTimer(CRunStatusDlg::kReadTimer));
+        m_dlg.DestroyWindow();
     }
 }
 

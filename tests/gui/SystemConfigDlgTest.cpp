@@ -448,3 +448,37 @@ TEST_F(SystemConfigDlgTest, RefusesPackedWordsNeitherSentNorChosen)
 }
 
 }  // namespace
+
+namespace {
+
+// The refusal names its boxes as the person meets them: Tab's order on the screen.
+TEST_F(SystemConfigDlgTest, RefusalListsTheBadBoxesInTheOrderTabMovesThroughThem)
+{
+    const std::pair<int, const char*> inTabOrder[] = {{kLine, "Line:"},
+                                                      {kGearNumerator, "Molecular:"},
+                                                      {kGearDenominator, "Denominator:"},
+                                                      {kInputOffset, "Input Offset:"},
+                                                      {kSimCoefficient, "Simulation command weighted coefficient:"}};
+    int lastPlace = -1;
+    for (const auto& [id, label] : inTabOrder) {
+        // The box's place in the dialog's focus chain.
+        int place = 0;
+        for (QWidget* w = m_dlg.nextInFocusChain(); w && w != m_dlg.GetDlgItem(id) && w != &m_dlg;
+             w = w->nextInFocusChain())
+            place += (w->focusPolicy() & Qt::TabFocus) ? 1 : 0;
+        EXPECT_GT(place, lastPlace) << label << " comes later in Tab's order";
+        lastPlace = place;
+        Type(id, "x");
+    }
+    EXPECT_TRUE(Download().empty());
+    ASSERT_FALSE(m_boxes.Texts().empty());
+    const std::string message = m_boxes.Texts().back();
+    size_t at = 0;
+    for (const auto& [id, label] : inTabOrder) {
+        const size_t found = message.find(std::string("\n") + label + " \"x\"", at);
+        ASSERT_NE(found, std::string::npos) << label << " after position " << at << " in " << message;
+        at = found + 1;
+    }
+}
+
+}  // namespace

@@ -459,6 +459,31 @@ TEST_F(Scheduler, WithRepeatsADamagedAnswersRequestIsSentAgain)
     EXPECT_EQ(events.back().kind, LinkEventKind::LinkLost);
 }
 
+// A cancelled upload takes back its reads; a write and other reads stay,
+// and a dropped read already on the line still gets its answer.
+TEST_F(Scheduler, DroppedReadsAreNotSentWhileWritesAndOtherReadsStay)
+{
+    scheduler.QueueRead(64);
+    scheduler.QueueRead(65);
+    scheduler.QueueRead(66);
+    scheduler.QueueWrite(70, 5);
+    scheduler.StartAt(64);
+    ASSERT_TRUE(TickUntilSent());
+    ASSERT_EQ(port.Sent().back().address, 64);
+    const int dropped[] = {64, 66, 70};
+    scheduler.DropQueuedReads(dropped);
+    EXPECT_EQ(scheduler.PendingCount(), 2) << "65 and the write to 70";
+    Deliver(ReadAnswer(1));  // 64's answer still taken
+    std::vector<int> sent;
+    for (int i = 0; i < 10 && TickUntilSent(); ++i) {
+        const SentRequest r = port.Sent().back();
+        sent.push_back(r.address);
+        Deliver(r.function == kFuncReadHolding ? ReadAnswer(2) : r.bytes);
+    }
+    EXPECT_EQ(sent, (std::vector<int>{65, 70}));
+    EXPECT_EQ(scheduler.PendingCount(), 0);
+}
+
 // Connect during a link check that the drive never answers: the held-back
 // StartAt wins over the time-out that ends the wait, so neither a repeat nor
 // the give-up runs, the table keeps the Connect's link check and it goes out.
