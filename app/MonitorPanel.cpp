@@ -180,6 +180,7 @@ void CMonitorPanel::OnMonitorTimeSelected()
         CCurveData& data = m_pCurve->Data();
         data.m_nPoints = m_nPoints;
         data.m_nMsPerDivision = monitor::MsPerDivision(m_nWindowMs, data.m_nTimeDivisions);
+        m_pCurve->repaint();  // the time axis shows the new window at once
     }
 }
 
@@ -193,6 +194,7 @@ void CMonitorPanel::OnSampleTimeSelected()
     if (m_pCurve) {
         m_pCurve->Data().m_nPoints = m_nPoints;
         m_pCurve->Data().m_nSamplePeriodMs = m_nSamplePeriodMs;
+        m_pCurve->repaint();  // the samples move to their new times at once
     }
     if (m_bMonitoring) {
         m_window.KillTimer(kTimer);

@@ -39,6 +39,7 @@ CCurveCtrl::CCurveCtrl(QWidget* parent)
     : QWidget(parent),
       m_brPlot(ToQColor(0x79592E)),
       m_brFrame(ToQColor(0xA7A4A0)),
+      m_brNumbers(QColor(28, 28, 28)),
       m_penGrid(Qt::black, 1, Qt::SolidLine),
       m_fontAxis(AxisFont())
 {
@@ -151,10 +152,90 @@ void CCurveCtrl::PrepareTexts()
     }
 }
 
+curve::Scale CCurveCtrl::ScaleOf(int channel, const CurveRect& plot) const
+{
+    return curve::ScaleFor(static_cast<ScaleMode>(m_data.m_nScaleMode[channel]), m_data.m_nMax[channel],
+                           m_data.m_nMin[channel], plot);
+}
+
+int CCurveCtrl::NumberWidth(int32_t value) const
+{
+    int width = value < 0 ? m_textDigits.advance[10] : 0;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        width += m_textDigits.advance[magnitude % 10];
+        magnitude /= 10;
+    } while (magnitude != 0);
+    // The glyphs are drawn at whole-pixel advances; the text laid out as one
+    // may run wider with fractional ones: room for the wider.
+    return std::max(width, QFontMetrics(m_textFont).horizontalAdvance(QString::number(value)));
+}
+
+void CCurveCtrl::LayOutTexts()
+{
+    // The margins make room for the widest number of each column and the
+    // labels for their whole text, in the font they are drawn in.
+    const CurveRect& client = m_data.m_rcClient;
+    const int active = m_data.m_nActiveChannels;
+    const QFontMetrics metrics(m_textFont);
+    int names[curve::kChannels] = {};
+    int numbers[curve::kChannels] = {};
+    for (int k = 1; k <= curve::kChannels; ++k) {
+        const int c = m_data.ShownChannel(k);
+        if (c >= 0)
+            names[k - 1] = metrics.horizontalAdvance(m_strLabel[c]);
+    }
+    // The scales depend on the plot's height only, which the widths leave alone.
+    const CurveRect rows = curve::LayOut(client, active, names, numbers, metrics.height()).plot;
+    for (int k = 1; k <= curve::kChannels && m_data.m_bHasData; ++k) {
+        const int c = m_data.ShownChannel(k);
+        if (c < 0)
+            break;
+        const curve::Scale scale = ScaleOf(c, rows);
+        for (int j = 0; j < curve::kScaleLabels; ++j)
+            numbers[k - 1] = std::max(numbers[k - 1], NumberWidth(curve::ScaleLabelValue(scale, j)));
+    }
+    m_layout = curve::LayOut(client, active, names, numbers, metrics.height());
+}
+
+CCurveCtrl::NumberColumn CCurveCtrl::PlaceColumn(int k) const
+{
+    NumberColumn column;
+    const int c = m_data.m_bHasData ? m_data.ShownChannel(k) : -1;
+    if (c < 0)
+        return column;
+    const curve::Scale scale = ScaleOf(c, m_layout.plot);
+    curve::ScaleNumber placed[curve::kScaleLabels];
+    column.count = curve::PlaceNumbers(m_layout, scale, k, m_layout.name, m_data.m_nActiveChannels, placed);
+    if (column.count == 0)
+        return column;
+    column.drawn = true;
+    column.channel = c;
+    for (int i = 0; i < column.count; ++i)
+        column.numbers[static_cast<size_t>(i)] = placed[i];
+    const CurveRect strip = curve::NumberStrip(m_layout, k, placed[0].box.top, placed[column.count - 1].box.bottom);
+    // Room for antialiased edges and glyphs that reach past their advance.
+    const int bleed = std::max(3, m_layout.textHeight / 4);
+    column.box = QRect(QPoint(strip.left, strip.top), QPoint(strip.right - 1, strip.bottom - 1))
+                     .adjusted(-bleed, -bleed, bleed, bleed);
+    return column;
+}
+
+std::vector<curve::ScaleNumber> CCurveCtrl::NumbersShown(int k) const
+{
+    const NumberColumn& column = m_columns[k - 1];
+    return {column.numbers.begin(), column.numbers.begin() + (column.drawn ? column.count : 0)};
+}
+
 CCurveCtrl::BaseKey CCurveCtrl::CurrentBaseKey() const
 {
     BaseKey key;
     key.client = m_data.m_rcClient;
+    key.plot = m_layout.plot;
+    key.gridRows.fill(-1);
+    const NumberColumn& first = m_columns[0];
+    for (int i = 0; first.drawn && i < first.count; ++i)
+        key.gridRows[static_cast<size_t>(i)] = first.numbers[static_cast<size_t>(i)].row;
     key.active = m_data.m_nActiveChannels;
     key.divisions = m_data.m_nTimeDivisions;
     key.msPerDivision = m_data.m_nMsPerDivision;
@@ -167,41 +248,12 @@ CCurveCtrl::BaseKey CCurveCtrl::CurrentBaseKey() const
         key.labels[static_cast<size_t>(k - 1)] = m_strLabel[c];
         key.colours[static_cast<size_t>(k - 1)] = m_penText[c].color().rgb();
     }
-    key.plot = m_brPlot.color().rgb();
+    key.plotColour = m_brPlot.color().rgb();
     key.frame = m_brFrame.color().rgb();
     key.grid = m_penGrid.color().rgb();
     key.axisFont = m_fontAxis;
     key.textFont = m_textFont;
     return key;
-}
-
-CCurveCtrl::ScaleNumbers CCurveCtrl::NumbersOf(const curve::Scale& scale) const
-{
-    ScaleNumbers numbers{};
-    for (int j = 0; j < curve::kScaleLabels; ++j)
-        numbers[static_cast<size_t>(j)] = curve::ScaleLabelValue(scale, j);
-    return numbers;
-}
-
-QRect CCurveCtrl::NumbersBox(int k, const CurveRect& plot, const curve::Scale& scale, const ScaleNumbers& numbers) const
-{
-    // Each number's advance box, with room for antialiased edges and glyphs
-    // that reach past their advance.
-    const int x = curve::ScaleLabelX(m_data.m_rcClient, k);
-    const int height = QFontMetrics(m_textFont).height();
-    const int bleed = std::max(3, height / 4);
-    QRect box;
-    for (int j = 0; j < curve::kScaleLabels; ++j) {
-        const int32_t value = numbers[static_cast<size_t>(j)];
-        int width = value < 0 ? m_textDigits.advance[10] : 0;
-        unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-        do {
-            width += m_textDigits.advance[magnitude % 10];
-            magnitude /= 10;
-        } while (magnitude != 0);
-        box |= QRect(x, curve::ScaleLabelY(plot, scale, j), width, height);
-    }
-    return box.adjusted(-bleed, -bleed, bleed, bleed);
 }
 
 void CCurveCtrl::DrawBase(QPainter& painter, const CurveRect& plot)
@@ -242,41 +294,48 @@ void CCurveCtrl::DrawBase(QPainter& painter, const CurveRect& plot)
         if (c < 0)
             break;
         painter.setPen(m_penText[c]);
-        const CurvePoint at = curve::ChannelLabelAt(client, plot, k);
-        DrawTopLeft(painter, at.x, at.y, m_label[c]);
+        const CurveRect& at = m_layout.name[k - 1];
+        DrawTopLeft(painter, at.left, at.top, m_label[c]);
     }
 
-    // The first shown channel's horizontal grid: its pitch is the plot's, not the values'.
-    const int first = m_data.ShownChannel(1);
-    if (m_data.m_bHasData && first >= 0) {
-        const curve::Scale scale = curve::ScaleFor(static_cast<ScaleMode>(m_data.m_nScaleMode[first]),
-                                                   m_data.m_nMax[first], m_data.m_nMin[first], plot);
-        painter.setPen(m_penGrid);
-        for (int j = 0; j < curve::kScaleLabels; ++j) {
-            const int y = curve::ScaleGridY(plot, scale, j);
-            painter.fillRect(plot.left - 5, y, plot.right - (plot.left - 5), 1, m_penGrid.color());
-        }
-    }
+    // The first shown channel's horizontal grid: one line on the row of each
+    // of its numbers, the row where its curve draws that value.
+    const NumberColumn& first = m_columns[0];
+    for (int i = 0; first.drawn && i < first.count; ++i)
+        painter.fillRect(plot.left - 5, first.numbers[static_cast<size_t>(i)].row, plot.right - (plot.left - 5), 1,
+                         m_penGrid.color());
 }
 
-void CCurveCtrl::DrawNumbers(QPainter& painter, const CurveRect& plot, int k)
+void CCurveCtrl::DrawNumbers(QPainter& painter, const CurveRect&, int k)
 {
     const NumberColumn& column = m_columns[k - 1];
     if (!column.drawn)
         return;
-    const curve::Scale scale = curve::ScaleFor(static_cast<ScaleMode>(m_data.m_nScaleMode[column.channel]),
-                                               m_data.m_nMax[column.channel], m_data.m_nMin[column.channel], plot);
+    // A dark strip under the numbers: light channel colours stay readable on the frame.
+    const CurveRect strip = curve::NumberStrip(m_layout, k, column.numbers[0].box.top,
+                                               column.numbers[static_cast<size_t>(column.count - 1)].box.bottom);
+    painter.fillRect(QRect(strip.left, strip.top, strip.Width(), strip.Height()), m_brNumbers);
     painter.setFont(m_textFont);
     painter.setPen(m_penText[column.channel]);
-    for (int j = 0; j < curve::kScaleLabels; ++j)
-        DrawNumber(painter, m_textDigits, curve::ScaleLabelX(m_data.m_rcClient, k), curve::ScaleLabelY(plot, scale, j),
-                   column.numbers[static_cast<size_t>(j)]);
+    for (int i = 0; i < column.count; ++i) {
+        const curve::ScaleNumber& n = column.numbers[static_cast<size_t>(i)];
+        DrawNumber(painter, m_textDigits, n.box.left, n.box.top, n.value);
+    }
 }
 
 void CCurveCtrl::UpdateLayer()
 {
     PrepareTexts();
-    const CurveRect plot = curve::PlotRect(m_data.m_rcClient, m_data.m_nActiveChannels);
+    LayOutTexts();
+    const CurveRect plot = m_layout.plot;
+    NumberColumn next[curve::kChannels];
+    for (int k = 1; k <= curve::kChannels; ++k)
+        next[k - 1] = PlaceColumn(k);
+    NumberColumn old[curve::kChannels];
+    for (int k = 0; k < curve::kChannels; ++k) {
+        old[k] = m_columns[k];
+        m_columns[k] = next[k];
+    }
     const BaseKey key = CurrentBaseKey();
     const bool rebuild = !m_bBaseValid || !(key == m_baseKey);
     if (rebuild) {
@@ -293,27 +352,15 @@ void CCurveCtrl::UpdateLayer()
     }
 
     // The scale numbers: drawn anew only where a column changed.
-    NumberColumn next[curve::kChannels];
     QRegion changed;
-    for (int k = 1; k <= curve::kChannels; ++k) {
-        NumberColumn& column = next[k - 1];
-        const int c = m_data.m_bHasData ? m_data.ShownChannel(k) : -1;
-        if (c >= 0) {
-            const curve::Scale scale = curve::ScaleFor(static_cast<ScaleMode>(m_data.m_nScaleMode[c]), m_data.m_nMax[c],
-                                                       m_data.m_nMin[c], plot);
-            column = {true, c, NumbersOf(scale), {}};
-            column.box = NumbersBox(k, plot, scale, column.numbers);
-        }
-        const NumberColumn& old = m_columns[k - 1];
-        if (rebuild || old.drawn != column.drawn || old.channel != column.channel || old.numbers != column.numbers) {
-            if (old.drawn && !rebuild)
-                changed += old.box;
-            if (column.drawn)
-                changed += column.box;
+    for (int k = 0; k < curve::kChannels; ++k) {
+        if (rebuild || !(old[k] == next[k])) {
+            if (old[k].drawn && !rebuild)
+                changed += old[k].box;
+            if (next[k].drawn)
+                changed += next[k].box;
         }
     }
-    for (int k = 0; k < curve::kChannels; ++k)
-        m_columns[k] = next[k];
     if (changed.isEmpty())
         return;
     QPainter painter(&m_layer);
@@ -336,15 +383,14 @@ void CCurveCtrl::Compose(QPainter& painter)
     if (!m_data.m_bHasData)
         return;
 
-    const CurveRect plot = curve::PlotRect(m_data.m_rcClient, m_data.m_nActiveChannels);
+    const CurveRect plot = m_layout.plot;
     int shown = 0;
     for (int k = 1; k <= curve::kChannels; ++k) {
         const int c = m_data.ShownChannel(k);
         if (c < 0)
             break;
         shown = k;
-        const curve::Scale scale =
-            curve::ScaleFor(static_cast<ScaleMode>(m_data.m_nScaleMode[c]), m_data.m_nMax[c], m_data.m_nMin[c], plot);
+        const curve::Scale scale = ScaleOf(c, plot);
         const int count = std::min(m_data.m_nCount[c], static_cast<int>(CCurveData::kCapacity));
         m_nPointCount[k - 1] = std::max(0, count);
         int left = 0, top = 0, right = -1, bottom = -1;

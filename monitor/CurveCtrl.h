@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 class CCurveCtrl : public QWidget {
     Q_OBJECT
@@ -39,10 +40,15 @@ public:
     // changed.
     void UpdateIfStale();
     bool Stale() const { return m_data.Revision() != m_nPaintedRevision; }
+    // Where the last picture put the plot, the labels and the k-th shown
+    // channel's numbers (k = 1 .. 4).
+    const curve::PlotLayout& Layout() const { return m_layout; }
+    std::vector<curve::ScaleNumber> NumbersShown(int k) const;
 
     QString m_strLabel[curve::kChannels];
     QBrush m_brPlot;
     QBrush m_brFrame;
+    QBrush m_brNumbers;  // the strip behind each column of scale numbers
     QPen m_penGrid;
     QFont m_fontAxis;
     QPen m_penChannel[curve::kChannels];
@@ -60,16 +66,17 @@ private:
         int advance[11] = {};
         void Prepare(const QFont& font);
     };
-    using ScaleNumbers = std::array<int32_t, curve::kScaleLabels>;
     // What the layer without the scale numbers shows; a change rebuilds it.
     struct BaseKey {
         CurveRect client;
+        CurveRect plot;
+        std::array<int, curve::kScaleLabels> gridRows{};  // the first channel's, -1 after the last
         int active = 0, divisions = 0, msPerDivision = 0;
         bool hasData = false;
         std::array<int, curve::kChannels> shown{};  // channel of the k-th shown, -1 after the last
         std::array<QString, curve::kChannels> labels;
         std::array<QRgb, curve::kChannels> colours{};
-        QRgb plot = 0, frame = 0, grid = 0;
+        QRgb plotColour = 0, frame = 0, grid = 0;
         QFont axisFont, textFont;
         bool operator==(const BaseKey&) const = default;
     };
@@ -77,14 +84,18 @@ private:
     struct NumberColumn {
         bool drawn = false;
         int channel = -1;
-        ScaleNumbers numbers{};
-        QRect box;  // where their pixels may be
+        int count = 0;
+        std::array<curve::ScaleNumber, curve::kScaleLabels> numbers{};
+        QRect box;  // where their pixels (strip included) may be
+        bool operator==(const NumberColumn&) const = default;
     };
 
     void PrepareTexts();
     BaseKey CurrentBaseKey() const;
-    ScaleNumbers NumbersOf(const curve::Scale& scale) const;
-    QRect NumbersBox(int k, const CurveRect& plot, const curve::Scale& scale, const ScaleNumbers& numbers) const;
+    curve::Scale ScaleOf(int channel, const CurveRect& plot) const;
+    int NumberWidth(int32_t value) const;
+    void LayOutTexts();
+    NumberColumn PlaceColumn(int k) const;
     void UpdateLayer();
     void DrawBase(QPainter& painter, const CurveRect& plot);
     void DrawNumbers(QPainter& painter, const CurveRect& plot, int k);
@@ -110,4 +121,5 @@ private:
     QImage m_layer;    // m_base with the scale numbers over it
     QImage m_scratch;  // where numbers overlap an earlier curve: the exact order, in part
     NumberColumn m_columns[curve::kChannels];
+    curve::PlotLayout m_layout;
 };

@@ -159,10 +159,22 @@ std::string RecordingReport(const CMonitorRecorder::Summary& s)
         report += ", then the file could not be written (" + s.error + "): the recording stopped there";
     if (s.lostTicks > 0 && s.periodMs > 0) {
         const double seconds = static_cast<double>(std::max<int64_t>(s.elapsedMs, 1)) / 1000.0;
-        std::snprintf(
-            text, sizeof text, "; the line could not keep %d ms: lost %lld of %lld ticks, %.1f rows/s instead of %.1f",
-            s.periodMs, s.lostTicks, s.lostTicks + s.rows, static_cast<double>(s.rows) / seconds, 1000.0 / s.periodMs);
+        const double achieved = static_cast<double>(s.rows) / seconds;
+        const double asked = 1000.0 / s.periodMs;
+        std::snprintf(text, sizeof text, "; the line could not keep %d ms: lost %lld of %lld ticks", s.periodMs,
+                      s.lostTicks, s.lostTicks + s.rows);
         report += text;
+        // The rates with as many decimals as it takes to tell them apart; a
+        // loss too small to show in them leaves them out.
+        for (int decimals = 1; decimals <= 3; ++decimals) {
+            char mine[64], theirs[64];
+            std::snprintf(mine, sizeof mine, "%.*f", decimals, achieved);
+            std::snprintf(theirs, sizeof theirs, "%.*f", decimals, asked);
+            if (std::strcmp(mine, theirs) != 0) {
+                report += std::string(", ") + mine + " rows/s instead of " + theirs;
+                break;
+            }
+        }
     }
     return report;
 }

@@ -53,7 +53,8 @@ protected:
         m_ctrl.Render(image);
         return image;
     }
-    CurveRect Plot() const { return curve::PlotRect(m_ctrl.Data().m_rcClient, m_ctrl.Data().m_nActiveChannels); }
+    // The plot rectangle of the last picture.
+    CurveRect Plot() const { return m_ctrl.Layout().plot; }
     static int CountIn(const QImage& image, const CurveRect& r, QRgb color)
     {
         int n = 0;
@@ -71,8 +72,8 @@ protected:
             for (int x = std::max(0, r.left); x < std::min(image.width(), r.right); ++x) {
                 const QRgb p = image.pixel(x, y);
                 n += std::abs(qRed(p) - qRed(color)) + std::abs(qGreen(p) - qGreen(color)) +
-                             std::abs(qBlue(p) - qBlue(color)) <=
-                         tolerance
+                                 std::abs(qBlue(p) - qBlue(color)) <=
+                             tolerance
                          ? 1
                          : 0;
             }
@@ -140,10 +141,14 @@ TEST_F(CurveCtrlTest, LabelWithoutDataThenCurveAtTheComputedPoints)
     }
     // Scale numbers at x = 2 in yellow, and the first channel's horizontal
     // grid lines starting 5 pixels left of P.
-    EXPECT_GT(CountNear(image, {2, curve::ScaleLabelY(p, s, 0), 38, curve::ScaleLabelY(p, s, 0) + 14}, kYellow), 10);
-    for (int j = 0; j < 12; ++j)
-        EXPECT_EQ(image.pixel(p.left - 3, curve::ScaleGridY(p, s, j)), kBlack) << "grid line " << j;
-    EXPECT_EQ(image.pixel(p.left - 6, curve::ScaleGridY(p, s, 0)), kFrame);
+    const std::vector<curve::ScaleNumber> numbers = m_ctrl.NumbersShown(1);
+    ASSERT_GE(numbers.size(), 6u);
+    EXPECT_EQ(numbers[0].value, 605);
+    EXPECT_EQ(numbers[0].box.left, 2);
+    EXPECT_GT(CountNear(image, numbers[0].box, kYellow), 10);
+    for (const curve::ScaleNumber& n : numbers)
+        EXPECT_EQ(image.pixel(p.left - 3, n.row), kBlack) << "grid line of " << n.value;
+    EXPECT_EQ(image.pixel(p.left - 6, numbers[0].row), kFrame);
 }
 
 TEST_F(CurveCtrlTest, SecondChannelScaleStandsRightWithoutGridLines)
@@ -155,7 +160,7 @@ TEST_F(CurveCtrlTest, SecondChannelScaleStandsRightWithoutGridLines)
     const QImage image = Draw();
     const CurveRect p = Plot();
     EXPECT_EQ(p, (CurveRect{40, 20, 1164, 360}));
-    EXPECT_EQ(image.pixel(p.right + 5, 200), kFrame);
+    EXPECT_EQ(image.pixel(p.right + 5, p.bottom - 2), kFrame) << "below CN2's numbers and their strip";
     // CN2's label at right - 65 and its numbers at right - 40, green.
     EXPECT_GT(CountNear(image, {1139, 0, 1204, 20}, kGreen), 10);
     EXPECT_GT(CountNear(image, {1164, 20, 1204, 360}, kGreen), 50);
@@ -165,7 +170,7 @@ TEST_F(CurveCtrlTest, SecondChannelScaleStandsRightWithoutGridLines)
     const curve::Scale second = curve::ScaleFor(ScaleMode::Span, 300, 100, p);
     ASSERT_EQ(first.labelStep, second.labelStep);  // same H: the grid is CN1's
     const int xBetween = (curve::TimeGridX(p, 1) + curve::TimeGridX(p, 2)) / 2;
-    EXPECT_EQ(image.pixel(xBetween, curve::ScaleGridY(p, first, 3)), kBlack);
+    EXPECT_EQ(image.pixel(xBetween, m_ctrl.NumbersShown(1).at(3).row), kBlack);
 }
 
 TEST_F(CurveCtrlTest, NoneChannelsDrawNothingAndTheLaterChannelIsOnTop)
@@ -382,10 +387,12 @@ TEST_F(CurveCtrlTest, ALaterChannelsNumbersLieOverAnEarlierCurve)
     Show(1, MonitorSignal::TestData2, "Test data2");
     m_ctrl.Data().m_nPenWidth[0] = 5;
     Update(1, {-30000, 30000});  // numbers of six glyphs in green, CN2's colour
+    Draw();
     const CurveRect p = Plot();
-    ASSERT_EQ(p.right, 1164);
-    const curve::Scale numbers = curve::ScaleFor(ScaleMode::Span, 30000, -30000, p);
-    const CurveRect column{1160, curve::ScaleLabelY(p, numbers, 0), 1204, curve::ScaleLabelY(p, numbers, 11) + 14};
+    ASSERT_LE(p.right, 1164);
+    const std::vector<curve::ScaleNumber> numbers = m_ctrl.NumbersShown(2);
+    ASSERT_GE(numbers.size(), 7u);
+    const CurveRect column{p.right, numbers.front().box.top, 1204, numbers.back().box.bottom};
 
     // CN1: 21 samples in a window of 11, flat across CN2's numbers at `y`,
     // then at 0 and 1000 (its scale) far outside the control.
@@ -400,15 +407,140 @@ TEST_F(CurveCtrlTest, ALaterChannelsNumbersLieOverAnEarlierCurve)
         Update(0, samples);
         return Draw();
     };
-    const int row = curve::ScaleLabelY(p, numbers, 5);
-    const QImage through = flatAt(row + 7);   // through the middle of number 5
-    const QImage between = flatAt(row + 21);  // between numbers 5 and 6
-    EXPECT_GT(CountIn(through, {1164, row + 5, 1204, row + 10}, kYellow), 10) << "CN1 crosses the column";
-    EXPECT_GT(CountIn(between, {1164, row + 19, 1204, row + 24}, kYellow), 10);
+    const CurveRect& five = numbers[5].box;
+    const int middle = (five.top + five.bottom) / 2;
+    const int gap = (five.bottom + numbers[6].box.top) / 2;
+    const QImage through = flatAt(middle);  // through the middle of number 5
+    const QImage between = flatAt(gap);     // between numbers 5 and 6
+    // CN1 runs on past P at these rows, and the strip under CN2's numbers lies over it.
+    EXPECT_GT(CountIn(through, {p.left, middle - 2, p.right, middle + 3}, kYellow), 500);
+    EXPECT_GT(CountIn(between, {p.left, gap - 2, p.right, gap + 3}, kYellow), 500);
+    const int stripEnd = numbers[5].box.right + 2;
+    ASSERT_LT(stripEnd, 1204);
+    EXPECT_EQ(CountIn(through, {numbers[5].box.left - 2, middle - 2, stripEnd, middle + 3}, kYellow), 0);
+    EXPECT_EQ(CountIn(through, {stripEnd, middle - 2, 1204, middle + 3}, kYellow), 5 * (1204 - stripEnd))
+        << "CN1 crosses the column beside the strip";
     const int greenBetween = CountIn(between, column, kGreen);
     EXPECT_GT(greenBetween, 100) << "the numbers are there";
     EXPECT_EQ(CountIn(through, column, kGreen), greenBetween) << "no pixel of the numbers is under CN1's curve";
     EXPECT_TRUE(between == Fresh(m_ctrl));
+}
+
+// Signals and ranges the drive gives, in fonts that stand for 96, 120 and
+// 144 dpi (9 pt at 12, 15 and 18 pixels).
+struct SignalRange {
+    const char* name;
+    MonitorSignal signal;
+    int32_t max, min;
+};
+const SignalRange kRanges[] = {
+    {"Vel Error", MonitorSignal::VelError, 4, -4},                    // symmetric
+    {"Real Vel", MonitorSignal::RealVel, 600, 0},                     // one-sided
+    {"Pos Cmd", MonitorSignal::PosCmd, 98304, -12800},                // wide, five digits
+    {"Real Torque Current", MonitorSignal::RealTorqueCurrent, 2, 1},  // tiny
+};
+const int kFontPixels[] = {12, 15, 18};
+
+// The curve draws a value on the row of the grid line and the number of that
+// value: a staircase through every number inside the samples' range.
+TEST_F(CurveCtrlTest, ACurveDrawsEachValueOnTheRowOfItsNumberAndGridLine)
+{
+    for (int pixels : kFontPixels) {
+        for (const SignalRange& r : kRanges) {
+            SCOPED_TRACE(std::string(r.name) + " at " + std::to_string(pixels) + " px");
+            QFont font = m_ctrl.font();
+            font.setPixelSize(pixels);
+            m_ctrl.setFont(font);
+            Show(0, r.signal, r.name);
+            SetTime(m_ctrl, 10000, 100);
+            Update(0, {r.max, r.min});
+            Draw();
+            std::vector<int32_t> stairs = {r.max, r.min};
+            std::vector<int32_t> steps;
+            for (const curve::ScaleNumber& n : m_ctrl.NumbersShown(1))
+                if (n.value <= r.max && n.value >= r.min)
+                    steps.push_back(n.value);
+            ASSERT_FALSE(steps.empty());
+            for (int32_t v : steps)
+                stairs.insert(stairs.end(), 8, v);
+            Update(0, stairs);
+            const QImage image = Draw();
+            const CurveRect p = Plot();
+            const std::vector<curve::ScaleNumber> numbers = m_ctrl.NumbersShown(1);
+            ASSERT_GE(numbers.size(), 3u);
+            size_t step = 0;
+            for (const curve::ScaleNumber& n : numbers) {
+                // The grid line beside the number, in the margin left of P.
+                int line = -1;
+                for (int y = n.row - 1; y <= n.row + 1; ++y)
+                    line = image.pixel(p.left - 3, y) == kBlack ? y : line;
+                ASSERT_GE(line, 0) << "no grid line beside " << n.value;
+                EXPECT_TRUE(line >= n.box.top && line < n.box.bottom) << "number " << n.value << " beside its line";
+                if (n.value > r.max || n.value < r.min)
+                    continue;
+                // The flat part of the staircase at this value.
+                const int middle = 2 + 8 * static_cast<int>(step++) + 4;
+                const int x = curve::SampleX(p, middle, 100, 10000);
+                bool onLine = false;
+                for (int y = line - 1; y <= line + 1; ++y)
+                    onLine = onLine || image.pixel(x, y) == kYellow;
+                EXPECT_TRUE(onLine) << "value " << n.value << " is not drawn on its line at row " << line;
+            }
+            EXPECT_EQ(step, steps.size());
+        }
+    }
+}
+
+// Four channels with wide and long texts: no scale number or label touches
+// another or leaves the control, each label whole.
+TEST_F(CurveCtrlTest, NumbersAndLabelsKeepClearOfEachOtherAndInsideTheControl)
+{
+    for (const QSize size : {QSize(1204, 400), QSize(900, 260)}) {
+        for (int pixels : kFontPixels) {
+            SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " at " +
+                         std::to_string(pixels) + " px");
+            m_ctrl.resize(size);
+            m_ctrl.CacheClientRect();
+            QFont font = m_ctrl.font();
+            font.setPixelSize(pixels);
+            m_ctrl.setFont(font);
+            const QFontMetrics metrics(font);
+            int c = 0;
+            for (const SignalRange& r : {kRanges[2], kRanges[0],
+                                         SignalRange{"Real Pos", MonitorSignal::RealPos, -23000, -98000}, kRanges[3]}) {
+                Show(c, r.signal, r.name);
+                Update(c, {r.max, r.min});
+                ++c;
+            }
+            const QImage image = Draw();
+            const CurveRect client{0, 0, size.width(), size.height()};
+            std::vector<CurveRect> texts;
+            for (int k = 1; k <= 4; ++k) {
+                const CurveRect& name = m_ctrl.Layout().name[k - 1];
+                EXPECT_GE(name.Width(), metrics.horizontalAdvance(m_ctrl.m_strLabel[k - 1])) << "label " << k;
+                texts.push_back(name);
+                const std::vector<curve::ScaleNumber> numbers = m_ctrl.NumbersShown(k);
+                EXPECT_GE(numbers.size(), 3u) << "column " << k;
+                for (const curve::ScaleNumber& n : numbers) {
+                    const int width = metrics.horizontalAdvance(QString::number(n.value));
+                    EXPECT_LE(width, n.box.Width()) << n.value << " wider than its box";
+                    texts.push_back(n.box);
+                }
+            }
+            for (size_t a = 0; a < texts.size(); ++a) {
+                const CurveRect& t = texts[a];
+                EXPECT_TRUE(t.left >= client.left && t.top >= client.top && t.right <= client.right &&
+                            t.bottom <= client.bottom)
+                    << "text " << a << " at " << t.left << "," << t.top << " to " << t.right << "," << t.bottom;
+                for (size_t b = a + 1; b < texts.size(); ++b)
+                    EXPECT_FALSE(curve::Overlap(t, texts[b])) << "texts " << a << " and " << b;
+            }
+            // The numbers lie on their dark strip, not on the light frame.
+            const curve::ScaleNumber top = m_ctrl.NumbersShown(2).front();
+            EXPECT_EQ(image.pixel(top.box.left - 1, top.row), qRgb(28, 28, 28));
+            EXPECT_GT(CountNear(image, top.box, kGreen, 120), 5) << "CN2's green number";
+        }
+    }
 }
 
 // The widget's own paint shows what Render draws, and a paint happens once

@@ -115,8 +115,8 @@ TEST_F(MonitorRecordingTest, ThreeSecondsAtOneHundredMillisecondsAreThirtyRows)
     ASSERT_EQ(log.rfind(recorded, 0), 0u) << log;
     long long lost = 0, ticks = static_cast<long long>(rows);
     if (log.size() > recorded.size()) {
-        ASSERT_EQ(std::sscanf(log.c_str() + recorded.size(), "; the line could not keep 100 ms: lost %lld of %lld ticks",
-                              &lost, &ticks),
+        ASSERT_EQ(std::sscanf(log.c_str() + recorded.size(),
+                              "; the line could not keep 100 ms: lost %lld of %lld ticks", &lost, &ticks),
                   2)
             << log;
         EXPECT_EQ(ticks, static_cast<long long>(rows) + lost) << log;
@@ -157,7 +157,7 @@ TEST_F(MonitorRecordingTest, ALineThatCannotKeepThePeriodIsReported)
     const QString log = m_dlg->GetDlgItemText(kMsgLog);
     const QRegularExpression report(QStringLiteral(
         "^Recorded (\\d+) rows to .*monitor\\.csv; the line could not keep 100 ms: lost (\\d+) of (\\d+) ticks, "
-        "(\\d+\\.\\d) rows/s instead of 10\\.0$"));
+        "(\\d+\\.\\d+) rows/s instead of 10\\.0+$"));
     const auto match = report.match(log);
     ASSERT_TRUE(match.hasMatch()) << log.toStdString();
     const int rows = match.captured(1).toInt();
@@ -167,7 +167,6 @@ TEST_F(MonitorRecordingTest, ALineThatCannotKeepThePeriodIsReported)
     EXPECT_LT(match.captured(4).toDouble(), 10.0);
     m_server->Faults().delayMs = 0;
 }
-
 
 TEST_F(MonitorRecordingTest, ASlowLineLosesTicksButNeverTearsARow)
 {
@@ -208,8 +207,8 @@ TEST_F(MonitorRecordingTest, ASlowLineLosesTicksButNeverTearsARow)
         const std::vector<std::string> lines = Lines(file);
         ASSERT_GE(lines.size(), 3u) << "a header and rows";
         EXPECT_EQ(lines[0], "time,time_ms,CN1 Real Vel,CN2 Pos Error,CN3 Vel Cmd,CN4 Vel Error");
-        const QRegularExpression whole(QStringLiteral(
-            "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,\\d+(,-?\\d+){4}$"));
+        const QRegularExpression whole(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,\\d+(,-?\\d+){4}$"));
         int torn = 0;
         for (size_t i = 1; i + 1 < lines.size(); ++i) {
             if (!whole.match(QString::fromStdString(lines[i])).hasMatch()) {
@@ -221,8 +220,8 @@ TEST_F(MonitorRecordingTest, ASlowLineLosesTicksButNeverTearsARow)
         }
         // Every tick is still a row or a lost tick, and the slow line is said.
         const QString log = m_dlg->GetDlgItemText(kMsgLog);
-        const auto match = QRegularExpression(QStringLiteral("^Recorded (\\d+) rows to .*: lost (\\d+) of (\\d+) ticks"))
-                               .match(log);
+        const auto match =
+            QRegularExpression(QStringLiteral("^Recorded (\\d+) rows to .*: lost (\\d+) of (\\d+) ticks")).match(log);
         ASSERT_TRUE(match.hasMatch()) << log.toStdString();
         EXPECT_EQ(static_cast<size_t>(match.captured(1).toInt()), lines.size() - 1) << log.toStdString();
         EXPECT_GT(match.captured(2).toInt(), 0) << log.toStdString();
@@ -230,7 +229,6 @@ TEST_F(MonitorRecordingTest, ASlowLineLosesTicksButNeverTearsARow)
     }
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
-
 
 // The ticks driven by hand, with no port (the line is free throughout): the
 // answers of one tick come in two parts, and a tick fires between them.
@@ -262,7 +260,8 @@ TEST_F(MonitorRecordingTest, ATickBetweenTheAnswersOfTheLastIsLostAndClosesNoRow
     const std::vector<std::string> lines = Lines(m_dir + "/monitor.csv");
     ASSERT_EQ(lines.size(), 1u + ticks);
     for (size_t i = 1; i < lines.size(); ++i)
-        EXPECT_TRUE(QRegularExpression(QStringLiteral(",\\d+,0,0,0,0$")).match(QString::fromStdString(lines[i])).hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral(",\\d+,0,0,0,0$")).match(QString::fromStdString(lines[i])).hasMatch())
             << i << ": " << lines[i];
     const std::string log = m_dlg->GetDlgItemText(kMsgLog).toStdString();
     EXPECT_NE(log.find(": lost 3 of 6 ticks"), std::string::npos) << log;

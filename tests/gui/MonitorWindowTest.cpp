@@ -54,10 +54,7 @@ protected:
         CloseWindow();
     }
 
-    void Select(int comboId, int pos)
-    {
-        qobject_cast<QComboBox*>(m_dlg->GetDlgItem(comboId))->setCurrentIndex(pos);
-    }
+    void Select(int comboId, int pos) { qobject_cast<QComboBox*>(m_dlg->GetDlgItem(comboId))->setCurrentIndex(pos); }
     void Click(int id) { QTest::mouseClick(qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(id)), Qt::LeftButton); }
     QString Text(int id) const { return m_dlg->GetDlgItemText(id); }
     bool Enabled(int id) const { return m_dlg->GetDlgItem(id)->isEnabled(); }
@@ -89,8 +86,8 @@ TEST_F(MonitorWindowTest, SamplesArriveAndTheStatisticsFollow)
     EXPECT_TRUE(Enabled(kMonitor));
 
     // 100 ms ticks: a full window of 11 samples within a few seconds.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(MonitorSignal::RealVel) == 11 && Count(MonitorSignal::PosCmd) == 11; },
-                                10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Count(MonitorSignal::RealVel) == 11 && Count(MonitorSignal::PosCmd) == 11; }, 10000));
     Click(kMonitor);
     EXPECT_FALSE(m_dlg->Monitor().Monitoring());
     EXPECT_FALSE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
@@ -233,8 +230,8 @@ TEST_F(MonitorWindowTest, SamplePeriodChangeRestartsTheRunningTimer)
     Click(kMonitor);
     ASSERT_TRUE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
     Select(kCn1Signal, static_cast<int>(MonitorSignal::TestData1));  // a millisecond counter
-    Select(kMonitorTime, 5);  // 10 s: N = 21 at 500 ms
-    Select(kSampleTime, 5);   // 500 ms
+    Select(kMonitorTime, 5);                                         // 10 s: N = 21 at 500 ms
+    Select(kSampleTime, 5);                                          // 500 ms
     EXPECT_TRUE(m_dlg->HasTimer(CServoMainDlg::kMonitorTimer));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Count(MonitorSignal::TestData1) >= 4; }, 10000));
     Click(kMonitor);
@@ -373,6 +370,26 @@ private:
 // Four channels on four signals (six registers a tick): the plot paints once
 // a tick, after the tick's last answer; the statistics boxes change their
 // text without laying the window out again or repainting their group box.
+// A new window or period shows on the plot at once, with no sample or other
+// repaint to bring it: the plot paints before control returns to the loop.
+TEST_F(MonitorWindowTest, TimeSettingsRepaintThePlotAtOnce)
+{
+    OpenWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+    QCoreApplication::processEvents();
+    const struct {
+        int combo, position;
+        const char* what;
+    } changes[] = {{kMonitorTime, 4, "Monitor: 5s"}, {kSampleTime, 2, "Sample: 200ms"}, {kMonitorTime, 0, "1s"}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        EventCounter paints(m_dlg->GetDlgItem(kCurve), QEvent::Paint);
+        Select(change.combo, change.position);
+        EXPECT_EQ(paints.count, 1) << "painted before the next event";
+    }
+    EXPECT_EQ(Curve().Data().m_nMsPerDivision, 50);
+}
+
 TEST_F(MonitorWindowTest, ATickPaintsThePlotOnceAndTheStatisticsMoveNothingElse)
 {
     OpenConnected();
@@ -493,14 +510,13 @@ TEST_F(MonitorWindowTest, CurvesThatCannotBeWrittenLeaveTheEarlierFile)
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::string dir = tmpl;
     const std::string path = dir + "/curves.csv";
-    const FileDialogHandler previous =
-        SetFileDialogHandler([&](FileDialogMode, const std::string&, const std::string&, const std::string&) {
-            return path;
-        });
+    const FileDialogHandler previous = SetFileDialogHandler(
+        [&](FileDialogMode, const std::string&, const std::string&, const std::string&) { return path; });
     for (const rlim_t limit : {rlim_t{0}, rlim_t{4}}) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         std::ofstream(path) << "an earlier save\n";
-        const guitest::LimitedSave save = guitest::UnderFileSizeLimit(limit, [&] { return m_dlg->Monitor().SaveCurvesCsv(); });
+        const guitest::LimitedSave save =
+            guitest::UnderFileSizeLimit(limit, [&] { return m_dlg->Monitor().SaveCurvesCsv(); });
         ASSERT_TRUE(save.ran);
         EXPECT_FALSE(save.succeeded);
         EXPECT_EQ(save.boxes, "Cannot write " + path + ".\n" + std::strerror(EFBIG) + "\n");

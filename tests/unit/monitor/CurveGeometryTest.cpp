@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace curve;
@@ -134,14 +136,82 @@ TEST(CurvePlot, LabelsAndScalesOfTheShownChannels)
     EXPECT_EQ(ScaleLabelX(kClient, 4), 1124);
     const Scale s = ScaleFor(ScaleMode::Span, 0, 0, plot);  // H = 316, s = 28
     EXPECT_EQ(s.labelStep, 28);
-    EXPECT_EQ(ScaleLabelY(plot, s, 0), 21);
-    EXPECT_EQ(ScaleLabelY(plot, s, 11), 21 + 11 * 28);
-    EXPECT_EQ(ScaleGridY(plot, s, 2), 30 + 2 * 28);
+    // The numbers' rows are their values' rows: T = 5 at P.top, 2 units
+    // (p = 316 / 10) lower at 20 + 63.
+    EXPECT_EQ(ScaleRowY(plot, s, 0), 20);
+    EXPECT_EQ(ScaleRowY(plot, s, 2), 20 + 63);
+    EXPECT_EQ(ScaleRowY(plot, s, 10), 20 + 316) << "L = -5 at P.top + H";
+    EXPECT_FALSE(RowInScale(plot, s, ScaleRowY(plot, s, 11))) << "-6 lies below the scale";
+}
+
+// Signals and ranges as the drive gives them, measured in fonts that stand
+// for 96 and 144 dpi: every number sits on the row where the curve draws its
+// value, and no two texts touch or leave the window.
+TEST(CurvePlot, ScaleNumbersStandOnTheRowsOfTheirValuesAndKeepClearOfEachOther)
+{
+    const struct {
+        const char* name;
+        ScaleMode mode;
+        int32_t max, min;
+    } signals[] = {
+        {"symmetric, Vel Error +-4", ScaleMode::Symmetric, 4, -4},
+        {"one-sided, Real Vel 0 .. 600", ScaleMode::Span, 600, 0},
+        {"wide five-digit, Pos Cmd", ScaleMode::Span, 98304, -12800},
+        {"wide both ways, Test data2", ScaleMode::Span, 32767, -32768},
+        {"tiny, flat 0", ScaleMode::Span, 0, 0},
+        {"tiny, 1 .. 2", ScaleMode::Span, 2, 1},
+    };
+    const struct {
+        int glyph, height;  // pixels of a digit and of a line
+    } fonts[] = {{7, 15}, {11, 22}};
+    for (const CurveRect client : {CurveRect{0, 0, 1204, 400}, CurveRect{0, 0, 900, 260}}) {
+        for (const auto& f : fonts) {
+            for (const auto& sig : signals) {
+                SCOPED_TRACE(std::string(sig.name) + ", glyph " + std::to_string(f.glyph) + ", client " +
+                             std::to_string(client.Width()) + "x" + std::to_string(client.Height()));
+                // Four channels on the same signal; each column as wide as its widest number.
+                int widest = 0;
+                const Scale rough = ScaleFor(sig.mode, sig.max, sig.min, PlotRect(client, 4));
+                for (int j = 0; j < kScaleLabels; ++j)
+                    widest =
+                        std::max(widest, f.glyph * static_cast<int>(std::to_string(ScaleLabelValue(rough, j)).size()));
+                const int names[kChannels] = {19 * f.glyph, 8 * f.glyph, 19 * f.glyph, 19 * f.glyph};
+                const int numbers[kChannels] = {widest, widest, widest, widest};
+                const PlotLayout layout = LayOut(client, 4, names, numbers, f.height);
+                const Scale s = ScaleFor(sig.mode, sig.max, sig.min, layout.plot);
+                std::vector<CurveRect> texts(layout.name, layout.name + kChannels);
+                for (int k = 1; k <= kChannels; ++k) {
+                    ScaleNumber placed[kScaleLabels];
+                    const int n = PlaceNumbers(layout, s, k, layout.name, kChannels, placed);
+                    EXPECT_GE(n, 3) << "column " << k;
+                    for (int i = 0; i < n; ++i) {
+                        const ScaleNumber& number = placed[i];
+                        EXPECT_EQ(number.row, SamplePoint(layout.plot, s, 0, 1, 1, number.value).y)
+                            << "column " << k << " number " << number.value;
+                        EXPECT_TRUE(number.row >= number.box.top && number.row < number.box.bottom);
+                        texts.push_back(number.box);
+                    }
+                }
+                for (size_t a = 0; a < texts.size(); ++a) {
+                    const CurveRect& r = texts[a];
+                    EXPECT_TRUE(r.left >= client.left && r.top >= client.top && r.right <= client.right &&
+                                r.bottom <= client.bottom)
+                        << "text " << a << " leaves the window: " << r.left << "," << r.top << " " << r.right << ","
+                        << r.bottom;
+                    for (size_t b = a + 1; b < texts.size(); ++b)
+                        EXPECT_FALSE(Overlap(r, texts[b])) << "texts " << a << " and " << b << " overlap";
+                }
+                // The numbers' columns keep to the margins, clear of the plot.
+                EXPECT_LE(layout.numberX[2] + layout.numberWidth[2], layout.plot.left);
+                EXPECT_GE(layout.numberX[3], layout.plot.right);
+            }
+        }
+    }
 }
 
 TEST(CurvePlot, SamplePoints)
 {
-    const CurveRect plot = PlotRect(kClient, 1);  // 40 .. 1184, W = 1144
+    const CurveRect plot = PlotRect(kClient, 1);                // 40 .. 1184, W = 1144
     const Scale s = ScaleFor(ScaleMode::Span, 234, 187, plot);  // T = 235, R = 50, p = 316 / 50
     // 1 s at 500 ms, N = 3: the three samples at P.left, the middle and P.right.
     EXPECT_EQ(SamplePoint(plot, s, 0, 500, 1000, 235).x, 40);

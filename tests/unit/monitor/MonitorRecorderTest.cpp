@@ -158,6 +158,16 @@ TEST(RecordingReportTest, SaysRowsAndWhenTicksWereLostTheRate)
         {{"run.csv", 15, 15, 3000, 100, ""},
          "Recorded 15 rows to run.csv; the line could not keep 100 ms: lost 15 of 30 ticks, 5.0 rows/s instead of "
          "10.0"},
+        // 9.985 rows/s rounds to the asked 10.0: the decimals that show the loss.
+        {{"run.csv", 1335, 2, 133700, 100, ""},
+         "Recorded 1335 rows to run.csv; the line could not keep 100 ms: lost 2 of 1337 ticks, 9.99 rows/s instead of "
+         "10.00"},
+        {{"run.csv", 19997, 3, 2000000, 100, ""},
+         "Recorded 19997 rows to run.csv; the line could not keep 100 ms: lost 3 of 20000 ticks, 9.998 rows/s instead "
+         "of 10.000"},
+        // A rate that does not show the loss at all (the run took longer than its ticks): the count alone.
+        {{"run.csv", 10000, 1, 1000000, 100, ""},
+         "Recorded 10000 rows to run.csv; the line could not keep 100 ms: lost 1 of 10001 ticks"},
         {{"run.csv", 4, 0, 900, 200, "No space left on device"},
          "Recorded 4 rows to run.csv, then the file could not be written (No space left on device): the recording "
          "stopped there"},
@@ -201,8 +211,8 @@ TEST_F(RecorderTest, AWriteCutShortLeavesOnlyWholeRows)
         long long intoSecondRow;  // bytes of the second row that fit; less than 0: all but as many
     };
     const std::string firstRowTail = ",0,-30156,48000\n";
-    for (const Case& c : {Case{"at the row's start", 0}, Case{"in the row's time", 7},
-                          Case{"in the row's last value", -4}}) {
+    for (const Case& c :
+         {Case{"at the row's start", 0}, Case{"in the row's time", 7}, Case{"in the row's last value", -4}}) {
         SCOPED_TRACE(c.where);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -220,7 +230,8 @@ TEST_F(RecorderTest, AWriteCutShortLeavesOnlyWholeRows)
                 _exit(11);
             // The second row's time is as long as the first's; its ",100" is two
             // characters longer than ",0". All but 4 leaves ",-30156,48".
-            const long long header = static_cast<long long>(std::string("time,time_ms,CN1 Real Pos,CN2 Real Vel\n").size());
+            const long long header =
+                static_cast<long long>(std::string("time,time_ms,CN1 Real Pos,CN2 Real Vel\n").size());
             const long long secondRow = st.st_size - header + 2;
             const long long into = c.intoSecondRow >= 0 ? c.intoSecondRow : secondRow + c.intoSecondRow;
             const rlimit limit{static_cast<rlim_t>(st.st_size + into), RLIM_INFINITY};
