@@ -1,6 +1,7 @@
 #include "app/AppResources.h"
 
 #include "app/AppTexts.h"
+#include "app/ControlTips.h"
 
 #include <QFont>
 
@@ -13,6 +14,7 @@ void InitAppResources()
 {
     static const bool done = (InitQrc(), true);
     (void)done;
+    InstallControlTips();
     // The templates ask for SimSun; where it is missing, a CJK face keeps the
     // Chinese texts and the metrics close to it rather than a Latin serif.
     if (QFont::substitutes(QStringLiteral("SimSun")).isEmpty())

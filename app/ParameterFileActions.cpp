@@ -23,6 +23,19 @@ QString Text(const char* text)
     return QString::fromUtf8(text);
 }
 
+// "1 register", "30 registers".
+QString Registers(size_t n)
+{
+    return QString::number(n) + (n == 1 ? QStringLiteral(" register") : QStringLiteral(" registers"));
+}
+
+// "1 of 1 register differs", "3 of 30 registers differ".
+QString DifferCount(size_t differ, size_t of)
+{
+    return QString::number(differ) + QStringLiteral(" of ") + Registers(of) +
+           (differ == 1 ? QStringLiteral(" differs") : QStringLiteral(" differ"));
+}
+
 void Show(const QString& text)
 {
     ShowMessageBox(text.toStdString(), {}, MB_OK | MB_ICONINFORMATION);
@@ -116,7 +129,7 @@ void CParameterFileActions::SaveParameters()
         ShowFailure(QString::fromStdString(error));
         return;
     }
-    Show(Text(kSavedText).arg(file.registers.size()).arg(QString::fromStdString(path)));
+    Show(Text(kSavedText).arg(Registers(file.registers.size())).arg(QString::fromStdString(path)));
 }
 
 void CParameterFileActions::CompareWithFile()
@@ -162,7 +175,7 @@ void CParameterFileActions::CompareAndOffer(const char* caption, bool startCheck
         return;
     }
     CCompareDlg dlg(&m_owner);
-    dlg.SetRows(Text(kSummaryText).arg(rows.size()).arg(entries.size()).arg(name), rows, startChecked);
+    dlg.SetRows(Text(kSummaryText).arg(DifferCount(rows.size(), entries.size())).arg(name), rows, startChecked);
     if (dlg.DoModal() != IDOK || dlg.CheckedRows().empty())
         return;
     WriteConfirmed(dlg.CheckedRows());
@@ -198,7 +211,7 @@ void CParameterFileActions::WriteConfirmed(const std::vector<CompareRow>& rows)
         }
     }
     if (count == 0)
-        Show(Text(kAllHeldText).arg(writes.size()));
+        Show(Text(kAllHeldText).arg(Registers(writes.size())));
     else
-        Show(Text(kNotHeldText).arg(writes.size()).arg(count) + notHeld);
+        Show(Text(kNotHeldText).arg(Registers(writes.size())).arg(count) + notHeld);
 }

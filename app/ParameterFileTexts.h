@@ -23,14 +23,14 @@ inline constexpr char kWritingCaption[] = "Writing parameters, please wait...";
 inline constexpr char kNoLinkText[] = "The drive is not connected.";
 inline constexpr char kBusyText[] = "Another transfer is running; try again when it has ended.";
 inline constexpr char kReadFailedText[] = "The drive did not answer every read; nothing was saved or written.";
-inline constexpr char kSavedText[] = "Saved %1 registers to %2.";
+inline constexpr char kSavedText[] = "Saved %1 to %2.";  // %1: "1 register", "30 registers"
 inline constexpr char kBadFileText[] = "%1 cannot be used; nothing was written to the drive:";
 inline constexpr char kNoDifferenceText[] = "The drive holds every register of %1 (%2 compared).";
-inline constexpr char kSummaryText[] = "%1 of %2 registers differ between the drive and %3. "
-                                       "Check the ones to write to the drive.";
+// %1 of %2: "1 of 1 register differs", "3 of 30 registers differ".
+inline constexpr char kSummaryText[] = "%1 between the drive and %2. Check the ones to write to the drive.";
 inline constexpr char kWriteFailedText[] = "The link was lost while writing; check the drive before going on.";
-inline constexpr char kAllHeldText[] = "Wrote %1 registers; the drive holds every one.";
-inline constexpr char kNotHeldText[] = "Wrote %1 registers; the drive does not hold %2 of them:";
+inline constexpr char kAllHeldText[] = "Wrote %1; the drive holds every one.";
+inline constexpr char kNotHeldText[] = "Wrote %1; the drive does not hold %2 of them:";
 
 // Compare dialog.
 inline constexpr char kCompareTitle[] = "Compare with file";

@@ -132,12 +132,17 @@ void CPortConfigDlg::OnConnect()
 
 void CPortConfigDlg::OnDisconnect()
 {
+    const bool pressedWithFocus = focusWidget() == m_ui->disconnectButton;
     LinkState& state = m_link.State();
     state.SetLinkFlag(0);
     if (state.PollRun() == 1)
         m_link.TakeDown();
     state.SetBusFree(1);
     ShowLinkUp(false);
+    // The button just pressed is disabled now, and Qt hands its focus on to
+    // "Exit", which a second Enter would press: "Connect" takes it instead.
+    if (pressedWithFocus)
+        m_ui->connectButton->setFocus(Qt::OtherFocusReason);
     NotifyLinkChanged();
 }
 

@@ -3,6 +3,7 @@
 // modally for the whole run, and releases the port and the guard afterwards.
 #include "app/AppSettings.h"
 #include "app/AppTexts.h"
+#include "app/RaiseRequests.h"
 #include "link/DriveLink.h"
 #include "app/SingleInstanceGuard.h"
 #include "link/DriveRegisters.h"
@@ -36,4 +37,6 @@ public:
 
 private:
     CDriveLink& m_link;
+    CRaiseRequests m_raiseRequests;
+    int m_nExitCode = 0;  // 1 when a second copy was refused
 };

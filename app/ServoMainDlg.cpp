@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 
 #include <utility>
 
@@ -47,6 +48,8 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
       m_ui(std::make_unique<Ui::ServoMainDlg>()),
       m_monitor(*this, link.Screens(), link.Receive())
 {
+    // Cancel in the upload's progress window takes back the reads not yet answered.
+    m_upload.SetReadDropper([this](std::span<const int> a) { m_link.Scheduler().DropQueuedReads(a); });
     InitAppResources();
     m_hIcon = LoadAppIcon();
     m_ui->setupUi(this);
@@ -68,6 +71,8 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
         connect(box, &QAbstractButton::clicked, this, [this, box] { m_bViewReceived = box->isChecked(); });
     ConnectParameterButtons();
     m_monitor.SetUp();
+    for (int id : {kCn1Color, kCn2Color, kCn3Color, kCn4Color, kExit})
+        m_focusFrames.Watch(GetDlgItem(id));
     m_link.Receive().SetMonitorHook([this](int address) { m_monitor.OnMonitorSample(address); });
     // The connect check is proven only after a whole time-out: a second drive
     // at the address answers within it, and the link is then given up.
@@ -333,7 +338,16 @@ void CServoMainDlg::OnPortControl()
         ShowLinkFields();
         m_gainPanel.DropForgottenValues();  // a Disconnect or another port forgot them
     };
+    // Nothing here can be used while it is open, and all of it looks so; a
+    // window of its own, the dialog itself stays usable.
+    const bool wasEnabled = isEnabled();
+    const QPointer<QWidget> focus = focusWidget();
+    setEnabled(false);
+    dlg.setEnabled(true);
     dlg.DoModal();
+    setEnabled(wasEnabled);
+    if (focus && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
 
     m_link.State().SetTargetWindow(GetSafeHwnd());
     m_gainPanel.DropForgottenValues();  // a Disconnect or another port forgot them

@@ -5,10 +5,12 @@
 // hands the port's byte notices to the link's receive handling, is the
 // default target window and alone receives the link notices (address 128).
 #include "app/AppSettings.h"
+#include "app/FocusFrame.h"
 #include "link/DriveLink.h"
 #include "app/GainPanel.h"
 #include "app/MonitorPanel.h"
 #include "app/ServoMainDlgIds.h"
+#include "app/ScreenFit.h"
 #include "link/DriveRegisters.h"
 #include "link/ReceiveHandler.h"
 #include "link/ScreenLink.h"
@@ -123,7 +125,8 @@ private:
     void BuildSystemMenu();
     void InstallLinkEventHooks();
     void SetMainTitle();
-    void FitToScreen();  // least and first size (ServoMainDlgSize.cpp)
+    void FitToScreen();  // least and first size and place (ServoMainDlgSize.cpp)
+    void WrapMiddleRow();
 
     CSettingsStore* m_pSettings = nullptr;
     AppSettings m_settingsRead;  // as read at the start: kept for what this run did not change
@@ -144,4 +147,7 @@ private:
     // The menu's parameter-file commands (save, compare, load).
     std::unique_ptr<CParameterFileActions> m_pFileActions;
     CMonitorPanel m_monitor;
+    CFocusFrame m_focusFrames;  // on the colour buttons and "Exit"
+    // Keeps the window, frame included, on its screen's free area.
+    CScreenFit m_screenFit{*this};
 };

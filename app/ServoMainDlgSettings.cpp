@@ -9,8 +9,11 @@ void CServoMainDlg::ApplySettings(const AppSettings& settings)
 {
     m_settingsRead = settings;
     m_monitor.ApplySettings(settings);
-    if (!settings.geometry.isEmpty())
-        restoreGeometry(settings.geometry);  // kept on a screen there is now
+    if (!settings.geometry.isEmpty() && restoreGeometry(settings.geometry)) {
+        // Where it was, as far as it fits the screen there is now: what it
+        // is moved or shrunk to is what is saved next.
+        m_screenFit.Place(CScreenFit::Placement::AsItIs);
+    }
 
     m_nBaudRate = settings.baud;
     m_link.SetRememberedPort(settings.port);

@@ -1,5 +1,6 @@
 #include "platform/qt/Dialog.h"
 
+#include "platform/qt/DialogCreatedHook.h"
 #include "platform/qt/QtMessageSink.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ void CDialog::CreateWindowHandle()
     if (!m_hWnd)
         m_hWnd = QtMessageSink::Instance().Register(this);
     FindControls();
+    RunDialogCreatedHook(*this);
 }
 
 void CDialog::ReleaseWindowHandle()

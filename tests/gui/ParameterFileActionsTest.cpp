@@ -251,7 +251,7 @@ TEST_F(ParameterFileActionsTest, CompareListsTheDifferenceAndWritesNothingUnconf
     EXPECT_EQ(rows[0].drive, QString::number(changed));
     EXPECT_FALSE(rows[0].checked);
     EXPECT_FALSE(writeEnabled);  // nothing checked: nothing to confirm
-    EXPECT_TRUE(summary.startsWith("1 of 30 registers differ")) << summary.toStdString();
+    EXPECT_TRUE(summary.startsWith("1 of 30 registers differs between the drive and ")) << summary.toStdString();
     EXPECT_EQ(m_dialogs.back().mode, FileDialogMode::Open);
     EXPECT_EQ(m_drive.Register(kRegVelLimit), changed);
 }
@@ -286,7 +286,7 @@ TEST_F(ParameterFileActionsTest, LoadWritesTheConfirmedRowsAndReadsThemBack)
     EXPECT_EQ(m_drive.Register(kRegVelLimit), savedLimit);
     EXPECT_EQ(m_drive.Register(kRegPp), static_cast<int16_t>(savedPp + 9));
     ASSERT_FALSE(m_boxes.Texts().empty());
-    EXPECT_EQ(m_boxes.Texts().back(), "Wrote 1 registers; the drive holds every one.");
+    EXPECT_EQ(m_boxes.Texts().back(), "Wrote 1 register; the drive holds every one.");
     EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd());
     EXPECT_FALSE(m_dlg->Progress().IsWindowCreated());
 }

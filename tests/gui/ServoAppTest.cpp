@@ -1,6 +1,7 @@
 // The application bracket: the build-date caption, the single-instance guard
 // (also across processes), and a refused second start.
 #include "app/BuildDate.h"
+#include "app/RaiseRequests.h"
 #include "app/ServoApp.h"
 #include "app/ServoMainDlgIds.h"
 #include "app/ServoMainDlg.h"
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <memory>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -199,19 +201,37 @@ TEST_F(ServoAppTest, SecondStartIsRefusedAndStartsNothing)
 {
     CSingleInstanceGuard running;
     ASSERT_EQ(running.Acquire(), CSingleInstanceGuard::Result::Acquired);
+    // The running copy listens for a second start's request to show its window.
+    auto listening = std::make_unique<CRaiseRequests>();
+    int raised = 0;
+    ASSERT_TRUE(listening->Listen(running.LockPath(), [&] { ++raised; }));
     CServoApp app(m_link);
     bool started = false;
     app.m_beforeMainWindow = [&] { return started = true; };
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(app.InitInstance());
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(started);
+    EXPECT_EQ(said, "ardel-servo: another copy is already running (it holds " + running.LockPath() +
+                        "); its window was brought to the front\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 1; }, 5000)) << "the running copy was asked to show itself";
     const auto boxes = m_boxes.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Ardel驱动器调节软件已运行！");
     EXPECT_EQ(boxes[0].caption, "启动失败");
     EXPECT_EQ(boxes[0].flags, MB_OK | MB_ICONINFORMATION);
     EXPECT_EQ(m_link.State().MainWindow(), 0u) << "no main window was made";
-    app.ExitInstance();
+    EXPECT_EQ(app.ExitInstance(), 1) << "a refused start is a failure";
     EXPECT_TRUE(running.Held());
+
+    // Nobody listening (a running copy of an older version): the line says no more.
+    listening.reset();
+    CServoApp again(m_link);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(again.InitInstance());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ardel-servo: another copy is already running (it holds " + running.LockPath() + ")\n");
+    EXPECT_EQ(again.ExitInstance(), 1);
 }
 
 TEST_F(ServoAppTest, RunsTheMainWindowModallyAndFreesTheGuardAtExit)

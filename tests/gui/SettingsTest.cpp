@@ -262,7 +262,9 @@ TEST_F(SettingsWindowTest, TheWindowSavesWhatTheUserSetAndTheNextStartShowsIt)
         Spin(2)->SetPos(4);
         Combo(kMonitorTime)->setCurrentIndex(3);  // 3 s
         Combo(kSampleTime)->setCurrentIndex(2);   // 200 ms
-        m_dlg->resize(m_dlg->width(), m_dlg->height() + 37);
+        // Smaller than at the start: the first size fills the free area of the test screen, and a
+        // remembered size larger than that is shrunk to fit.
+        m_dlg->resize(m_dlg->width(), m_dlg->height() - 37);
         QTest::qWait(50);
         resized = m_dlg->size();
         m_link->Scheduler().SetAnswerTimeoutMs(250);

@@ -19,6 +19,7 @@
 
 #include "GainBoxes.h"
 #include "GuiTestSupport.h"
+#include "OnScreenCopy.h"
 #include "TextFit.h"
 
 #include <gtest/gtest.h>
@@ -201,7 +202,21 @@ TEST_P(MainWindowSizeTest, ShrinksToFitALaptopScreenWithOnlyThePlotGivingWayAndN
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpi, MainWindowSizeTest, ::testing::Values(96, 120, 144),
+// The window fits itself to the screen it is on: these cases stand on a
+// laptop's 1366x768 screen, in a copy of this program started on one.
+std::vector<int> LaptopDpis()
+{
+    return guitest::InOnScreenCopy() ? std::vector<int>{96, 120, 144} : std::vector<int>{};
+}
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MainWindowSizeTest);
+INSTANTIATE_TEST_SUITE_P(Dpi, MainWindowSizeTest, ::testing::ValuesIn(LaptopDpis()),
                          [](const auto& info) { return std::to_string(info.param) + "dpi"; });
+
+TEST(MainWindowSizeOnALaptop, ShrinksToFitWithOnlyThePlotGivingWayAndNoTextCut)
+{
+    if (guitest::InOnScreenCopy())
+        return;  // the copy runs the cases themselves
+    guitest::RunOnScreen({kScreenWidth, kScreenHeight, 96}, QStringLiteral("Dpi/MainWindowSizeTest.*"), 3);
+}
 
 }  // namespace
