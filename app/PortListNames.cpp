@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include <vector>
+
 namespace {
 
 constexpr int kNamesRole = Qt::UserRole + 1;
@@ -32,16 +34,23 @@ protected:
     }
 };
 
+// What an entry shows under `devicePath`: the summary, then on a line of its
+// own the stable name (with the bus position of a twin).
+std::string NamesOf(const SerialAdapter& adapter, const std::string& devicePath)
+{
+    std::string names = AdapterSummary(adapter);
+    // A link given as the path names itself already.
+    const std::string stable = AdapterStableName(adapter, devicePath);
+    if (!stable.empty())
+        names += (names.empty() ? "" : "\n") + stable;
+    return names;
+}
+
 }  // namespace
 
 std::string AdapterNamesOf(const std::string& devicePath, const std::string& root)
 {
-    const SerialAdapter adapter = DescribeSerialDevice(devicePath, root);
-    std::string names = AdapterSummary(adapter);
-    // A link given as the path names itself already.
-    if (!adapter.byIdPath.empty() && adapter.byIdPath != devicePath)
-        names += (names.empty() ? "" : "\n") + adapter.byIdPath;
-    return names;
+    return NamesOf(DescribeSerialDevice(devicePath, root), devicePath);
 }
 
 void ShowAdapterNames(QComboBox* ports, const std::string& root)
@@ -50,8 +59,14 @@ void ShowAdapterNames(QComboBox* ports, const std::string& root)
         return;
     if (!dynamic_cast<CAdapterNamesDelegate*>(ports->itemDelegate()))
         ports->setItemDelegate(new CAdapterNamesDelegate(ports));
+    std::vector<std::string> paths;
+    for (int i = 0; i < ports->count(); ++i)
+        paths.push_back(ports->itemText(i).toStdString());
+    // Together, so that twins are known and the USB id database is read once.
+    const std::vector<SerialAdapter> adapters = DescribeSerialDevices(paths, root);
     for (int i = 0; i < ports->count(); ++i) {
-        const QString names = QString::fromStdString(AdapterNamesOf(ports->itemText(i).toStdString(), root));
+        const QString names =
+            QString::fromStdString(NamesOf(adapters[static_cast<size_t>(i)], paths[static_cast<size_t>(i)]));
         ports->setItemData(i, names, kNamesRole);
         ports->setItemData(i, names.isEmpty() ? QVariant() : QVariant(ports->itemText(i) + QLatin1Char('\n') + names),
                            Qt::ToolTipRole);

@@ -1,8 +1,12 @@
 #include "link/SerialAdapters.h"
 
+#include "link/UsbIds.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -78,9 +82,8 @@ std::string ByIdPath(const std::string& ttyName, const std::string& root)
     return std::string(kByIdDir) + "/" + *std::min_element(names.begin(), names.end());
 }
 
-}  // namespace
-
-SerialAdapter DescribeSerialDevice(const std::string& devicePath, const std::string& root)
+// What sysfs and /dev tell of the device, without the database's names.
+SerialAdapter ReadSerialDevice(const std::string& devicePath, const std::string& root)
 {
     SerialAdapter adapter;
     adapter.path = devicePath;
@@ -102,22 +105,73 @@ SerialAdapter DescribeSerialDevice(const std::string& devicePath, const std::str
     return adapter;
 }
 
-std::vector<SerialAdapter> ListSerialAdapters(const std::string& root, const SerialProbe& probe)
+bool LacksStrings(const SerialAdapter& adapter)
+{
+    return adapter.IsUsb() && (adapter.product.empty() || adapter.manufacturer.empty());
+}
+
+void AddKnownNames(std::vector<SerialAdapter>& adapters, const std::string& root)
+{
+    std::set<std::string> ids;
+    for (const SerialAdapter& adapter : adapters)
+        if (LacksStrings(adapter))
+            ids.insert(adapter.usbId);
+    const std::map<std::string, UsbIdNames> names = LookUpUsbIds(ids, root);
+    for (SerialAdapter& adapter : adapters) {
+        const auto it = names.find(adapter.usbId);
+        if (it == names.end() || !LacksStrings(adapter))
+            continue;
+        adapter.knownVendor = it->second.vendor;
+        adapter.knownProduct = it->second.product;
+    }
+}
+
+void MarkTwins(std::vector<SerialAdapter>& adapters)
+{
+    for (SerialAdapter& a : adapters)
+        for (const SerialAdapter& b : adapters)
+            if (a.IsUsb() && !a.serialNumber.empty() && a.usbId == b.usbId && a.serialNumber == b.serialNumber &&
+                a.usbPort != b.usbPort)
+                a.sharesSerial = true;
+}
+
+}  // namespace
+
+SerialAdapter DescribeSerialDevice(const std::string& devicePath, const std::string& root)
+{
+    std::vector<SerialAdapter> one{ReadSerialDevice(devicePath, root)};
+    AddKnownNames(one, root);
+    return one.front();
+}
+
+std::vector<SerialAdapter> DescribeSerialDevices(const std::vector<std::string>& devicePaths, const std::string& root)
 {
     std::vector<SerialAdapter> adapters;
-    for (const std::string& path : EnumSystemSerialPorts(Under(root, "/sys/class/tty").string(), probe))
-        adapters.push_back(DescribeSerialDevice(path, root));
+    adapters.reserve(devicePaths.size());
+    for (const std::string& path : devicePaths)
+        adapters.push_back(ReadSerialDevice(path, root));
+    AddKnownNames(adapters, root);
+    MarkTwins(adapters);
     return adapters;
+}
+
+std::vector<SerialAdapter> ListSerialAdapters(const std::string& root, const SerialProbe& probe)
+{
+    return DescribeSerialDevices(EnumSystemSerialPorts(Under(root, "/sys/class/tty").string(), probe), root);
 }
 
 std::string AdapterSummary(const SerialAdapter& adapter)
 {
     if (!adapter.IsUsb())
         return {};
-    std::string what = adapter.product.empty() ? "USB device " + adapter.usbId : adapter.product;
+    std::string what = !adapter.product.empty()        ? adapter.product
+                       : !adapter.knownProduct.empty() ? adapter.knownProduct
+                                                       : "USB device " + adapter.usbId;
     std::vector<std::string> details;
     if (!adapter.manufacturer.empty())
         details.push_back(adapter.manufacturer);
+    else if (!adapter.knownVendor.empty())
+        details.push_back(adapter.knownVendor);
     if (!adapter.serialNumber.empty())
         details.push_back("serial " + adapter.serialNumber);
     else if (!adapter.usbPort.empty())
@@ -128,4 +182,13 @@ std::string AdapterSummary(const SerialAdapter& adapter)
     for (size_t i = 0; i < details.size(); ++i)
         what += (i ? ", " : "") + details[i];
     return what + ")";
+}
+
+std::string AdapterStableName(const SerialAdapter& adapter, const std::string& shownPath)
+{
+    const std::string byId = adapter.byIdPath == shownPath ? std::string() : adapter.byIdPath;
+    if (!adapter.sharesSerial || adapter.usbPort.empty())
+        return byId;
+    const std::string where = "usb " + adapter.usbPort;
+    return byId.empty() ? where : byId + " (" + where + ")";
 }

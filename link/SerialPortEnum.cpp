@@ -1,6 +1,7 @@
 #include "link/SerialPortEnum.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -37,17 +38,67 @@ std::string DriverName(const fs::path& ttyEntry)
     return ec ? std::string() : driver.filename().string();
 }
 
+// 0 for ttyUSB, 1 for ttyACM, 2 for any other name.
+int ListRank(const std::string& prefix)
+{
+    if (prefix == "ttyUSB")
+        return 0;
+    if (prefix == "ttyACM")
+        return 1;
+    return 2;
+}
+
+// serial8250 registers every possible legacy port whether a UART answers or
+// not; since kernel 6.5 their device is bound to the serial core's "port"
+// driver instead, so the name is the sure sign.
+bool IsLegacyUartPort(const std::string& name, const std::string& driver)
+{
+    if (driver == "serial8250" || driver == "port")
+        return true;
+    std::string prefix, digits;
+    SplitName(name, prefix, digits);
+    return prefix == "ttyS" && !digits.empty();
+}
+
 }  // namespace
+
+SerialTypeAnswer QuerySerialType(const std::string& devicePath)
+{
+    SerialTypeAnswer answer;
+    const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        answer.error = errno;
+        return answer;
+    }
+    serial_struct info{};
+    if (::ioctl(fd, TIOCGSERIAL, &info) == 0) {
+        answer.answered = true;
+        answer.type = info.type;
+    } else {
+        answer.error = errno;
+    }
+    ::close(fd);
+    return answer;
+}
+
+bool UartMayBePresent(const SerialTypeAnswer& answer)
+{
+    if (answer.answered)
+        return answer.type != PORT_UNKNOWN;
+    // No node, or the driver has no port behind the minor number: nothing to open.
+    return answer.error != ENOENT && answer.error != ENODEV && answer.error != ENXIO;
+}
+
+SerialProbe MakeUartProbe(SerialTypeQuery query)
+{
+    return [query = std::move(query)](const std::string& devicePath) {
+        return UartMayBePresent(query ? query(devicePath) : SerialTypeAnswer{});
+    };
+}
 
 bool ProbeUartPresent(const std::string& devicePath)
 {
-    int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    serial_struct info{};
-    const bool ok = ::ioctl(fd, TIOCGSERIAL, &info) == 0;
-    ::close(fd);
-    return ok && info.type != PORT_UNKNOWN;
+    return UartMayBePresent(QuerySerialType(devicePath));
 }
 
 bool SerialNameLess(const std::string& a, const std::string& b)
@@ -66,6 +117,17 @@ bool SerialNameLess(const std::string& a, const std::string& b)
     return a < b;  // "ttyS01" and "ttyS1": any fixed order
 }
 
+bool SerialListLess(const std::string& a, const std::string& b)
+{
+    std::string prefixA, digitsA, prefixB, digitsB;
+    SplitName(a, prefixA, digitsA);
+    SplitName(b, prefixB, digitsB);
+    const int rankA = ListRank(prefixA), rankB = ListRank(prefixB);
+    if (rankA != rankB)
+        return rankA < rankB;
+    return SerialNameLess(a, b);
+}
+
 std::vector<std::string> EnumSystemSerialPorts(const std::string& classDir, const SerialProbe& probe)
 {
     std::vector<std::string> names;
@@ -82,12 +144,11 @@ std::vector<std::string> EnumSystemSerialPorts(const std::string& classDir, cons
         // Virtual terminals, ptys and the console have no device behind them.
         if (!fs::exists(path / "device", linkEc))
             continue;
-        // serial8250 registers every possible port; only probed UARTs are real.
-        if (DriverName(path) == "serial8250" && !(probe && probe("/dev/" + name)))
+        if (IsLegacyUartPort(name, DriverName(path)) && !(probe && probe("/dev/" + name)))
             continue;
         names.push_back(name);
     }
-    std::sort(names.begin(), names.end(), SerialNameLess);
+    std::sort(names.begin(), names.end(), SerialListLess);
     std::vector<std::string> paths;
     paths.reserve(names.size());
     for (const std::string& name : names)

@@ -2,15 +2,21 @@
 // (made once, in a temporary folder) holds one USB adapter on ttyUSB0; the
 // input, split at NUL bytes, is the contents of its idVendor, idProduct,
 // product, manufacturer and serial files, and then the name of its
-// /dev/serial/by-id link. The first byte says which of the five files exist.
+// /dev/serial/by-id link, and then the USB id database (usb.ids). The first
+// byte says which of the five files and the database exist.
 // Whatever the files hold: each name is the first line of its file without
 // the line end and trailing blanks, the device is USB exactly when idVendor
-// says so, the device reads the same by its stable name, and the summary is
-// one line that is empty exactly for a device not on USB.
+// says so, names from the database are only looked up for a device that
+// lacks its own and are names the database holds, the device reads the same
+// by its stable name, and the summary is one line that is empty exactly for
+// a device not on USB. Every line of the database parses to a well-formed
+// vendor or product line or to neither.
 #include "link/SerialAdapters.h"
+#include "link/UsbIds.h"
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +36,7 @@ struct FakeTree {
     fs::path root;
     fs::path usb;  // the USB device's folder, where the attributes are
     fs::path byId;
+    fs::path usbIds;
 
     FakeTree()
     {
@@ -47,6 +54,8 @@ struct FakeTree {
         fs::create_directory_symlink(fs::relative(tty, entry), entry / "device");
         byId = root / "dev/serial/by-id";
         fs::create_directories(byId);
+        usbIds = root / "usr/share/hwdata/usb.ids";
+        fs::create_directories(usbIds.parent_path());
     }
     ~FakeTree()
     {
@@ -94,8 +103,38 @@ std::string LinkName(std::string name)
 void CheckSame(const SerialAdapter& a, const SerialAdapter& b, const std::vector<std::string>& parts)
 {
     if (a.byIdPath != b.byIdPath || a.product != b.product || a.manufacturer != b.manufacturer ||
-        a.serialNumber != b.serialNumber || a.usbId != b.usbId || a.usbPort != b.usbPort)
+        a.serialNumber != b.serialNumber || a.usbId != b.usbId || a.usbPort != b.usbPort ||
+        a.knownVendor != b.knownVendor || a.knownProduct != b.knownProduct)
         Fail("the device reads otherwise by its stable name", parts);
+}
+
+bool IsLowerHexId(const std::string& id)
+{
+    if (id.size() != 4)
+        return false;
+    for (char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+// Each line of the database parses to a vendor or product line with a
+// four-digit id and a name of that line, or to neither with nothing in it.
+void CheckDatabaseLines(const std::string& database, const std::vector<std::string>& parts)
+{
+    size_t start = 0;
+    while (start <= database.size()) {
+        const size_t end = std::min(database.find('\n', start), database.size());
+        const std::string line = database.substr(start, end - start);
+        const UsbIdsLine parsed = ParseUsbIdsLine(line);
+        const bool named = parsed.kind == UsbIdsLine::Kind::Vendor || parsed.kind == UsbIdsLine::Kind::Product;
+        if (named != !parsed.id.empty() || named != !parsed.name.empty())
+            Fail("a database line has an id or a name but is no vendor or product line", parts);
+        if (named && (!IsLowerHexId(parsed.id) || line.find(parsed.name) == std::string::npos ||
+                      parsed.name.back() == ' ' || parsed.name.back() == '\t' || parsed.name.back() == '\r'))
+            Fail("a database line's id or name is not read off the line", parts);
+        start = end + 1;
+    }
 }
 
 }  // namespace
@@ -106,12 +145,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const unsigned present = size > 0 ? data[0] : 0x1f;
     std::vector<std::string> parts(1);
     for (size_t i = size > 0 ? 1 : 0; i < size; ++i) {
-        if (data[i] == 0 && parts.size() < 6)
+        if (data[i] == 0 && parts.size() < 7)
             parts.emplace_back();
         else
             parts.back() += static_cast<char>(data[i]);
     }
-    parts.resize(6);
+    parts.resize(7);
+    const bool withDatabase = (present & (1u << 5)) != 0;
+    std::error_code dbEc;
+    if (withDatabase)
+        std::ofstream(tree.usbIds, std::ios::binary | std::ios::trunc) << parts[6];
+    else
+        fs::remove(tree.usbIds, dbEc);
+    CheckDatabaseLines(parts[6], parts);
 
     std::string contents[5];
     for (size_t k = 0; k < 5; ++k) {
@@ -150,10 +196,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (adapter.usbPort != kUsbPort)
             Fail("the bus position is not the USB device's folder", parts);
     } else if ((present & 1u) == 0 && (!adapter.product.empty() || !adapter.manufacturer.empty() ||
-                                        !adapter.serialNumber.empty() || !adapter.usbPort.empty())) {
+                                       !adapter.serialNumber.empty() || !adapter.usbPort.empty())) {
         // Without idVendor the folder is not taken for a USB device at all.
         Fail("USB names for a device without idVendor", parts);
     }
+
+    const bool lacksStrings = usb && (adapter.product.empty() || adapter.manufacturer.empty());
+    if ((!adapter.knownVendor.empty() || !adapter.knownProduct.empty()) && (!withDatabase || !lacksStrings))
+        Fail("names from a database that is not there, or for a device that has its own", parts);
+    for (const std::string* known : {&adapter.knownVendor, &adapter.knownProduct})
+        if (known->find('\n') != std::string::npos || parts[6].find(*known) == std::string::npos)
+            Fail("a name from the database is not one of its names", parts);
 
     const std::string summary = AdapterSummary(adapter);
     if (summary.empty() != !adapter.IsUsb())
@@ -161,10 +214,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (summary.find('\n') != std::string::npos)
         Fail("the summary is more than one line", parts);
     if (adapter.IsUsb()) {
-        const std::string what = adapter.product.empty() ? "USB device " + adapter.usbId : adapter.product;
+        const std::string what = !adapter.product.empty()        ? adapter.product
+                                 : !adapter.knownProduct.empty() ? adapter.knownProduct
+                                                                 : "USB device " + adapter.usbId;
         if (summary.compare(0, what.size(), what) != 0)
             Fail("the summary does not start with the product", parts);
-        if (summary.find(adapter.manufacturer) == std::string::npos ||
+        const std::string& maker = adapter.manufacturer.empty() ? adapter.knownVendor : adapter.manufacturer;
+        if (summary.find(maker) == std::string::npos ||
             summary.find(adapter.serialNumber.empty() ? "USB port " + adapter.usbPort
                                                       : "serial " + adapter.serialNumber) == std::string::npos)
             Fail("the summary leaves out the maker, or the serial number or bus position", parts);

@@ -67,7 +67,7 @@ protected:
     fs::path m_root;
 };
 
-TEST_F(FakeSysTree, ListsHardwareBackedPortsInNaturalOrder)
+TEST_F(FakeSysTree, ListsHardwareBackedPortsUsbFirstThenInNaturalOrder)
 {
     AddVirtual("tty0");
     AddVirtual("tty12");
@@ -90,8 +90,8 @@ TEST_F(FakeSysTree, ListsHardwareBackedPortsInNaturalOrder)
     };
 
     const std::vector<std::string> ports = EnumSystemSerialPorts(ClassDir().string(), probe);
-    const std::vector<std::string> expected = {"/dev/ttyACM0", "/dev/ttyAMA0", "/dev/ttyS2", "/dev/ttyS10",
-                                               "/dev/ttyUSB0"};
+    const std::vector<std::string> expected = {"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyAMA0", "/dev/ttyS2",
+                                               "/dev/ttyS10"};
     EXPECT_EQ(ports, expected);
     // The probe is asked about serial8250 ports only.
     std::sort(probed.begin(), probed.end());
@@ -107,11 +107,12 @@ TEST_F(FakeSysTree, EmptyOrMissingTreeListsNothing)
     EXPECT_TRUE(EnumSystemSerialPorts((m_root / "no-such-dir").string(), never).empty());
 }
 
-TEST(SerialProbe, DeviceThatCannotBeOpenedIsSkipped)
+TEST(SerialProbe, DeviceWithoutANodeIsSkippedOneThatCannotBeAskedKept)
 {
     EXPECT_FALSE(ProbeUartPresent("/nonexistent/ttyS0"));
-    // A file that opens but is no serial device: TIOCGSERIAL fails.
-    EXPECT_FALSE(ProbeUartPresent("/dev/null"));
+    // A file that opens but is no serial device: TIOCGSERIAL fails, as it
+    // would for a port the user may not open; the port is given the benefit.
+    EXPECT_TRUE(ProbeUartPresent("/dev/null"));
 }
 
 }  // namespace

@@ -80,6 +80,29 @@ public:
         AddById("usb-1a86_USB_Serial-if00", "ttyACM0");
     }
 
+    // On-board UART ports ttyS0..ttyS<count-1> as serial8250 registers them
+    // whether a UART answers or not; since kernel 6.5 their device is bound to
+    // the serial core's "port" driver.
+    void AddLegacyUarts(int count, const std::string& driver = "port")
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            AddTty("ttyS" + n, m_root / "sys/devices/platform/serial8250/serial8250:0" / ("serial8250:0." + n), driver);
+        }
+    }
+    // A USB serial adapter on ttyNAME under a USB device at bus position `port`.
+    void AddUsbSerial(const std::string& tty, const std::string& port,
+                      const std::map<std::string, std::string>& attributes, const std::string& driver = "usbserial")
+    {
+        AddTty(tty, AddUsbDevice(port, attributes) / (port + ":1.0") / tty, driver);
+    }
+    // The USB id database at `file` ("usr/share/hwdata/usb.ids") below the root.
+    void AddUsbIds(const std::string& contents, const std::string& file = "usr/share/hwdata/usb.ids")
+    {
+        fs::create_directories((m_root / file).parent_path());
+        std::ofstream(m_root / file, std::ios::binary) << contents;
+    }
+
     std::string Root() const { return m_root.string(); }
     fs::path m_root;
 };

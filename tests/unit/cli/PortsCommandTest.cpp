@@ -19,11 +19,11 @@ TEST_F(PortsCommand, ListsEachDeviceSoThatTwoAdaptersCanBeToldApart)
     std::ostringstream out, err;
     EXPECT_EQ(ctl::PrintPorts(ListSerialAdapters(Root(), probe), out, err), 0);
     EXPECT_EQ(out.str(),
+              "/dev/ttyUSB0  FT232R USB UART (FTDI, serial A10KZQ5)\n"
+              "    /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZQ5-if00-port0\n"
               "/dev/ttyACM0  USB Serial (QinHeng Electronics, USB port 1-3.4)\n"
               "    /dev/serial/by-id/usb-1a86_USB_Serial-if00\n"
-              "/dev/ttyS0\n"
-              "/dev/ttyUSB0  FT232R USB UART (FTDI, serial A10KZQ5)\n"
-              "    /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZQ5-if00-port0\n");
+              "/dev/ttyS0\n");
     EXPECT_EQ(err.str(), "");
 }
 
