@@ -1,5 +1,7 @@
 #include "app/ServoMainDlg.h"
 
+#include <QLabel>
+
 #include "app/AboutDlg.h"
 #include "app/AppTexts.h"
 #include "app/AppResources.h"
@@ -53,6 +55,13 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
     InitAppResources();
     m_hIcon = LoadAppIcon();
     m_ui->setupUi(this);
+    if (auto* log = qobject_cast<QLineEdit*>(GetDlgItem(kMsgLog)))
+        m_pMessageHistory = new CMessageHistory(*log);  // owned by the line
+    auto* faultField = new QLabel(this);
+    m_ui->bottomRowLayout->insertWidget(m_ui->bottomRowLayout->indexOf(m_ui->linkStateStatic) + 1, faultField);
+    m_pFaultField = std::make_unique<CDriveFaultField>(*faultField, link.Screens(), [this] {
+        return m_link.State().TargetWindow() == GetSafeHwnd() && !m_upload.Running();
+    });
     // A main window: its own task-bar entry, minimisable, no help button.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -223,6 +232,8 @@ void CServoMainDlg::EnableLinkControls(bool enable)
 {
     for (int id : kLinkControls)
         EnableDlgItem(id, enable);
+    if (m_pFaultField)
+        m_pFaultField->LinkUp(enable);
 }
 
 LRESULT CServoMainDlg::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
@@ -247,6 +258,8 @@ LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
     if (m_upload.Running())
         m_upload.Step(static_cast<int>(address));
 
+    if (address == static_cast<WPARAM>(kRegRunStatus) && m_pFaultField)
+        m_pFaultField->Show(static_cast<int32_t>(value));
     if (address != static_cast<WPARAM>(kRegLinkCheck)) {
         m_gainPanel.Display(static_cast<int>(address), static_cast<int32_t>(value));
         return 0;

@@ -5,7 +5,9 @@
 // hands the port's byte notices to the link's receive handling, is the
 // default target window and alone receives the link notices (address 128).
 #include "app/AppSettings.h"
+#include "app/DriveFaultField.h"
 #include "app/FocusFrame.h"
+#include "app/MessageHistory.h"
 #include "link/DriveLink.h"
 #include "app/GainPanel.h"
 #include "app/MonitorPanel.h"
@@ -89,6 +91,8 @@ public:
     CSystemConfigDlg& SystemConfig() { return m_dlgSystemConfig; }
     CParamUpload& Upload() { return m_upload; }
     CGainPanel& Gains() { return m_gainPanel; }
+    const CDriveFaultField& FaultField() const { return *m_pFaultField; }
+    const CMessageHistory* MessageHistory() const { return m_pMessageHistory; }
     CReceiveHandler& ReceiveHandler() { return m_link.Receive(); }
     // What the screens this window opens use of the link.
     IScreenLink& ScreenLink() { return m_link.Screens(); }
@@ -148,6 +152,10 @@ private:
     std::unique_ptr<CParameterFileActions> m_pFileActions;
     CMonitorPanel m_monitor;
     CFocusFrame m_focusFrames;  // on the colour buttons and "Exit"
+    // A drive fault in sight beside the link's state.
+    std::unique_ptr<CDriveFaultField> m_pFaultField;
+    // What the Msg Log said before (a child of the Msg Log line).
+    CMessageHistory* m_pMessageHistory = nullptr;
     // Keeps the window, frame included, on its screen's free area.
     CScreenFit m_screenFit{*this};
 };

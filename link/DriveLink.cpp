@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -81,8 +82,15 @@ int CDriveLink::ListPorts(const std::vector<std::string>& systemPorts)
         identities.push_back(std::move(id));
         m_ports.push_back(name);
     };
+    // A pseudo-terminal that is gone (its drive program ended) is listed
+    // last: offered first, it would be opened in place of a port that works.
+    // A device named that is missing stays first, so that its error is seen.
+    auto deadPty = [](const std::string& name) {
+        return name.rfind("/dev/pts/", 0) == 0 && ::access(name.c_str(), F_OK) != 0;
+    };
     for (const std::string& name : m_preferredPorts)
-        add(name);
+        if (!deadPty(name))
+            add(name);
     // Only a device there now: one gone since, or a pseudo-terminal of an
     // earlier run, is not opened in place of the first port found.
     if (!m_rememberedPort.empty()) {
@@ -93,6 +101,9 @@ int CDriveLink::ListPorts(const std::vector<std::string>& systemPorts)
     }
     for (const std::string& name : systemPorts)
         add(name);
+    for (const std::string& name : m_preferredPorts)
+        if (deadPty(name))
+            add(name);
     return static_cast<int>(m_ports.size());
 }
 

@@ -164,6 +164,8 @@ void SimDrive::SetMotorEnabled(bool enabled)
 void SimDrive::SetFaultBits(int bits)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    // The bits set before go, or a fault once shown could never clear.
+    m_regs[kRegRunStatus] = static_cast<int16_t>(m_regs[kRegRunStatus] & ~m_nFaultBits);
     m_nFaultBits = bits;
     PublishOutputsLocked();
 }

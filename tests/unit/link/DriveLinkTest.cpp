@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,19 @@ TEST(PortList, PreferredNamesFirstThenSystemPortsEachDeviceOnce)
     EXPECT_EQ(link.ListPorts({}), 0);
     EXPECT_TRUE(link.Ports().empty());
     fs::remove_all(dir);
+}
+
+// A pseudo-terminal whose drive program has ended goes last; a missing
+// device named on the command line stays first, so that its error is seen.
+TEST(PortList, AGonePseudoTerminalIsOfferedLastAMissingDeviceStaysFirst)
+{
+    RecordingSink sink;
+    CDriveLink link(sink);
+    const std::string gone = "/dev/pts/987654";  // no such terminal
+    ASSERT_NE(::access(gone.c_str(), F_OK), 0);
+    link.SetPreferredPorts({gone, "/dev/ttyNoSuchAdapter"});
+    link.ListPorts({"/dev/null"});
+    EXPECT_EQ(link.Ports(), (std::vector<std::string>{"/dev/ttyNoSuchAdapter", "/dev/null", gone}));
 }
 
 TEST(PortList, SystemPortsCanBeSwitchedOffByTheEnvironment)

@@ -239,6 +239,12 @@ TEST(SimDrive, FaultBitsShowInTheRunStatusWordBesideTheRunBit)
     FakeClock clock;
     SimDrive drive(clock);
     EXPECT_EQ(drive.Register(kRegRunStatus), kRunStatusRunning) << "a healthy drive sets no fault bit";
+    // A fault cleared, or replaced by another, is gone from the word.
+    drive.SetFaultBits(kRunStatusOverCurrent | kRunStatusOverLoad);
+    drive.SetFaultBits(kRunStatusOverTemp);
+    EXPECT_EQ(drive.Register(kRegRunStatus), kRunStatusRunning | kRunStatusOverTemp);
+    drive.SetFaultBits(0);
+    EXPECT_EQ(drive.Register(kRegRunStatus), kRunStatusRunning);
 }
 
 TEST(SimDrive, PosErrorBitIsSetWhileThePositionErrorExceedsItsSetting)

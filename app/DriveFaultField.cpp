@@ -1,0 +1,81 @@
+#include "app/DriveFaultField.h"
+
+#include "link/DriveRegisters.h"
+#include "link/ScreenLink.h"
+
+#include <QLabel>
+
+#include <array>
+
+namespace {
+
+// The Run Status lamps' names, in the order of kRunStatusFaultBits.
+constexpr std::array<const char*, kRunStatusFaultBits.size()> kFaultNames = {
+    "Over Current", "Over Voltage", "Under Voltage", "Over Load", "Over Temp", "Pos Error", "Encoder Error"};
+
+}  // namespace
+
+CDriveFaultField::CDriveFaultField(QLabel& field, IScreenLink& link, std::function<bool()> mayRead)
+    : m_field(field), m_link(link), m_mayRead(std::move(mayRead))
+{
+    m_timer.setInterval(kReadPeriodMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { ReadNow(); });
+    m_field.setObjectName(QStringLiteral("driveFaultStatic"));
+    m_field.setFrameShape(QFrame::Panel);
+    m_field.setFrameShadow(QFrame::Sunken);
+    m_field.setAlignment(Qt::AlignCenter);
+    m_field.setMinimumHeight(24);
+    m_field.hide();
+}
+
+QString CDriveFaultField::FaultText(int32_t status)
+{
+    QString names;
+    for (size_t i = 0; i < kRunStatusFaultBits.size(); ++i) {
+        if ((status & kRunStatusFaultBits[i]) == 0)
+            continue;
+        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QString::fromLatin1(kFaultNames[i]);
+    }
+    return names.isEmpty() ? QString() : QStringLiteral("Drive fault: ") + names;
+}
+
+void CDriveFaultField::LinkUp(bool up)
+{
+    if (up) {
+        if (!m_timer.isActive()) {
+            m_timer.start();
+            ReadNow();
+        }
+        return;
+    }
+    m_timer.stop();
+    m_bFaulted = false;
+    m_field.clear();
+    m_field.hide();
+}
+
+void CDriveFaultField::Show(int32_t status)
+{
+    const QString text = FaultText(status);
+    m_bFaulted = !text.isEmpty();
+    m_field.setText(text);
+    m_field.setToolTip(m_bFaulted ? QStringLiteral("The run status word (register 129) shows a fault; Run Status "
+                                                   "shows every lamp.")
+                                  : QString());
+    // White on red, readable whatever the style's palette.
+    m_field.setStyleSheet(m_bFaulted ? QStringLiteral("QLabel { background: #c00000; color: white; font-weight: bold; "
+                                                      "padding: 0 8px; }")
+                                     : QString());
+    m_field.setVisible(m_bFaulted);
+}
+
+void CDriveFaultField::ReadNow()
+{
+    if (!m_link.LinkUp()) {
+        LinkUp(false);
+        return;
+    }
+    if (m_mayRead && !m_mayRead())
+        return;
+    m_link.QueueRead(kRegRunStatus);
+}
