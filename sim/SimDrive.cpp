@@ -59,6 +59,8 @@ std::vector<uint8_t> SimDrive::Handle(const uint8_t* frame, size_t length)
     if (frame[0] != Address() && !broadcast)
         return {};
     ++m_requests;
+    if (length == 8 && frame[1] == kFuncReadHolding && (frame[2] << 8 | frame[3]) == kRegRunStatus)
+        ++m_statusReads;
     std::lock_guard<std::mutex> guard(m_lock);
     std::vector<uint8_t> answer = Process(frame, length, broadcast);
     if (broadcast)
@@ -141,6 +143,11 @@ void SimDrive::SetRegister(int address, int16_t value)
 uint64_t SimDrive::RequestCount() const
 {
     return m_requests.load();
+}
+
+uint64_t SimDrive::StatusReadCount() const
+{
+    return m_statusReads.load();
 }
 
 uint64_t SimDrive::WriteCount() const

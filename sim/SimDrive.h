@@ -36,7 +36,10 @@ public:
     int16_t Register(int address) const;  // model advanced to now first for monitor regs
     void SetRegister(int address, int16_t value);
     uint64_t RequestCount() const;  // valid requests handled
-    uint64_t WriteCount() const;    // registers written by requests (functions 6 and 16)
+    // Reads that start at the run status word (register 129): what the window
+    // asks once a second whatever else it does.
+    uint64_t StatusReadCount() const;
+    uint64_t WriteCount() const;  // registers written by requests (functions 6 and 16)
     // Every register written by a request, in order, with the word it held before.
     struct LoggedWrite {
         int address;
@@ -91,6 +94,7 @@ private:
     int m_nFaultBits = 0;
     mutable std::array<PairLatch, 2> m_latches;  // Pos Cmd, Real Pos
     std::atomic<uint64_t> m_requests{0};
+    std::atomic<uint64_t> m_statusReads{0};
     std::atomic<uint64_t> m_writes{0};
     std::vector<LoggedWrite> m_writeLog;
 };

@@ -234,9 +234,11 @@ TEST_F(DriveParametersTest, SlowUploadStopsAtCancelOrEscapeKeepingWhatWasRead)
         EXPECT_FALSE(m_dlg->Upload().Running());
         EXPECT_FALSE(progress.IsWindowCreated());
         EXPECT_FALSE(m_link->Scheduler().Watching());
-        const uint64_t requestsAtCancel = m_drive.RequestCount();
+        // The window's own run status reads (once a second) are not the upload's.
+        auto uploadRequests = [&] { return m_drive.RequestCount() - m_drive.StatusReadCount(); };
+        const uint64_t requestsAtCancel = uploadRequests();
         ASSERT_TRUE(WaitIdle()) << "the reads left were taken back";
-        EXPECT_LE(m_drive.RequestCount(), requestsAtCancel + 1) << "at most the request on the line was answered";
+        EXPECT_LE(uploadRequests(), requestsAtCancel + 1) << "at most the request on the line was answered";
         const size_t answered = m_dlg->notices.size();
         ASSERT_GE(answered, 3u);
         EXPECT_LT(answered, way.button == kGainUpload ? kGroupGainPanel.size() : static_cast<size_t>(kRegisterCount));

@@ -44,6 +44,9 @@ namespace {
 
 class ParameterFileActionsTest : public ::testing::Test, protected guitest::SimWindow {
 protected:
+    // Requests the file actions made: the run status reads the window makes
+    // once a second on its own are not theirs.
+    uint64_t DriveRequests() const { return m_drive.RequestCount() - m_drive.StatusReadCount(); }
     static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
 
     void SetUp() override
@@ -51,11 +54,11 @@ protected:
         char dir[] = "/tmp/ardel-gui-files-XXXXXX";
         ASSERT_NE(::mkdtemp(dir), nullptr);
         m_dir = dir;
-        m_previousFiles = SetFileDialogHandler([this](FileDialogMode mode, const std::string& caption,
-                                                      const std::string&, const std::string&) {
-            m_dialogs.push_back({mode, caption});
-            return m_strChosen;
-        });
+        m_previousFiles = SetFileDialogHandler(
+            [this](FileDialogMode mode, const std::string& caption, const std::string&, const std::string&) {
+                m_dialogs.push_back({mode, caption});
+                return m_strChosen;
+            });
         // A lost link would open Port Config and hold the test: fail instead.
         QObject::connect(&m_watchdog, &QTimer::timeout, [] {
             if (CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>()) {
@@ -102,11 +105,10 @@ protected:
         auto* table = qobject_cast<QTableWidget*>(dlg->GetDlgItem(CompareIds::kTable));
         std::vector<TableRow> rows;
         for (int r = 0; table && r < table->rowCount(); ++r)
-            rows.push_back({table->item(r, CompareIds::kColumnName)->text(),
-                            table->item(r, CompareIds::kColumnAddress)->text(),
-                            table->item(r, CompareIds::kColumnFile)->text(),
-                            table->item(r, CompareIds::kColumnDrive)->text(),
-                            table->item(r, CompareIds::kColumnName)->checkState() == Qt::Checked});
+            rows.push_back(
+                {table->item(r, CompareIds::kColumnName)->text(), table->item(r, CompareIds::kColumnAddress)->text(),
+                 table->item(r, CompareIds::kColumnFile)->text(), table->item(r, CompareIds::kColumnDrive)->text(),
+                 table->item(r, CompareIds::kColumnName)->checkState() == Qt::Checked});
         return rows;
     }
 
@@ -199,9 +201,9 @@ TEST_F(ParameterFileActionsTest, AFailedSaveShowsTheWarningIcon)
     };
     for (const Case& c : cases) {
         const size_t boxes = m_boxes.Boxes().size();
-        const uint64_t requests = m_drive.RequestCount();
+        const uint64_t requests = DriveRequests();
         m_strChosen = c.path;
-        rlimit was {};
+        rlimit was{};
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
         void (*previous)(int) = SIG_DFL;
         if (c.fileSizeLimit) {
@@ -219,7 +221,7 @@ TEST_F(ParameterFileActionsTest, AFailedSaveShowsTheWarningIcon)
         EXPECT_EQ(shown.back().text, c.text) << c.what;
         const bool failed = c.text.rfind("Saved ", 0) != 0;
         EXPECT_EQ((shown.back().flags & MB_ICONINFORMATION) != 0, !failed) << c.what;
-        EXPECT_EQ(m_drive.RequestCount() != requests, c.driveRead) << c.what;
+        EXPECT_EQ(DriveRequests() != requests, c.driveRead) << c.what;
     }
 }
 
@@ -299,10 +301,10 @@ TEST_F(ParameterFileActionsTest, ABadFileIsRefusedBeforeAnythingIsSent)
                            "[{\"address\": 64, \"name\": \"Pp\", \"value\": 99999}, {\"address\": 129, \"name\": "
                            "\"Run status word\", \"value\": 1}]}";
     m_strChosen = path;
-    const uint64_t requests = m_drive.RequestCount();
+    const uint64_t requests = DriveRequests();
     Item("Load parameters...")->trigger();
     EXPECT_EQ(FindVisibleWindow<CCompareDlg>(), nullptr);
-    EXPECT_EQ(m_drive.RequestCount(), requests);
+    EXPECT_EQ(DriveRequests(), requests);
     // The faults go to the box that scrolls, not to a message box.
     EXPECT_TRUE(m_boxes.Texts().empty());
     ASSERT_EQ(m_textBoxes.size(), 1u);
@@ -317,7 +319,7 @@ TEST_F(ParameterFileActionsTest, ABadFileIsRefusedBeforeAnythingIsSent)
     Item("Compare with file...")->trigger();
     EXPECT_EQ(m_textBoxes.size(), 1u);
     EXPECT_TRUE(m_boxes.Texts().empty());
-    EXPECT_EQ(m_drive.RequestCount(), requests);
+    EXPECT_EQ(DriveRequests(), requests);
 }
 
 // A file is the document alone, read from a regular file: a second document
@@ -358,14 +360,14 @@ TEST_F(ParameterFileActionsTest, OnlyARegularFileOfOneDocumentIsUsed)
         m_strChosen = path;
         m_textBoxes.clear();
         const size_t boxes = m_boxes.Texts().size();
-        const uint64_t requests = m_drive.RequestCount();
+        const uint64_t requests = DriveRequests();
         Item("Load parameters...")->trigger();
         if (fifo) {
             fifo->Stop();
             EXPECT_FALSE(fifo->Opened()) << c.what;
         }
         EXPECT_EQ(FindVisibleWindow<CCompareDlg>(), nullptr) << c.what;
-        EXPECT_EQ(m_drive.RequestCount(), requests) << c.what;
+        EXPECT_EQ(DriveRequests(), requests) << c.what;
         EXPECT_EQ(m_boxes.Texts().size(), boxes) << c.what;
         ASSERT_EQ(m_textBoxes.size(), 1u) << c.what;
         EXPECT_EQ(m_textBoxes[0].caption, "Load parameters") << c.what;
@@ -386,9 +388,9 @@ TEST_F(ParameterFileActionsTest, TheFaultsOfAHostileFileAreListedUpToABound)
     std::ofstream(path) << "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"screens\", \"registers\": ["
                         << entries << "]}";
     m_strChosen = path;
-    const uint64_t requests = m_drive.RequestCount();
+    const uint64_t requests = DriveRequests();
     Item("Compare with file...")->trigger();
-    EXPECT_EQ(m_drive.RequestCount(), requests);
+    EXPECT_EQ(DriveRequests(), requests);
     ASSERT_EQ(m_textBoxes.size(), 1u);
     const QStringList lines = QString::fromStdString(m_textBoxes[0].text).split('\n');
     ASSERT_EQ(lines.size(), 1 + 1000 + 1);

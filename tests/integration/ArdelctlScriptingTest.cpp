@@ -127,7 +127,8 @@ TEST(ArdelctlScripting, JsonFromWriteRestoreScanAndPorts)
         {"restore", "restore SAVED --json", 0, "/writes/0/outcome", "\"held\""},
         {"restore's count", "restore SAVED --json", 0, "/total", "0"},
         {"scan", "scan --baud 57600 --json", 0, "/found/0/slave", "1"},
-        {"scan's tries", "scan --slaves 1-2 --baud 57600 --json", 0, "/tries", "2"},
+        // Address 1 answers in 8N1; address 2 is tried in 8N1 and 8E1.
+        {"scan's tries", "scan --slaves 1-2 --baud 57600 --json", 0, "/tries", "3"},
     };
     for (const JsonCase& c : cases) {
         std::string args = c.args;
@@ -283,8 +284,8 @@ TEST(ArdelctlScripting, ScanShowsProgressOnlyOnATerminal)
             break;
         shown.append(buf, static_cast<size_t>(n));
     }
-    EXPECT_NE(shown.find("\rtrying 57600 baud, address 1 of 2..."), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\rtrying 57600 baud, address 2 of 2..."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\rtrying 57600 baud 8N1, address 1 of 2..."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\rtrying 57600 baud 8E1, address 2 of 2..."), std::string::npos) << shown;
     EXPECT_EQ(shown.find("\n"), std::string::npos) << "rewritten in place\n" << shown;
 
     const CommandRun piped = RunCommand(Ctl("--port " + sim.Path() + " scan --slaves 1-2 --baud 57600"));
