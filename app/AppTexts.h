@@ -42,3 +42,8 @@ inline constexpr char kGainWriteLinkLostText[] =
 inline constexpr char kGainWriteBusTimeoutText[] =
     "The drive did not free the line in time while the gains were written; the gains not yet written stay "
     "marked and go out with the next Enter.";
+
+// The window's menu: the link's counts.
+inline constexpr char kLinkStatisticsItem[] = "Link statistics...";
+inline constexpr char kLinkStatisticsCaption[] = "Link statistics";
+inline constexpr char kNoPortStatisticsText[] = "No port is open.";

@@ -63,8 +63,8 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
         return m_link.State().TargetWindow() == GetSafeHwnd() && !m_upload.Running();
     });
     // A main window: its own task-bar entry, minimisable, no help button.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
 
     for (int i = 0; i < 4; ++i) {
         if (auto* spin = qobject_cast<CSpinButtonCtrl*>(GetDlgItem(kWidthSpins[i])))
@@ -172,6 +172,15 @@ void CServoMainDlg::OnLinkEvent(const LinkEvent& e)
         SetDlgItemText(kMsgLog, QString::fromStdString(text));
 }
 
+void CServoMainDlg::ShowLinkStatistics()
+{
+    const std::string port = m_link.State().PollRun() == 1 ? m_link.PortInUse() : std::string();
+    const std::string text =
+        port.empty() ? std::string(kNoPortStatisticsText)
+                     : "Since " + port + " was opened: " + LinkCountsText(m_link.Statistics().Counts()) + ".";
+    ShowMessageBox(text, kLinkStatisticsCaption, MB_OK | MB_ICONINFORMATION);
+}
+
 void CServoMainDlg::BuildSystemMenu()
 {
     if (m_pSysMenu)
@@ -181,21 +190,25 @@ void CServoMainDlg::BuildSystemMenu()
     m_pSysMenu->addAction(tr("Minimize"), this, [this] { showMinimized(); });
     m_pSysMenu->addAction(tr("Close"), this, [this] { close(); });
     m_pFileActions = std::make_unique<CParameterFileActions>(*this, m_link.Screens(), m_dlgProgress, [this] {
-        const bool known = m_link.SelectedPort() >= 0 && m_link.SelectedPort() < static_cast<int>(m_link.Ports().size());
+        const bool known =
+            m_link.SelectedPort() >= 0 && m_link.SelectedPort() < static_cast<int>(m_link.Ports().size());
         return CParameterFileActions::LineInfo{known ? m_link.Ports()[static_cast<size_t>(m_link.SelectedPort())] : "",
                                                m_nBaudRate};
     });
     m_pSysMenu->addSeparator();
-    QAction* fileItems[] = {
-        m_pSysMenu->addAction(QString::fromUtf8(kSaveParametersItem), this, [this] { m_pFileActions->SaveParameters(); }),
-        m_pSysMenu->addAction(QString::fromUtf8(kCompareWithFileItem), this, [this] { m_pFileActions->CompareWithFile(); }),
-        m_pSysMenu->addAction(QString::fromUtf8(kLoadParametersItem), this, [this] { m_pFileActions->LoadParameters(); })};
+    QAction* fileItems[] = {m_pSysMenu->addAction(QString::fromUtf8(kSaveParametersItem), this,
+                                                  [this] { m_pFileActions->SaveParameters(); }),
+                            m_pSysMenu->addAction(QString::fromUtf8(kCompareWithFileItem), this,
+                                                  [this] { m_pFileActions->CompareWithFile(); }),
+                            m_pSysMenu->addAction(QString::fromUtf8(kLoadParametersItem), this,
+                                                  [this] { m_pFileActions->LoadParameters(); })};
     // Like "Para UpLoad": only with the link up, not while monitoring or an upload runs.
     connect(m_pSysMenu, &QMenu::aboutToShow, this, [this, fileItems] {
         for (QAction* item : fileItems)
             item->setEnabled(m_pFileActions->Available() && !m_monitor.Monitoring() && !m_upload.Running() &&
                              !m_gainPanel.Writing());
     });
+    m_pSysMenu->addAction(QString::fromUtf8(kLinkStatisticsItem), this, [this] { ShowLinkStatistics(); });
     const QString about = LoadResString(IDS_ABOUTBOX);
     if (!about.isEmpty()) {
         m_pSysMenu->addSeparator();

@@ -127,6 +127,8 @@ private:
     // that writes the gains. Keys meant for other windows never do.
     bool GainEnter(const QWidget* receiver) const;
     void BuildSystemMenu();
+    // The link's counts since its port was opened, in a box.
+    void ShowLinkStatistics();
     void InstallLinkEventHooks();
     void SetMainTitle();
     void FitToScreen();  // least and first size and place (ServoMainDlgSize.cpp)

@@ -18,7 +18,6 @@ CDriveSession::CDriveSession() : m_link(m_sink)
     m_link.SetMessageBox([](const std::string&, const std::string&, unsigned) { return IDOK; });
     m_link.State().SetRepeatsDamagedAnswers(true);
     m_link.SetFrameTap([this](const TappedFrame& f) {
-        m_statistics.Note(f);
         if (m_bTrace.load())
             m_trace.Note(f);
     });

@@ -107,7 +107,7 @@ public:
     // The character format the port is opened with (before Open; 8N1 unless set).
     void SetLineFormat(const LineFormat& format) { m_link.SetLineFormat(format); }
     // What crossed the line since the session began.
-    LinkCounts Counts() const { return m_statistics.Counts(); }
+    LinkCounts Counts() const { return m_link.Statistics().Counts(); }
     LinkState& State() { return m_link.State(); }
     CRegisterScheduler& Scheduler() { return m_link.Scheduler(); }
     RS485ProtocolOne* Port() { return m_pPort; }
@@ -143,8 +143,7 @@ private:
     Result LinkLostResult() const;
 
     RecordingSink m_sink;  // before the link, which posts to it
-    // Before the link too: its threads feed them until it is gone.
-    CLinkStatistics m_statistics;
+    // Before the link too: its threads print through it until it is gone.
     CWireTrace m_trace;
     std::atomic<bool> m_bTrace{false};
     CDriveLink m_link;

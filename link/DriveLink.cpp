@@ -33,6 +33,13 @@ CDriveLink::CDriveLink(IMessageSink& sink, IClock& clock)
       m_screens(m_scheduler, m_receive)
 {
     m_registry.SetReceiver([this] { return ReceiveNow(); });
+    const FrameTap tap = [this](const TappedFrame& f) {
+        m_statistics.Note(f);
+        if (m_tap)
+            m_tap(f);
+    };
+    m_scheduler.SetFrameTap(tap);
+    m_receive.SetFrameTap(tap);
     m_scheduler.SetBurstHandling(
         [this](int64_t now, int64_t lastSentAt, int64_t& dueAt) {
             std::lock_guard<std::mutex> guard(m_rxLock);
@@ -50,12 +57,6 @@ int CDriveLink::ReceiveNow()
     m_receive.OnRxData();
     m_nReceived.fetch_add(1);
     return m_receive.BytesAwaited();
-}
-
-void CDriveLink::SetFrameTap(const FrameTap& tap)
-{
-    m_scheduler.SetFrameTap(tap);
-    m_receive.SetFrameTap(tap);
 }
 
 void CDriveLink::SetMessageBox(const MessageBoxFunction& messageBox)
@@ -151,6 +152,7 @@ bool CDriveLink::OpenPort(const std::string& name, int baud, int lineMode, Windo
 {
     m_strPortInUse = name;
     m_state.ForgetDriveValues();
+    m_statistics.Clear();
     RS485ProtocolOne* port = m_registry.OpenSharedPort(name, baud, m_lineFormat.parity, kByteSize,
                                                        StopBitsCode(m_lineFormat.stopBits), lineMode);
     m_state.SetCurrentPort(port);

@@ -14,6 +14,7 @@
 #include "link/DriveRegisters.h"
 #include "link/FrameTap.h"
 #include "link/LineFormat.h"
+#include "link/LinkStatistics.h"
 #include "link/LinkState.h"
 #include "link/PollWorker.h"
 #include "link/PortRegistry.h"
@@ -66,7 +67,11 @@ public:
     void SetMessageBox(const MessageBoxFunction& messageBox);
     // Every request sent and answer received goes to `tap` too (see
     // FrameTap.h); set before the link is opened.
-    void SetFrameTap(const FrameTap& tap);
+    void SetFrameTap(const FrameTap& tap) { m_tap = tap; }
+    // What crossed the line since the port in use was opened.
+    const CLinkStatistics& Statistics() const { return m_statistics; }
+    // The name of the port last opened.
+    const std::string& PortInUse() const { return m_strPortInUse; }
     // The character format the next port opened is set to (8N1 unless set).
     void SetLineFormat(const LineFormat& format) { m_lineFormat = format; }
     const LineFormat& Format() const { return m_lineFormat; }
@@ -118,6 +123,9 @@ public:
 private:
     void ReleasePortInUse();
 
+    // First: the link's threads feed them until the worker and the ports are gone.
+    CLinkStatistics m_statistics;
+    FrameTap m_tap;
     LinkState m_state;
     CRegisterScheduler m_scheduler;
     // Before the ports and the worker, whose threads may use them.

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -77,6 +81,25 @@ TEST_F(DriveFaultFieldTest, AFaultTurnsTheFieldRedWhileTheLinkIsUpAndItGoesWhenI
     EXPECT_TRUE(QTest::qWaitFor([&] { return offered; }, 8000));
     EXPECT_FALSE(shownThen);
     EXPECT_TRUE(textThen.isEmpty()) << textThen.toStdString();
+}
+
+// The link's counts, where a person finds them: the window's menu.
+TEST_F(DriveFaultFieldTest, TheWindowsMenuShowsTheLinksCounts)
+{
+    OpenConnected();
+    QAction* item = nullptr;
+    for (QAction* a : m_dlg->SystemMenu()->actions())
+        if (a->text() == QStringLiteral("Link statistics..."))
+            item = a;
+    ASSERT_NE(item, nullptr);
+    QTest::qWait(300);
+    item->trigger();
+    ASSERT_FALSE(m_boxes.Texts().empty());
+    const std::string text = m_boxes.Texts().back();
+    EXPECT_EQ(text.rfind("Since /dev/pts/", 0), 0u) << text;
+    const std::regex counts(
+        R"(was opened: [1-9]\d* exchanges?, \d+ repeats?, 0 CRC errors, 0 exceptions, 0 unasked answers; latency min )");
+    EXPECT_TRUE(std::regex_search(text, counts)) << text;
 }
 
 }  // namespace
