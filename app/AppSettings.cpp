@@ -87,7 +87,25 @@ AppSettings CSettingsStore::Load() const
         Listed(monitor::kSamplePeriodMs, ms))
         a.samplePeriodMs = ms;
     a.geometry = s.value(QStringLiteral("window/geometry")).toByteArray();
+    NoteStatus(false);
     return a;
+}
+
+void CSettingsStore::NoteStatus(bool saving) const
+{
+    const std::string file = m_pSettings->fileName().toStdString();
+    switch (m_pSettings->status()) {
+    case QSettings::NoError:
+        m_strProblem.clear();
+        break;
+    case QSettings::FormatError:
+        m_strProblem = "The settings file " + file + " could not be read; the defaults are used.";
+        break;
+    case QSettings::AccessError:
+        m_strProblem = saving ? "The settings cannot be written to " + file + "; they are not kept for the next start."
+                              : "The settings file " + file + " cannot be read; the defaults are used.";
+        break;
+    }
 }
 
 void CSettingsStore::Save(const AppSettings& a)
@@ -110,4 +128,5 @@ void CSettingsStore::Save(const AppSettings& a)
     if (!a.geometry.isEmpty())
         s.setValue(QStringLiteral("window/geometry"), a.geometry);
     s.sync();
+    NoteStatus(true);
 }

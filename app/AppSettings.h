@@ -48,7 +48,13 @@ public:
     AppSettings Load() const;
     // Written through at once, so that a program killed later keeps them.
     void Save(const AppSettings& settings);
+    // What went wrong with the file at the last Load or Save, in words for
+    // the Msg Log; empty when nothing did.
+    std::string Problem() const { return m_strProblem; }
 
 private:
+    void NoteStatus(bool saving) const;
+
     std::unique_ptr<QSettings> m_pSettings;
+    mutable std::string m_strProblem;
 };

@@ -118,8 +118,10 @@ bool CServoMainDlg::OnInitDialog()
     FitToScreen();
     m_monitor.Init();
 
-    if (m_pSettings)
+    if (m_pSettings) {
         ApplySettings(m_pSettings->Load());
+        SaySettingsProblem();
+    }
 
     EnableLinkControls(false);
     InstallLinkEventHooks();

@@ -129,6 +129,9 @@ private:
     void BuildSystemMenu();
     // The link's counts since its port was opened, in a box.
     void ShowLinkStatistics();
+    // A settings file that could not be read or written, said once in the Msg Log.
+    void SaySettingsProblem();
+    std::string m_strSettingsProblemSaid;
     void InstallLinkEventHooks();
     void SetMainTitle();
     void FitToScreen();  // least and first size and place (ServoMainDlgSize.cpp)

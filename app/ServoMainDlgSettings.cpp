@@ -44,6 +44,18 @@ void CServoMainDlg::RememberConnectedPort()
 
 void CServoMainDlg::SaveSettings()
 {
-    if (m_pSettings)
-        m_pSettings->Save(CurrentSettings());
+    if (!m_pSettings)
+        return;
+    m_pSettings->Save(CurrentSettings());
+    SaySettingsProblem();
+}
+
+void CServoMainDlg::SaySettingsProblem()
+{
+    // Each problem once: a read-only home would say it at every save.
+    const std::string problem = m_pSettings ? m_pSettings->Problem() : std::string();
+    if (problem.empty() || problem == m_strSettingsProblemSaid)
+        return;
+    m_strSettingsProblemSaid = problem;
+    SetDlgItemText(MainIds::kMsgLog, QString::fromStdString(problem));
 }

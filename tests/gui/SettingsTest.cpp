@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QSettings>
@@ -123,6 +125,33 @@ TEST(SettingsStoreTest, AValueItCannotUseReadsAsAFirstStart)
         }
         ExpectSame(CSettingsStore(file).Load(), AppSettings{});
     }
+}
+
+// A settings file that cannot be read or written is said, in words for the
+// Msg Log; a good one says nothing.
+TEST(SettingsStoreTest, AFileItCannotReadOrWriteIsSaid)
+{
+    TempDir dir;
+    const std::string good = dir.Path("good.conf");
+    CSettingsStore fine(QString::fromStdString(good));
+    fine.Save(AppSettings{});
+    fine.Load();
+    EXPECT_EQ(fine.Problem(), "");
+
+    // Lines the file's format does not allow: the defaults are used, and said.
+    const std::string garbage = dir.Path("garbage.conf");
+    std::ofstream(garbage) << "[link\nbaud\n\x01\x02=\n[\n";
+    CSettingsStore broken(QString::fromStdString(garbage));
+    ExpectSame(broken.Load(), AppSettings{});
+    EXPECT_EQ(broken.Problem(), "The settings file " + garbage + " could not be read; the defaults are used.");
+
+    // A folder that is a file: nothing can be written there.
+    const std::string blocked = dir.Path("not-a-folder");
+    std::ofstream(blocked) << "";
+    CSettingsStore nowhere(QString::fromStdString(blocked + "/ardel.conf"));
+    nowhere.Save(AppSettings{});
+    EXPECT_EQ(nowhere.Problem(),
+              "The settings cannot be written to " + blocked + "/ardel.conf; they are not kept for the next start.");
 }
 
 TEST(RememberedPortTest, IsTriedFirstWhenTheMachineListsIt)
@@ -240,6 +269,17 @@ TEST_F(SettingsWindowTest, AFreshProfileStartsAsAWindowWithoutSettings)
     EXPECT_EQ(m_link->Registry().Find(m_path)->Baud(), 57600);
     EXPECT_EQ(m_dlg->windowTitle(), CServoApp::MainTitle());
     EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(SettingsWindowTest, ASettingsFileItCannotReadIsSaidInTheMsgLog)
+{
+    StartDrive();
+    const std::string garbage = m_dir.Path("garbage.conf");
+    std::ofstream(garbage) << "[link\nbaud\n[\n";
+    OpenWindow(Store(QString::fromStdString(garbage)));
+    EXPECT_EQ(m_dlg->GetDlgItemText(kMsgLog).toStdString(),
+              "The settings file " + garbage + " could not be read; the defaults are used.");
+    ExpectSame(Shown(), AppSettings{});
 }
 
 TEST_F(SettingsWindowTest, TheWindowSavesWhatTheUserSetAndTheNextStartShowsIt)
