@@ -75,7 +75,18 @@ void CDriveFaultField::ReadNow()
         LinkUp(false);
         return;
     }
-    if (m_mayRead && !m_mayRead())
+    if ((m_mayRead && !m_mayRead()) || (m_joined && m_joined()))
+        return;  // not now, or in another part's burst
+    m_link.QueueRead(kRegRunStatus);
+    m_sinceRead.start();
+}
+
+void CDriveFaultField::ReadIfDue()
+{
+    if (!m_timer.isActive() || !m_link.LinkUp() || (m_mayRead && !m_mayRead()))
+        return;
+    if (m_sinceRead.isValid() && m_sinceRead.elapsed() < kReadPeriodMs)
         return;
     m_link.QueueRead(kRegRunStatus);
+    m_sinceRead.start();
 }

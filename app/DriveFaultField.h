@@ -4,6 +4,7 @@
 // link's state turns red and names the faults it shows ("Drive fault: Over
 // Current"); it is empty and plain while there is none or the link is down.
 #include <QObject>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdint>
@@ -22,6 +23,11 @@ public:
 
     // The link came up (reads start) or went down (the field is cleared).
     void LinkUp(bool up);
+    // While another part of the window sends reads at a steady pace (the
+    // monitor), the status read joins them: `joined` says whether it does
+    // now, and ReadIfDue queues it at most once a period.
+    void SetJoinedReads(std::function<bool()> joined) { m_joined = std::move(joined); }
+    void ReadIfDue();
     // A value of register 129.
     void Show(int32_t status);
     // "Drive fault: Over Current, Over Load"; empty when the word shows none.
@@ -35,5 +41,7 @@ private:
     IScreenLink& m_link;
     std::function<bool()> m_mayRead;
     QTimer m_timer;
+    std::function<bool()> m_joined;
+    QElapsedTimer m_sinceRead;
     bool m_bFaulted = false;
 };

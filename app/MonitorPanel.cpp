@@ -233,6 +233,10 @@ void CMonitorPanel::OnMonitorTick()
         m_tick.Expect(address);
         m_link.QueueRead(address);
     });
+    // Reads others want while monitoring go in the tick's burst, not in one
+    // of their own that the next tick would find the line busy with.
+    if (m_alsoRead)
+        m_alsoRead();
 }
 
 void CMonitorPanel::OnMonitorSample(int address)

@@ -47,6 +47,9 @@ public:
     // Stops monitoring (and recording); the locked controls stay as they are.
     void StopMonitoring();
     void OnTimer(int id);
+    // Run at each tick, after its reads are queued: other reads wanted
+    // while monitoring join the tick's burst.
+    void SetAlsoRead(std::function<void()> alsoRead) { m_alsoRead = std::move(alsoRead); }
 
     // The receive handler's sample hook for every read answer. A tick's rows
     // and plot are shown once, when its last answer is in (ShowTick).
@@ -90,6 +93,7 @@ public:
     CAnalysisWindow* Analysis() const { return m_pAnalysis; }
 
 private:
+    std::function<void()> m_alsoRead;
     void ShowTick();
     void ShowStatistics(const CMonitorTick::Rows& rows);
     void ShowCurveMenu(const QPoint& globalPos);

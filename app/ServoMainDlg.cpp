@@ -62,6 +62,9 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
     m_pFaultField = std::make_unique<CDriveFaultField>(*faultField, link.Screens(), [this] {
         return m_link.State().TargetWindow() == GetSafeHwnd() && !m_upload.Running();
     });
+    // While monitoring, the status read goes with a tick's reads.
+    m_pFaultField->SetJoinedReads([this] { return m_monitor.Monitoring(); });
+    m_monitor.SetAlsoRead([this] { m_pFaultField->ReadIfDue(); });
     // A main window: its own task-bar entry, minimisable, no help button.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -191,6 +194,7 @@ void CServoMainDlg::BuildSystemMenu()
     m_pSysMenu->setObjectName("systemMenu");
     m_pSysMenu->addAction(tr("Minimize"), this, [this] { showMinimized(); });
     m_pSysMenu->addAction(tr("Close"), this, [this] { close(); });
+    m_pSysMenu->addAction(QString::fromUtf8(kLinkStatisticsItem), this, [this] { ShowLinkStatistics(); });
     m_pFileActions = std::make_unique<CParameterFileActions>(*this, m_link.Screens(), m_dlgProgress, [this] {
         const bool known =
             m_link.SelectedPort() >= 0 && m_link.SelectedPort() < static_cast<int>(m_link.Ports().size());
@@ -210,7 +214,6 @@ void CServoMainDlg::BuildSystemMenu()
             item->setEnabled(m_pFileActions->Available() && !m_monitor.Monitoring() && !m_upload.Running() &&
                              !m_gainPanel.Writing());
     });
-    m_pSysMenu->addAction(QString::fromUtf8(kLinkStatisticsItem), this, [this] { ShowLinkStatistics(); });
     const QString about = LoadResString(IDS_ABOUTBOX);
     if (!about.isEmpty()) {
         m_pSysMenu->addSeparator();

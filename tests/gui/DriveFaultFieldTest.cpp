@@ -5,6 +5,7 @@
 #include "app/PortConfigDlg.h"
 #include "app/ServoMainDlg.h"
 #include "link/DriveRegisters.h"
+#include "monitor/SignalCatalog.h"
 
 #include "GuiTestSupport.h"
 #include "SimWindow.h"
@@ -13,7 +14,9 @@
 
 #include <regex>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -81,6 +84,28 @@ TEST_F(DriveFaultFieldTest, AFaultTurnsTheFieldRedWhileTheLinkIsUpAndItGoesWhenI
     EXPECT_TRUE(QTest::qWaitFor([&] { return offered; }, 8000));
     EXPECT_FALSE(shownThen);
     EXPECT_TRUE(textThen.isEmpty()) << textThen.toStdString();
+}
+
+// While monitoring, the status read goes with a tick's reads: the fault is
+// still in sight.
+TEST_F(DriveFaultFieldTest, WhileMonitoringTheFaultIsReadWithTheTicks)
+{
+    OpenConnected();
+    m_drive.SetFaultBits(kRunStatusOverLoad);
+    qobject_cast<QComboBox*>(m_dlg->GetDlgItem(MainIds::kCn1Signal))
+        ->setCurrentIndex(static_cast<int>(MonitorSignal::TestData1));
+    qobject_cast<QComboBox*>(m_dlg->GetDlgItem(MainIds::kSampleTime))->setCurrentIndex(5);  // 500 ms
+    qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(MainIds::kMonitor))->click();
+    ASSERT_TRUE(m_dlg->Monitor().Monitoring());
+    const uint64_t before = m_drive.StatusReadCount();
+    QTest::qWait(3200);
+    QLabel* field = Field();
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), "Drive fault: Over Load");
+    EXPECT_GE(m_drive.StatusReadCount() - before, 2u) << "read about once a second";
+    EXPECT_LE(m_drive.StatusReadCount() - before, 4u);
+    qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(MainIds::kMonitor))->click();
+    // (That no tick is lost to it: MonitorWindowTest.SamplePeriodChangeRestartsTheRunningTimer.)
 }
 
 // The link's counts, where a person finds them: the window's menu.
