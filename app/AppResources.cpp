@@ -4,6 +4,7 @@
 #include "app/ControlTips.h"
 
 #include <QFont>
+#include <QImageReader>
 
 static void InitQrc()
 {
@@ -18,10 +19,10 @@ void InitAppResources()
     // The templates ask for SimSun; where it is missing, a CJK face keeps the
     // Chinese texts and the metrics close to it rather than a Latin serif.
     if (QFont::substitutes(QStringLiteral("SimSun")).isEmpty())
-        QFont::insertSubstitutions(QStringLiteral("SimSun"),
-                                   {QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"),
-                                    QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
-                                    QStringLiteral("Droid Sans Fallback")});
+        QFont::insertSubstitutions(
+            QStringLiteral("SimSun"),
+            {QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
+             QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Droid Sans Fallback")});
 }
 
 QString LoadResString(int id)
@@ -34,18 +35,27 @@ QString LoadResString(int id)
     }
 }
 
-QIcon LoadAppIcon()
+// Our images are all PNG, decoded by Qt itself. Read by name or with format
+// detection on, Qt first loads every image format plugin installed to ask
+// whether one of them reads PNG, which costs the start-up several ms.
+static QPixmap LoadPng(const QString& path)
 {
     InitAppResources();
-    return QIcon(QStringLiteral(":/icons/ardel.png"));
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+QIcon LoadAppIcon()
+{
+    return QIcon(LoadPng(QStringLiteral(":/icons/ardel.png")));
 }
 
 QPixmap LoadLampBitmap(int id)
 {
-    InitAppResources();
     if (id == IDB_LAMP_ON)
-        return QPixmap(QStringLiteral(":/icons/lamp-green.png"));
+        return LoadPng(QStringLiteral(":/icons/lamp-green.png"));
     if (id == IDB_LAMP_OFF)
-        return QPixmap(QStringLiteral(":/icons/lamp-red.png"));
+        return LoadPng(QStringLiteral(":/icons/lamp-red.png"));
     return {};
 }
