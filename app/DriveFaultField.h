@@ -16,7 +16,7 @@ class QLabel;
 class CDriveFaultField : public QObject {
 public:
     // `mayRead`: whether a read may be queued now (the main window is the
-    // one the values go to, and no upload is under way).
+    // one the values go to, and no transfer of its own is under way).
     CDriveFaultField(QLabel& field, IScreenLink& link, std::function<bool()> mayRead);
 
     static constexpr int kReadPeriodMs = 1000;

@@ -60,7 +60,8 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
     auto* faultField = new QLabel(this);
     m_ui->bottomRowLayout->insertWidget(m_ui->bottomRowLayout->indexOf(m_ui->linkStateStatic) + 1, faultField);
     m_pFaultField = std::make_unique<CDriveFaultField>(*faultField, link.Screens(), [this] {
-        return m_link.State().TargetWindow() == GetSafeHwnd() && !m_upload.Running();
+        // Not in the middle of a transfer of the window's own (an upload, the gains' write).
+        return m_link.State().TargetWindow() == GetSafeHwnd() && !m_upload.Running() && !m_gainPanel.Writing();
     });
     // While monitoring, the status read goes with a tick's reads.
     m_pFaultField->SetJoinedReads([this] { return m_monitor.Monitoring(); });

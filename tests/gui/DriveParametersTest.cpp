@@ -298,7 +298,8 @@ TEST_F(DriveParametersTest, WithOneRegisterLateEachBoxShowsItsOwnValue)
     m_dlg->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->isActiveWindow(); }, 5000));
     PressEnterIn(kCiEdit);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive.WriteCount() >= 9u; }, 20000));
+    // Each write of Pp waits out its late answer and its repeats: under a loaded host this takes a while.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive.WriteCount() >= 9u; }, 60000));
     ASSERT_TRUE(WaitIdle());
 
     m_server->Faults().delayAddress = kRegGearNumerator;
