@@ -60,8 +60,14 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
     auto* faultField = new QLabel(this);
     m_ui->bottomRowLayout->insertWidget(m_ui->bottomRowLayout->indexOf(m_ui->linkStateStatic) + 1, faultField);
     m_pFaultField = std::make_unique<CDriveFaultField>(*faultField, link.Screens(), [this] {
-        // Not in the middle of a transfer of the window's own (an upload, the gains' write).
-        return m_link.State().TargetWindow() == GetSafeHwnd() && !m_upload.Running() && !m_gainPanel.Writing();
+        // Only on an idle line, and not in the middle of a transfer of the
+        // window's own (an upload, the gains' write): a drive slow to answer
+        // must not keep the line busy for what the person asked.
+        // (While monitoring the read joins a tick's reads, which keep the line busy.)
+        const bool idle =
+            m_link.State().BusFree() == 1 && m_link.Scheduler().PendingCount() == 0 && !m_link.State().BurstOpen();
+        return m_link.State().TargetWindow() == GetSafeHwnd() && !m_upload.Running() && !m_gainPanel.Writing() &&
+               (idle || m_monitor.Monitoring());
     });
     // While monitoring, the status read goes with a tick's reads.
     m_pFaultField->SetJoinedReads([this] { return m_monitor.Monitoring(); });
