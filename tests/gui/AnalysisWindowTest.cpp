@@ -11,6 +11,7 @@
 #include "platform/qt/QtMessageSink.h"
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
+#include "support/ScratchDir.h"
 
 #include "GuiTestSupport.h"
 #include "SimWindow.h"
@@ -238,7 +239,9 @@ TEST_F(AnalysisWindowTest, StepFiguresOfTheChosenPairBetweenTheCursors)
 
 TEST_F(AnalysisWindowTest, RangeAsCsvAndViewAsPng)
 {
-    const std::string dir = ::testing::TempDir();
+    const testsupport::ScratchDir scratch("ardel-analysis");
+    ASSERT_TRUE(scratch.Made());
+    const std::string dir = scratch.Path();
     SetFileDialogHandler([&](FileDialogMode, const std::string&, const std::string&, const std::string& suggested) {
         return dir + "/" + suggested;
     });
@@ -313,7 +316,9 @@ TEST_F(AnalysisWindowTest, RangeOrViewThatCannotBeWrittenLeavesTheEarlierFile)
 // milliseconds apart within each tick.
 TEST_F(AnalysisWindowTest, ReadingsAreThoseOfTheExportedRows)
 {
-    const std::string dir = ::testing::TempDir();
+    const testsupport::ScratchDir scratch("ardel-analysis");
+    ASSERT_TRUE(scratch.Made());
+    const std::string dir = scratch.Path();
     SetFileDialogHandler([&](FileDialogMode, const std::string&, const std::string&, const std::string& suggested) {
         return dir + "/" + suggested;
     });

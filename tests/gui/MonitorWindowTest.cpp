@@ -13,6 +13,7 @@
 #include "platform/qt/SpinButtonCtrl.h"
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
+#include "support/ScratchDir.h"
 
 #include "GuiTestSupport.h"
 #include "SimWindow.h"
@@ -471,7 +472,9 @@ TEST_F(MonitorWindowTest, PlotMenuSavesTheCurvesAsCsvAndThePictureAsPng)
     EXPECT_EQ(items[2], "-");
     EXPECT_TRUE(items.back().startsWith(QString::fromUtf8("关于"))) << items.back().toStdString();
 
-    const std::string dir = ::testing::TempDir();
+    const testsupport::ScratchDir scratch("ardel-curves");
+    ASSERT_TRUE(scratch.Made());
+    const std::string dir = scratch.Path();
     std::string asked;
     const FileDialogHandler previous = SetFileDialogHandler(
         [&](FileDialogMode mode, const std::string& caption, const std::string&, const std::string& suggested) {
