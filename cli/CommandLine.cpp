@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "cli/CommandTable.h"
+
 #include "link/DriveRegisters.h"
 #include "link/LinkState.h"
 
@@ -9,8 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <map>
+#include <stdexcept>
 
 #ifndef ARDEL_VERSION
 #define ARDEL_VERSION "0"
@@ -82,52 +84,39 @@ struct Fields {
     CLI::Option* verboseOption = nullptr;
     CLI::Option* baudOption = nullptr;
     CLI::Option* timeoutOption = nullptr;
-    CLI::Option* periodOption = nullptr;
-    CLI::Option* durationOption = nullptr;
-    CLI::Option* slavesOption = nullptr;
     std::map<Verb, CLI::App*> verbs;
+    std::multimap<std::string, CLI::Option*> commandOptions;  // by name; --json is on several commands
+
+    // How often a command's option was given.
+    size_t Count(const std::string& name) const
+    {
+        size_t count = 0;
+        for (auto [it, end] = commandOptions.equal_range(name); it != end; ++it)
+            count += it->second->count();
+        return count;
+    }
 };
 
-struct VerbOption {
-    const char* name;
-    std::initializer_list<Verb> verbs;
-};
-// The options of the commands, for the message when one comes with another command.
-constexpr VerbOption kVerbOptions[] = {
-    {"--json", {Verb::Read, Verb::Write, Verb::Sweep, Verb::Diff, Verb::Restore, Verb::Scan, Verb::Ports}},
-    {"--all", {Verb::Save}},
-    {"--force", {Verb::Save, Verb::Monitor}},
-    {"--dry-run", {Verb::Restore}},
-    {"--period", {Verb::Monitor}},
-    {"--duration", {Verb::Monitor}},
-    {"--output", {Verb::Monitor}},
-    {"--slaves", {Verb::Scan}},
-};
-
-std::string SignalList()
+// A command's option, bound to the field its value goes to.
+CLI::Option* AddCommandOption(CLI::App& sub, Fields& f, const CommandOption& o)
 {
-    std::string signals;
-    for (const SignalInfo& info : kSignals)
-        if (info.signal != MonitorSignal::None)
-            signals += std::string(signals.empty() ? "" : ", ") + "\"" + info.name + "\"";
-    return signals;
-}
-
-std::string ScanBound()
-{
-    const int tries = static_cast<int>(kBaudRates.size());
-    const int perTry = kDefaultScanTimeoutMs + kScanTryOverheadMs;
-    return "A run makes " + std::to_string(tries) +
-           " tries per address (one per baud rate, or only --baud),\n"
-           "each waiting --timeout ms (default " +
-           std::to_string(kDefaultScanTimeoutMs) +
-           ") for the answer, and takes at most\n"
-           "tries x (time-out + " +
-           std::to_string(kScanTryOverheadMs) + " ms): at the default " + std::to_string(tries * perTry) +
-           " ms for one address,\n" +
-           std::to_string((tries * perTry * (LinkState::kMaxSlave - LinkState::kMinSlave + 1) + 999) / 1000) +
-           " s for --slaves 1-247. Prints one line per answer, as the options that reach\n"
-           "the drive (\"--baud 38400 --slave 7\"), and nothing else; exit status 1 when no drive answered.";
+    if (o.typeName.empty()) {
+        const std::map<std::string, bool*> flags = {
+            {"--json", &f.json}, {"--all", &f.all}, {"--force", &f.force}, {"--dry-run", &f.dryRun}};
+        const auto flag = flags.find(o.name);
+        if (flag == flags.end())
+            throw std::logic_error("no field for the flag " + o.name);
+        return sub.add_flag(o.name, *flag->second, o.help);
+    }
+    const std::map<std::string, std::string*> values = {
+        {"--period", &f.period}, {"--duration", &f.duration}, {"--output", &f.output}, {"--slaves", &f.slaves}};
+    const auto value = values.find(o.name);
+    if (value == values.end())
+        throw std::logic_error("no field for the option " + o.name);
+    CLI::Option* option = sub.add_option(o.name, *value->second, o.help)->type_name(o.typeName);
+    if (o.valueMayBeMissing)
+        option->expected(0, 1);
+    return option;
 }
 
 constexpr const char* kExitStatusText =
@@ -146,23 +135,6 @@ std::string CommonFooter()
                "The common options (--port PATH, --baud N, --slave N, --timeout MS, ...) go\n"
                "before or after the command: ardelctl --help lists them.\n") +
            kExitStatusText;
-}
-
-std::string ShellHelp()
-{
-    return "Each line is a command as on the command line, without the program and the\n"
-           "link's options: read, write, sweep, save, diff or restore with its arguments and\n"
-           "options (\"read 64-72\", \"write 64=-5\", \"diff drive.json\"), words split as a\n"
-           "shell splits them ('...', \"...\", \\). The port is opened and the link checked once.\n"
-           "Each command prints one JSON line on standard output as it ends:\n"
-           "  {\"line\": N, \"command\": ..., \"status\": S, \"result\": {...}}, the result as\n"
-           "  the command's --json prints it, or {..., \"status\": S, \"error\": \"...\"}.\n"
-           "S is the exit status the command would have alone. Empty lines and lines\n"
-           "starting with # are skipped; the end of input or \"quit\" ends the shell, and so\n"
-           "does Ctrl-C between two commands. A command after one that lost the link starts\n"
-           "with the link check again. Exit status: 0 when every command succeeded, else\n"
-           "the worst of theirs (4 below 1 below 2), 3 when the port cannot be opened, or\n"
-           "128 + the signal that stopped it.";
 }
 
 void Build(CLI::App& app, Fields& f)
@@ -211,77 +183,17 @@ void Build(CLI::App& app, Fields& f)
                     "Each command has its own help: ardelctl COMMAND --help.\n") +
         kExitStatusText);
 
-    auto verb = [&](const char* name, Verb v, const std::string& summary, const char* args,
-                    const std::string& argsHelp) {
-        CLI::App* sub = app.add_subcommand(name, summary);
+    for (const CommandInfo& c : Commands()) {
+        CLI::App* sub = app.add_subcommand(c.name, c.summary);
         sub->allow_extras();
         sub->fallthrough();
-        sub->footer(CommonFooter());
-        if (args)  // without, an argument stays over and is named in the error
-            sub->add_option(args, f.args, argsHelp);
-        f.verbs[v] = sub;
-        return sub;
-    };
-    CLI::App* read = verb("read", Verb::Read, "read registers", "ADDR",
-                          "0 to " + std::to_string(kRegLast) + ", decimal or 0x hex; A-B: A to B, both included");
-    read->add_flag("--json", f.json, "print one JSON document");
-    CLI::App* write = verb("write", Verb::Write, "write registers, then read them back", "ADDR=VALUE",
-                           "address 0 to " + std::to_string(kRegLast) + ", value -32768 to 65535");
-    write->add_flag("--json", f.json, "print one JSON document at the end");
-    CLI::App* sweep =
-        verb("sweep", Verb::Sweep,
-             "read all " + std::to_string(kRegisterCount) + " registers and print them with their names", nullptr, "");
-    sweep->add_flag("--json", f.json, "print one JSON document");
-    CLI::App* save = verb("save", Verb::Save, "read the registers the screens write into a parameter file", "FILE",
-                          "the parameter file; - writes it to standard output");
-    save->add_flag("--all", f.all, "every register");
-    save->add_flag("--force", f.force, "replace an existing FILE");
-    CLI::App* diff = verb("diff", Verb::Diff, "list the registers whose drive value differs from FILE", "FILE",
-                          "the parameter file; - reads it from standard input");
-    diff->add_flag("--json", f.json, "print one JSON document");
-    CLI::App* restore = verb("restore", Verb::Restore, "write the registers that differ from FILE and read each back",
-                             "FILE", "the parameter file; - reads it from standard input (not a terminal)");
-    restore->add_flag("--dry-run", f.dryRun, "only list them");
-    restore->add_flag("--json", f.json, "print one JSON document at the end");
-    CLI::App* monitor = verb("monitor", Verb::Monitor, "sample signals as CSV until --duration has passed or Ctrl-C",
-                             "SIGNAL", "by name, any case, with or without spaces");
-    f.periodOption = monitor
-                         ->add_option("--period", f.period,
-                                      "sample period (default " + std::to_string(kDefaultMonitorPeriodMs) + ", 1 to " +
-                                          std::to_string(kMaxMonitorPeriodMs) + ")")
-                         ->type_name("MS")
-                         ->expected(0, 1);
-    f.durationOption = monitor->add_option("--duration", f.duration, "stop after S seconds (default: Ctrl-C)")
-                           ->type_name("S")
-                           ->expected(0, 1);
-    monitor
-        ->add_option("--output", f.output,
-                     "write the samples to FILE instead of standard output, each row\n"
-                     "with its wall-clock time, written as it is taken")
-        ->type_name("FILE");
-    monitor->add_flag("--force", f.force, "replace an existing --output FILE");
-    monitor->footer(
-        "Time in ms since the start, one column per signal; with --output the local\n"
-        "ISO 8601 time of each sample first (time,time_ms,...). Signals: " +
-        SignalList() +
-        ".\nLost ticks and the rate achieved are reported on standard error when the line\n"
-        "cannot keep the period.\n\n" +
-        CommonFooter());
-    CLI::App* scan =
-        verb("scan", Verb::Scan, "find the drive: the link check at each baud rate (and address)", nullptr, "");
-    f.slavesOption =
-        scan->add_option("--slaves", f.slaves, "try each address from A to B (default: --slave)")->type_name("A-B");
-    scan->add_flag("--json", f.json, "print one JSON document at the end");
-    scan->footer(ScanBound() + "\n\n" + CommonFooter());
-    CLI::App* ports =
-        verb("ports", Verb::Ports,
-             "list the serial devices with their USB product, maker, serial number and by-id name (needs no --port)",
-             nullptr, "");
-    ports->add_flag("--json", f.json, "print one JSON document");
-    CLI::App* shell =
-        verb("shell", Verb::Shell, "run commands read from standard input, one a line, on one link: one JSON line each",
-             nullptr, "");
-    shell->footer(ShellHelp() + "\n\n" + CommonFooter());
+        sub->footer(c.footer.empty() ? CommonFooter() : c.footer + "\n\n" + CommonFooter());
+        if (c.args != CommandArgs::None)  // without, an argument stays over and is named in the error
+            sub->add_option(c.argName, f.args, c.argHelp);
+        for (const CommandOption& o : c.options)
+            f.commandOptions.emplace(o.name, AddCommandOption(*sub, f, o));
+        f.verbs[c.verb] = sub;
+    }
 }
 
 // One argument of read: an address, or a range A-B of them (both included).
@@ -321,19 +233,21 @@ bool AddAddresses(const std::string& arg, std::vector<int>& addresses, std::stri
     return true;
 }
 
-bool CheckArguments(const std::string& verb, CommandLine& out, const std::vector<std::string>& args, std::string& error)
+bool CheckArguments(const CommandInfo& command, CommandLine& out, const std::vector<std::string>& args,
+                    std::string& error)
 {
-    switch (out.verb) {
-    case Verb::Read:
+    const std::string& verb = command.name;
+    switch (command.args) {
+    case CommandArgs::Addresses:
         for (const std::string& a : args)
             if (!AddAddresses(a, out.addresses, error))
                 return false;
         if (out.addresses.empty()) {
-            error = "read needs at least one address";
+            error = verb + " needs at least one address";
             return false;
         }
         break;
-    case Verb::Write:
+    case CommandArgs::Writes:
         for (const std::string& arg : args) {
             auto eq = arg.find('=');
             int a, v;
@@ -359,29 +273,24 @@ bool CheckArguments(const std::string& verb, CommandLine& out, const std::vector
             out.writes.emplace_back(a, v);
         }
         if (out.writes.empty()) {
-            error = "write needs at least one ADDR=VALUE";
+            error = verb + " needs at least one ADDR=VALUE";
             return false;
         }
         break;
-    case Verb::Sweep:
-    case Verb::Scan:
-    case Verb::Ports:
-    case Verb::Shell:
+    case CommandArgs::None:
         if (!args.empty()) {
             error = verb + " takes no arguments";
             return false;
         }
         break;
-    case Verb::Save:
-    case Verb::Diff:
-    case Verb::Restore:
+    case CommandArgs::File:
         if (args.size() != 1 || args[0].empty()) {
             error = verb + " needs one FILE";
             return false;
         }
         out.file = args[0];
         break;
-    case Verb::Monitor:
+    case CommandArgs::Signals:
         for (const std::string& name : args) {
             const MonitorSignal s = SignalByName(name);
             if (s == MonitorSignal::None) {
@@ -391,11 +300,9 @@ bool CheckArguments(const std::string& verb, CommandLine& out, const std::vector
             out.signals.push_back(s);
         }
         if (out.signals.empty()) {
-            error = "monitor needs at least one SIGNAL";
+            error = verb + " needs at least one SIGNAL";
             return false;
         }
-        break;
-    case Verb::None:
         break;
     }
     return true;
@@ -405,15 +312,16 @@ bool CheckArguments(const std::string& verb, CommandLine& out, const std::vector
 std::string MisplacedOption(const std::string& extra, Verb verb, const std::string& verbName)
 {
     const std::string name = extra.substr(0, extra.find('='));
-    for (const VerbOption& o : kVerbOptions) {
-        if (name != o.name)
-            continue;
-        for (Verb v : o.verbs)
-            if (v == verb)
-                return name + " goes after the command (" + verbName + " " + name + ")";
-        if (verb != Verb::None)
-            return name + " does not go with " + verbName;
-    }
+    bool someCommandTakesIt = false;
+    for (const CommandInfo& c : Commands())
+        for (const CommandOption& o : c.options)
+            if (o.name == name) {
+                if (c.verb == verb)
+                    return name + " goes after the command (" + verbName + " " + name + ")";
+                someCommandTakesIt = true;
+            }
+    if (someCommandTakesIt && verb != Verb::None)
+        return name + " does not go with " + verbName;
     return "unknown option " + name + (verb == Verb::None ? "" : " for " + verbName);
 }
 
@@ -563,7 +471,7 @@ bool Parse(int argc, char** argv, CommandLine& out, std::string& error, Source s
                     o->get_name() + " goes on the shell's own command line (ardelctl " + o->get_name() + " ... shell)";
                 return false;
             }
-        if (out.verb == Verb::Monitor || out.verb == Verb::Scan || out.verb == Verb::Ports || out.verb == Verb::Shell) {
+        if (out.verb != Verb::None && !FindCommand(out.verb)->inShell) {
             error = verbName + " does not run in the shell";
             return false;
         }
@@ -626,7 +534,7 @@ bool Parse(int argc, char** argv, CommandLine& out, std::string& error, Source s
         error = "no command given";
         return false;
     }
-    if (source == Source::CommandLine && out.port.empty() && out.verb != Verb::Ports) {
+    if (source == Source::CommandLine && out.port.empty() && (out.verb == Verb::None || FindCommand(out.verb)->needsPort)) {
         error = std::string("--port is required (or $") + kPortVariable + ")";
         return false;
     }
@@ -639,11 +547,11 @@ bool Parse(int argc, char** argv, CommandLine& out, std::string& error, Source s
     out.all = f.all;
     out.force = f.force;
     out.dryRun = f.dryRun;
-    if (f.periodOption->count() > 0 && !ParseInt(f.period.c_str(), 1, kMaxMonitorPeriodMs, out.periodMs)) {
+    if (f.Count("--period") > 0 && !ParseInt(f.period.c_str(), 1, kMaxMonitorPeriodMs, out.periodMs)) {
         error = "bad period '" + f.period + "' (1 to " + std::to_string(kMaxMonitorPeriodMs) + " ms)";
         return false;
     }
-    if (f.durationOption->count() > 0) {
+    if (f.Count("--duration") > 0) {
         errno = 0;
         char* end = nullptr;
         const char* text = f.duration.c_str();
@@ -656,7 +564,7 @@ bool Parse(int argc, char** argv, CommandLine& out, std::string& error, Source s
     }
     out.output = f.output;
     out.firstSlave = out.lastSlave = out.slave;
-    if (f.slavesOption->count() > 0 && !ParseSlaves(f.slaves, out.firstSlave, out.lastSlave)) {
+    if (f.Count("--slaves") > 0 && !ParseSlaves(f.slaves, out.firstSlave, out.lastSlave)) {
         error = "bad address range '" + f.slaves + "' (A-B, each 1 to 247, A not above B)";
         return false;
     }
@@ -666,7 +574,7 @@ bool Parse(int argc, char** argv, CommandLine& out, std::string& error, Source s
         if (f.baudOption->count() == 0)
             out.baud = 0;  // every rate
     }
-    if (!CheckArguments(verbName, out, args, error))
+    if (!CheckArguments(*FindCommand(out.verb), out, args, error))
         return false;
     if (out.file == kStdioFile && out.force) {
         error = "--force does not go with - (standard output is not a file to replace)";

@@ -1,5 +1,6 @@
 #include "cli/ShellCommand.h"
 
+#include "cli/CommandTable.h"
 #include "cli/DriveSession.h"
 #include "cli/ParameterCommands.h"
 #include "cli/RegisterCommands.h"
@@ -122,17 +123,9 @@ int RunOne(CDriveSession& session, const CommandLine& shell, const std::string& 
         if (const auto r = session.CheckLink(); r != CDriveSession::Result::Ok)
             status = ReportFailure(cmd, session, r, err);
     }
-    if (status == 0) {
-        const StopCheck stop = [] { return TakeStopSignal(0); };
-        if (IsParameterCommand(cmd.verb))
-            status = RunParameterCommand(session, cmd, prepared, out, err, {}, stop);
-        else if (cmd.verb == Verb::Read)
-            status = RunRead(session, cmd, out, err);
-        else if (cmd.verb == Verb::Write)
-            status = RunWrite(session, cmd, out, err, stop);
-        else
-            status = RunSweep(session, cmd, out, err);
-    }
+    if (status == 0)
+        status = FindCommand(cmd.verb)->onLink(session, cmd, prepared,
+                                               CommandIo{out, err, {}, [] { return TakeStopSignal(0); }});
     if (!out.str().empty())
         result = Json::parse(out.str(), nullptr, false);
     messages = Messages(err.str());

@@ -1,13 +1,10 @@
 // ardelctl: read, write and sweep the drive's registers from the command line,
 // keep them in parameter files and sample the monitor signals.
 #include "cli/CommandLine.h"
+#include "cli/CommandTable.h"
 #include "cli/DriveSession.h"
 #include "cli/ParameterCommands.h"
-#include "cli/PortsCommand.h"
 #include "cli/RegisterCommands.h"
-#include "cli/RegisterWrites.h"
-#include "cli/ScanCommand.h"
-#include "cli/ShellCommand.h"
 #include "cli/StandardOutput.h"
 #include "cli/StopSignals.h"
 
@@ -22,7 +19,8 @@ using namespace ctl;
 
 namespace {
 
-int RunOnLink(CDriveSession& session, const CommandLine& cmd, const PreparedCommand& prepared);
+int RunOnLink(CDriveSession& session, const CommandInfo& command, const CommandLine& cmd,
+              const PreparedCommand& prepared);
 
 int Run(const CommandLine& cmd)
 {
@@ -35,12 +33,9 @@ int Run(const CommandLine& cmd)
         return 0;
     }
 
-    if (cmd.verb == Verb::Scan)
-        return RunScan(cmd, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
-    if (cmd.verb == Verb::Ports)
-        return PrintPorts(ListSerialAdapters(), cmd.json, std::cout, std::cerr);
-    if (cmd.verb == Verb::Shell)
-        return RunShell(cmd, STDIN_FILENO, std::cout, std::cerr);
+    const CommandInfo& command = *FindCommand(cmd.verb);
+    if (command.alone)
+        return command.alone(cmd);
 
     // Files are read and checked, and the monitor's signals set up, before the port opens.
     PreparedCommand prepared;
@@ -49,20 +44,21 @@ int Run(const CommandLine& cmd)
     // The monitor stops between two samples, write and restore between two
     // registers, each where the stop signals are taken (before the port
     // opens: the link's threads inherit the mask).
-    if (cmd.verb == Verb::Monitor || cmd.verb == Verb::Write || (cmd.verb == Verb::Restore && !cmd.dryRun))
+    if (command.stopsBetweenSteps && !cmd.dryRun)
         BlockStopSignals();
 
     CDriveSession session;
     session.State().SetSlaveAddress(cmd.slave);
     session.SetWireTrace(cmd.verbose);
     session.SetLineFormat(cmd.format);
-    const int status = RunOnLink(session, cmd, prepared);
+    const int status = RunOnLink(session, command, cmd, prepared);
     if (cmd.verbose)
         std::fprintf(stderr, "ardelctl: link: %s\n", LinkCountsText(session.Counts()).c_str());
     return status;
 }
 
-int RunOnLink(CDriveSession& session, const CommandLine& cmd, const PreparedCommand& prepared)
+int RunOnLink(CDriveSession& session, const CommandInfo& command, const CommandLine& cmd,
+              const PreparedCommand& prepared)
 {
     std::string why;
     if (!session.Open(cmd.port, cmd.baud, cmd.lineMode, why, cmd.timeoutMs)) {
@@ -81,14 +77,8 @@ int RunOnLink(CDriveSession& session, const CommandLine& cmd, const PreparedComm
             stderr, "ardelctl: %s\n",
             session.LineEchoes() ? "the adapter echoes what it sends; its echo is skipped" : "no echo on the line");
 
-    if (IsParameterCommand(cmd.verb))
-        return RunParameterCommand(session, cmd, prepared, std::cout, std::cerr, WaitForStopSignal,
-                                   [] { return TakeStopSignal(0); });
-    if (cmd.verb == Verb::Read)
-        return RunRead(session, cmd, std::cout, std::cerr);
-    if (cmd.verb == Verb::Write)
-        return RunWrite(session, cmd, std::cout, std::cerr, [] { return TakeStopSignal(0); });
-    return RunSweep(session, cmd, std::cout, std::cerr);
+    return command.onLink(session, cmd, prepared,
+                          CommandIo{std::cout, std::cerr, WaitForStopSignal, [] { return TakeStopSignal(0); }});
 }
 
 }  // namespace

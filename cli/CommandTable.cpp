@@ -1,0 +1,177 @@
+#include "cli/CommandTable.h"
+
+#include "cli/DriveSession.h"
+#include "cli/PortsCommand.h"
+#include "cli/RegisterCommands.h"
+#include "cli/ScanCommand.h"
+#include "cli/ShellCommand.h"
+#include "link/DriveRegisters.h"
+#include "link/LinkState.h"
+#include "link/SerialAdapters.h"
+
+#include <iostream>
+#include <unistd.h>
+
+namespace ctl {
+
+namespace {
+
+std::string SignalList()
+{
+    std::string signals;
+    for (const SignalInfo& info : kSignals)
+        if (info.signal != MonitorSignal::None)
+            signals += std::string(signals.empty() ? "" : ", ") + "\"" + info.name + "\"";
+    return signals;
+}
+
+std::string MonitorHelp()
+{
+    return "Time in ms since the start, one column per signal; with --output the local\n"
+           "ISO 8601 time of each sample first (time,time_ms,...). Signals: " +
+           SignalList() +
+           ".\nLost ticks and the rate achieved are reported on standard error when the line\n"
+           "cannot keep the period.";
+}
+
+std::string ScanHelp()
+{
+    const int tries = static_cast<int>(kBaudRates.size());
+    const int perTry = kDefaultScanTimeoutMs + kScanTryOverheadMs;
+    return "A run makes " + std::to_string(tries) +
+           " tries per address (one per baud rate, or only --baud),\n"
+           "each waiting --timeout ms (default " +
+           std::to_string(kDefaultScanTimeoutMs) +
+           ") for the answer, and takes at most\n"
+           "tries x (time-out + " +
+           std::to_string(kScanTryOverheadMs) + " ms): at the default " + std::to_string(tries * perTry) +
+           " ms for one address,\n" +
+           std::to_string((tries * perTry * (LinkState::kMaxSlave - LinkState::kMinSlave + 1) + 999) / 1000) +
+           " s for --slaves 1-247. Prints one line per answer, as the options that reach\n"
+           "the drive (\"--baud 38400 --slave 7\"), and nothing else; exit status 1 when no drive answered.";
+}
+
+std::string ShellHelp()
+{
+    return "Each line is a command as on the command line, without the program and the\n"
+           "link's options: read, write, sweep, save, diff or restore with its arguments and\n"
+           "options (\"read 64-72\", \"write 64=-5\", \"diff drive.json\"), words split as a\n"
+           "shell splits them ('...', \"...\", \\). The port is opened and the link checked once.\n"
+           "Each command prints one JSON line on standard output as it ends:\n"
+           "  {\"line\": N, \"command\": ..., \"status\": S, \"result\": {...}}, the result as\n"
+           "  the command's --json prints it, or {..., \"status\": S, \"error\": \"...\"}.\n"
+           "S is the exit status the command would have alone. Empty lines and lines\n"
+           "starting with # are skipped; the end of input or \"quit\" ends the shell, and so\n"
+           "does Ctrl-C between two commands. A command after one that lost the link starts\n"
+           "with the link check again. Exit status: 0 when every command succeeded, else\n"
+           "the worst of theirs (4 below 1 below 2), 3 when the port cannot be opened, or\n"
+           "128 + the signal that stopped it.";
+}
+
+CommandOption Json(const char* help = "print one JSON document")
+{
+    return {"--json", "", help};
+}
+
+int Read(CDriveSession& session, const CommandLine& cmd, const PreparedCommand&, const CommandIo& io)
+{
+    return RunRead(session, cmd, io.out, io.err);
+}
+
+int Write(CDriveSession& session, const CommandLine& cmd, const PreparedCommand&, const CommandIo& io)
+{
+    return RunWrite(session, cmd, io.out, io.err, io.stop);
+}
+
+int Sweep(CDriveSession& session, const CommandLine& cmd, const PreparedCommand&, const CommandIo& io)
+{
+    return RunSweep(session, cmd, io.out, io.err);
+}
+
+int ParameterCommand(CDriveSession& session, const CommandLine& cmd, const PreparedCommand& prepared,
+                     const CommandIo& io)
+{
+    return RunParameterCommand(session, cmd, prepared, io.out, io.err, io.wait, io.stop);
+}
+
+int Scan(const CommandLine& cmd)
+{
+    return RunScan(cmd, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+}
+
+int Ports(const CommandLine& cmd)
+{
+    return PrintPorts(ListSerialAdapters(), cmd.json, std::cout, std::cerr);
+}
+
+int Shell(const CommandLine& cmd)
+{
+    return RunShell(cmd, STDIN_FILENO, std::cout, std::cerr);
+}
+
+std::vector<CommandInfo> MakeCommands()
+{
+    const std::string last = std::to_string(kRegLast);
+    return {
+        {Verb::Read, "read", "read registers", CommandArgs::Addresses, "ADDR",
+         "0 to " + last + ", decimal or 0x hex; A-B: A to B, both included", {Json()}, "", true, true, false,
+         nullptr, Read},
+        {Verb::Write, "write", "write registers, then read them back", CommandArgs::Writes, "ADDR=VALUE",
+         "address 0 to " + last + ", value -32768 to 65535", {Json("print one JSON document at the end")}, "",
+         true, true, true, nullptr, Write},
+        {Verb::Sweep, "sweep",
+         "read all " + std::to_string(kRegisterCount) + " registers and print them with their names",
+         CommandArgs::None, "", "", {Json()}, "", true, true, false, nullptr, Sweep},
+        {Verb::Save, "save", "read the registers the screens write into a parameter file", CommandArgs::File,
+         "FILE", "the parameter file; - writes it to standard output",
+         {{"--all", "", "every register"}, {"--force", "", "replace an existing FILE"}}, "", true, true, false,
+         nullptr, ParameterCommand},
+        {Verb::Diff, "diff", "list the registers whose drive value differs from FILE", CommandArgs::File, "FILE",
+         "the parameter file; - reads it from standard input", {Json()}, "", true, true, false, nullptr,
+         ParameterCommand},
+        {Verb::Restore, "restore", "write the registers that differ from FILE and read each back",
+         CommandArgs::File, "FILE", "the parameter file; - reads it from standard input (not a terminal)",
+         {{"--dry-run", "", "only list them"}, Json("print one JSON document at the end")}, "", true, true, true,
+         nullptr, ParameterCommand},
+        {Verb::Monitor, "monitor", "sample signals as CSV until --duration has passed or Ctrl-C",
+         CommandArgs::Signals, "SIGNAL", "by name, any case, with or without spaces",
+         {{"--period", "MS",
+           "sample period (default " + std::to_string(kDefaultMonitorPeriodMs) + ", 1 to " +
+               std::to_string(kMaxMonitorPeriodMs) + ")",
+           true},
+          {"--duration", "S", "stop after S seconds (default: Ctrl-C)", true},
+          {"--output", "FILE",
+           "write the samples to FILE instead of standard output, each row\n"
+           "with its wall-clock time, written as it is taken"},
+          {"--force", "", "replace an existing --output FILE"}},
+         MonitorHelp(), true, false, true, nullptr, ParameterCommand},
+        {Verb::Scan, "scan", "find the drive: the link check at each baud rate (and address)", CommandArgs::None,
+         "", "",
+         {{"--slaves", "A-B", "try each address from A to B (default: --slave)"},
+          Json("print one JSON document at the end")},
+         ScanHelp(), true, false, false, Scan, nullptr},
+        {Verb::Ports, "ports",
+         "list the serial devices with their USB product, maker, serial number and by-id name (needs no --port)",
+         CommandArgs::None, "", "", {Json()}, "", false, false, false, Ports, nullptr},
+        {Verb::Shell, "shell", "run commands read from standard input, one a line, on one link: one JSON line each",
+         CommandArgs::None, "", "", {}, ShellHelp(), true, false, false, Shell, nullptr},
+    };
+}
+
+}  // namespace
+
+const std::vector<CommandInfo>& Commands()
+{
+    static const std::vector<CommandInfo> commands = MakeCommands();
+    return commands;
+}
+
+const CommandInfo* FindCommand(Verb verb)
+{
+    for (const CommandInfo& c : Commands())
+        if (c.verb == verb)
+            return &c;
+    return nullptr;
+}
+
+}  // namespace ctl
