@@ -3,7 +3,7 @@
 // receive handling reports answers that were refused or damaged and the
 // frames it took, the scheduler its repeats and a lost link. Qt-free.
 // With the bool and enum results of its calls these are how the link reports
-// what went wrong: nothing in link/ throws (README.md, "How failures travel").
+// what went wrong: nothing in link/ throws (docs/developing.md, "How failures travel").
 #include <cstdint>
 #include <functional>
 #include <vector>
