@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -169,5 +171,32 @@ TEST(CommandTable, PortIsRequiredByTheCommandsThatNeedIt)
         EXPECT_EQ(taken, !c.needsPort) << error;
         if (c.needsPort)
             EXPECT_NE(error.find("--port is required"), std::string::npos) << error;
+    }
+}
+
+// The guide's list of commands shows each command with every option it has.
+TEST(CommandTable, TheGuideListsEveryCommandWithItsOptions)
+{
+    std::ifstream guide(CLI_GUIDE_PATH);
+    ASSERT_TRUE(guide) << CLI_GUIDE_PATH;
+    std::vector<std::string> lines;
+    bool inList = false;
+    for (std::string line; std::getline(guide, line);) {
+        if (line == "## Commands")
+            inList = true;
+        else if (inList && line.rfind("## ", 0) == 0)
+            break;
+        else if (inList && line.rfind("ardelctl ", 0) == 0)
+            lines.push_back(line.substr(0, line.find('#')));
+    }
+    ASSERT_FALSE(lines.empty()) << "no \"## Commands\" list in " << CLI_GUIDE_PATH;
+    for (const CommandInfo& c : Commands()) {
+        SCOPED_TRACE(c.name);
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(" " + c.name + " ") != std::string::npos || l.ends_with(" " + c.name);
+        });
+        ASSERT_NE(line, lines.end()) << "not listed";
+        for (const CommandOption& o : c.options)
+            EXPECT_NE(line->find(o.name), std::string::npos) << o.name << " missing in: " << *line;
     }
 }
