@@ -3,6 +3,7 @@
 #include "monitor/CurveCsv.h"
 #include "monitor/RecordFile.h"
 #include "params/FollowLinks.h"
+#include "platform/core/ErrnoText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -33,7 +34,7 @@ bool CMonitorRecording::Create(const std::string& path, bool replace, std::strin
     if (m_fd >= 0)
         return true;
     why = path + (errno == EEXIST ? ": exists (--force replaces it)"
-                                  : ": cannot be written (" + std::string(std::strerror(errno)) + ")");
+                                  : ": cannot be written (" + ErrnoText(errno) + ")");
     return false;
 }
 
@@ -55,7 +56,7 @@ bool CMonitorRecording::WriteAll(const std::string& text, std::string& why)
     if (end < 0)
         end = 0;  // not a file (a pipe, a device): nothing to cut back
     if (const int error = WriteWhole(m_fd, end, text)) {
-        why = m_path + ": cannot be written (" + std::strerror(error) + ")";
+        why = m_path + ": cannot be written (" + ErrnoText(error) + ")";
         return false;
     }
     return true;
@@ -64,7 +65,7 @@ bool CMonitorRecording::WriteAll(const std::string& text, std::string& why)
 bool CMonitorRecording::WriteHeader(const std::vector<std::string>& names, std::string& why)
 {
     if (m_fd < 0 || ::ftruncate(m_fd, 0) != 0) {
-        why = m_path + ": cannot be written (" + std::strerror(m_fd < 0 ? EBADF : errno) + ")";
+        why = m_path + ": cannot be written (" + ErrnoText(m_fd < 0 ? EBADF : errno) + ")";
         return false;
     }
     std::string header = "time,time_ms";

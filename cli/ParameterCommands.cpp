@@ -6,6 +6,7 @@
 #include "link/LinkEvents.h"
 #include "monitor/CurveCsv.h"
 #include "params/RegisterMap.h"
+#include "platform/core/ErrnoText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -477,7 +478,7 @@ bool ReadStandardInput(ParameterFile& file, std::vector<std::string>& errors)
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
-            errors.push_back(std::string("standard input: cannot be read (") + std::strerror(errno) + ")");
+            errors.push_back(std::string("standard input: cannot be read (") + ErrnoText(errno) + ")");
             return false;
         }
     }

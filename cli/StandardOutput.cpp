@@ -1,6 +1,7 @@
 #include "cli/StandardOutput.h"
 
 #include "cli/CommandLine.h"
+#include "platform/core/ErrnoText.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -92,7 +93,7 @@ int FinishStandardOutput(int status)
         g_outputError = EIO;  // failed where no reason could be kept
     if (g_outputError == 0 || g_outputError == EPIPE)
         return status;
-    std::fprintf(stderr, "ardelctl: cannot write to standard output: %s\n", std::strerror(g_outputError));
+    std::fprintf(stderr, "ardelctl: cannot write to standard output: %s\n", ErrnoText(g_outputError).c_str());
     return kExitUsage;
 }
 

@@ -110,7 +110,8 @@ int CDriveLink::ListPorts(const std::vector<std::string>& systemPorts)
 
 int CDriveLink::ListPorts()
 {
-    const bool systemPortsOff = std::getenv("ARDEL_NO_SYSTEM_PORTS") != nullptr;
+    // Nothing in this program sets the environment while it runs.
+    const bool systemPortsOff = std::getenv("ARDEL_NO_SYSTEM_PORTS") != nullptr;  // NOLINT(concurrency-mt-unsafe)
     return ListPorts(systemPortsOff ? std::vector<std::string>() : EnumSystemSerialPorts());
 }
 

@@ -1,4 +1,5 @@
 #include "link/OpenErrors.h"
+#include "platform/core/ErrnoText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,6 +19,6 @@ std::string DescribeOpenError(const std::string& path, int code)
         return path + ": permission denied (add yourself to the dialout group: "
                       "sudo usermod -aG dialout $USER, then log in again)";
     default:
-        return path + ": cannot open (" + std::strerror(code) + ")";
+        return path + ": cannot open (" + ErrnoText(code) + ")";
     }
 }

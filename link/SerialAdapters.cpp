@@ -186,7 +186,7 @@ std::string AdapterSummary(const SerialAdapter& adapter)
 
 std::string AdapterStableName(const SerialAdapter& adapter, const std::string& shownPath)
 {
-    const std::string byId = adapter.byIdPath == shownPath ? std::string() : adapter.byIdPath;
+    std::string byId = adapter.byIdPath == shownPath ? std::string() : adapter.byIdPath;
     if (!adapter.sharesSerial || adapter.usbPort.empty())
         return byId;
     const std::string where = "usb " + adapter.usbPort;

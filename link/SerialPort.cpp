@@ -7,6 +7,7 @@
 #include "link/SerialLineSettings.h"
 #include "platform/core/NamedEvents.h"
 #include "platform/core/WaitSet.h"
+#include "platform/core/ErrnoText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -491,6 +492,6 @@ std::vector<std::string> CSerialPort::ReportsWithReasons() const
     std::lock_guard<std::mutex> guard(m_reportLock);
     std::vector<std::string> texts;
     for (const Report& r : m_reports)
-        texts.push_back(r.error ? r.text + ": " + std::strerror(r.error) : r.text);
+        texts.push_back(r.error ? r.text + ": " + ErrnoText(r.error) : r.text);
     return texts;
 }

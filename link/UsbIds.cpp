@@ -101,8 +101,12 @@ std::map<std::string, UsbIdNames> LookUpUsbIds(std::istream& database, const std
             vendorId = parsed.id;
             vendorName = parsed.name;
             if (products)
-                for (const std::string& product : *products)
-                    found[vendorId + ":" + product].vendor = vendorName;
+                for (const std::string& product : *products) {
+                    std::string key = vendorId;
+                    key += ':';
+                    key += product;
+                    found[key].vendor = vendorName;
+                }
             break;
         }
         case UsbIdsLine::Kind::Product:

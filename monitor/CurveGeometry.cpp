@@ -1,6 +1,7 @@
 #include "monitor/CurveGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace curve {
@@ -54,7 +55,7 @@ Scale ScaleFor(ScaleMode mode, int32_t max, int32_t min, const CurveRect& plot)
     }
     s.height = plot.bottom - plot.top - 24;
     s.pixelsPerUnit = static_cast<float>(s.height) / static_cast<float>(s.range);
-    s.tick = static_cast<float>(static_cast<int32_t>(s.range * (1.0 / kScaleSteps) + 0.5));
+    s.tick = static_cast<float>(std::lround(s.range * (1.0 / kScaleSteps)));
     s.labelStep = s.height / kScaleSteps;
     return s;
 }

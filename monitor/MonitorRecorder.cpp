@@ -1,6 +1,7 @@
 #include "monitor/MonitorRecorder.h"
 
 #include "monitor/CurveCsv.h"
+#include "platform/core/ErrnoText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,7 +30,7 @@ bool CMonitorRecorder::Start(const std::string& path, const std::array<int, 4>& 
     m_nLost = 0;
     m_nFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_nFd < 0) {
-        error = std::strerror(errno);
+        error = ErrnoText(errno);
         return false;
     }
     m_nEnd = 0;
@@ -123,7 +124,7 @@ bool CMonitorRecorder::WriteAll(const std::string& text)
 
 void CMonitorRecorder::Fail(int error)
 {
-    m_strError = std::strerror(error);
+    m_strError = ErrnoText(error);
     ::close(m_nFd);
     m_nFd = -1;
     m_bRowOpen = false;
@@ -145,7 +146,7 @@ CMonitorRecorder::Summary CMonitorRecorder::Stop(int64_t nowMs)
     s.error = m_strError;
     m_strError.clear();
     if (m_nFd >= 0 && ::close(m_nFd) != 0 && s.error.empty())
-        s.error = std::strerror(errno);
+        s.error = ErrnoText(errno);
     m_nFd = -1;
     m_bRowOpen = false;
     return s;

@@ -1,4 +1,5 @@
 #include "monitor/WholeFile.h"
+#include "platform/core/ErrnoText.h"
 
 #include <QSaveFile>
 
@@ -11,7 +12,7 @@ namespace {
 // Qt's words for a failed write are "Unknown error": the system's, when it said.
 QString Why(int error, const QSaveFile& file)
 {
-    return error != 0 ? QString::fromUtf8(std::strerror(error)) : file.errorString();
+    return error != 0 ? QString::fromStdString(ErrnoText(error)) : file.errorString();
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
             if (!value(v))
                 return false;
             if (!ParseInt(v, 0, max, target)) {
-                error = "option " + opt + ": '" + v + "' is not a number from 0 to " + std::to_string(max);
+                error = "option " + opt;
+                error += ": '" + v + "' is not a number from 0 to " + std::to_string(max);
                 return false;
             }
             return true;
@@ -158,7 +159,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
                 return false;
             int& target = opt == "--slave" ? out.slave : out.secondDriveAddress;
             if (!ParseInt(v, 1, 247, target)) {
-                error = "option " + opt + ": '" + v + "' is not an address from 1 to 247";
+                error = "option " + opt;
+                error += ": '" + v + "' is not an address from 1 to 247";
                 return false;
             }
         } else if (opt == "--pace") {

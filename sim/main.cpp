@@ -11,6 +11,7 @@
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
 #include "sim/SimOptions.h"
+#include "platform/core/ErrnoText.h"
 
 #ifndef ARDEL_VERSION
 #define ARDEL_VERSION "0"
@@ -94,7 +95,7 @@ int main(int argc, char** argv)
     } else {
         if (!server.OpenDevice(options.device, options.baud, options.format)) {
             std::fprintf(stderr, "%s: cannot open %s at %d baud: %s\n", program.c_str(), options.device.c_str(),
-                         options.baud, std::strerror(errno));
+                         options.baud, ErrnoText(errno).c_str());
             return 1;
         }
         std::printf("%s\n", options.device.c_str());
