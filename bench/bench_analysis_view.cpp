@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -142,14 +143,44 @@ void BenchRedraw(int rounds)
     std::printf("  ratio view / bare (median): %.2f\n", figures[0].median / figures[1].median);
 }
 
+void Usage(FILE* to)
+{
+    std::fprintf(to,
+                 "usage: bench_analysis_view [ROUNDS]\n"
+                 "Times the history's append per sample beside a plain array store, with the allocations\n"
+                 "of each, then ROUNDS redraws of the analysis view with 4 x 18,000 points (default 200,\n"
+                 "at least 20) beside a bare QCustomPlot drawing the same four graphs.\n");
+}
+
+// Digits only: a count as the command line gives it.
+bool IsCount(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    int rounds = 200;
+    bool counted = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            Usage(stdout);
+            return 0;
+        }
+        if (!counted && IsCount(a)) {
+            rounds = std::max(20, std::atoi(a.c_str()));
+            counted = true;
+            continue;
+        }
+        Usage(stderr);
+        return 2;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(20, std::atoi(argv[1])) : 200;
     BenchAppend();
     BenchRedraw(rounds);
     return 0;

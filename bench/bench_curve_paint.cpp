@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -85,15 +86,46 @@ int32_t Sample(int c, long t)
     return static_cast<int32_t>(std::lround(1000.0 * (c + 1) * std::sin(0.07 * static_cast<double>(t) * (c + 1))));
 }
 
+void Usage(FILE* to)
+{
+    std::fprintf(to,
+                 "usage: bench_curve_paint [TICKS]\n"
+                 "Times TICKS monitor ticks of the curve plot at the main window's size (default 2000, at\n"
+                 "least 100): four channels of 101 points each given a new sample, then the paint; beside a\n"
+                 "bare widget drawing the same four polylines. Median, 99th percentile and allocations per tick.\n"
+                 "Draws on the X display in $DISPLAY, offscreen without one.\n");
+}
+
+// Digits only: a count as the command line gives it.
+bool IsCount(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    int rounds = 2000;
+    bool counted = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            Usage(stdout);
+            return 0;
+        }
+        if (!counted && IsCount(a)) {
+            rounds = std::max(100, std::atoi(a.c_str()));
+            counted = true;
+            continue;
+        }
+        Usage(stderr);
+        return 2;
+    }
     setenv("ARDEL_NO_SYSTEM_PORTS", "1", 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(100, std::atoi(argv[1])) : 2000;
 
     // The plot as the main window lays it out.
     CDriveLink link(QtMessageSink::Instance());

@@ -151,10 +151,25 @@ double Libmodbus(int baud)
     return Median(times);
 }
 
+void Usage(FILE* to)
+{
+    std::fprintf(to,
+                 "usage: bench_param_upload\n"
+                 "Times \"Para UpLoad\" through the main window against the simulated drive paced at 57600 and\n"
+                 "115200 baud, beside the wire limit plus the progress window's close, a sweep as ardelctl does\n"
+                 "it, and libmodbus. Takes no arguments.\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1) {
+        const std::string a = argv[1];
+        const bool help = a == "--help" || a == "-h";
+        Usage(help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
     setenv("ARDEL_NO_SYSTEM_PORTS", "1", 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

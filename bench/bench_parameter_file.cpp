@@ -37,10 +37,25 @@ double BestMs(F f)
     return best;
 }
 
+void Usage(FILE* to)
+{
+    std::fprintf(to,
+                 "usage: bench_parameter_file\n"
+                 "Times the reading of parameter files of 2,500 to 20,000 register entries, per entry, beside\n"
+                 "a bare nlohmann-json parse of the same text and a parse with a per-event callback.\n"
+                 "Takes no arguments.\n");
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1) {
+        const std::string a = argv[1];
+        const bool help = a == "--help" || a == "-h";
+        Usage(help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
     std::printf("%8s %9s %14s %14s %14s\n", "entries", "bytes", "ours us/entry", "bare us/entry", "callback us/e");
     for (int count : {2500, 5000, 10000, 20000}) {
         const std::string text = ManyEntries(count);

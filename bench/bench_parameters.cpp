@@ -40,10 +40,24 @@ struct Case {
     int expectedStatus;
 };
 
+void Usage(FILE* to)
+{
+    std::fprintf(to,
+                 "usage: bench_parameters\n"
+                 "Times save, diff and restore of the default parameter set against the simulated drive paced\n"
+                 "at 57600 baud, beside the wire limit of the same exchanges. Takes no arguments.\n");
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1) {
+        const std::string a = argv[1];
+        const bool help = a == "--help" || a == "-h";
+        Usage(help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
     SimDrive drive;
     SimDriveServer server(drive);
     const std::string path = server.OpenPty();

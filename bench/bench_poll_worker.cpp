@@ -16,6 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -145,10 +146,24 @@ Latency QueueToPort(const Body& body, int requests)
     return {us[us.size() / 2], us[us.size() * 99 / 100], us.back()};
 }
 
+void Usage(FILE* to)
+{
+    std::fprintf(to,
+                 "usage: bench_poll_worker\n"
+                 "Measures the poll worker's CPU while the link is idle and the time from a request queued on\n"
+                 "an idle link to its send, each beside a loop that ticks back to back. Takes no arguments.\n");
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1) {
+        const std::string a = argv[1];
+        const bool help = a == "--help" || a == "-h";
+        Usage(help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
     std::printf("Poll worker while the link is idle: CPU in percent of one core (goal < 0.5 %%)\n");
     std::printf("%-28s %18s %18s\n", "", "PollWorker (5 s)", "back-to-back (1 s)");
     for (bool halted : {false, true}) {

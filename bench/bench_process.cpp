@@ -157,13 +157,50 @@ int Phases(int runs)
     return 0;
 }
 
+void Usage(FILE* to)
+{
+    std::fprintf(to,
+                 "usage: bench_process [RUNS]\n"
+                 "       bench_process --phases [RUNS]\n"
+                 "Times whole processes on one pseudo-terminal with the simulated drive, paced and unpaced:\n"
+                 "`ardelctl sweep` and `ardelctl read 1` beside a libmodbus program doing the same, and\n"
+                 "`read 1` beside mbpoll where it is installed; RUNS runs of each (default 15), in turns.\n"
+                 "With --phases: where `read 1`'s time goes inside ardelctl's own process.\n");
+}
+
+// Digits only: a count as the command line gives it.
+bool IsCount(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::string(argv[1]) == "--phases")
-        return Phases(argc > 2 ? std::max(1, std::atoi(argv[2])) : 15);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    int runs = 15;
+    bool phases = false;
+    bool counted = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            Usage(stdout);
+            return 0;
+        }
+        if (a == "--phases" && i == 1) {
+            phases = true;
+            continue;
+        }
+        if (!counted && IsCount(a)) {
+            runs = std::max(1, std::atoi(a.c_str()));
+            counted = true;
+            continue;
+        }
+        Usage(stderr);
+        return 2;
+    }
+    if (phases)
+        return Phases(runs);
     const std::string mbpoll = FindMbpoll();
     std::printf("Whole process, wall time in ms: median (min-max) of %d runs, same pseudo-terminal\n", runs);
     std::printf("%-18s %-8s %26s %26s %9s %26s %9s\n", "line", "command", "ardelctl", "libmodbus", "time o/l",

@@ -553,29 +553,68 @@ int Trace(int baud)
     return 0;
 }
 
+void Usage(FILE* to)
+{
+    std::fprintf(to,
+                 "usage: bench_sweep [--in-process] [--threads] [--rounds N]\n"
+                 "       bench_sweep [--in-process] --trace [BAUD [off|threads]]\n"
+                 "A sweep of the 165 registers over a pseudo-terminal against the simulated drive: our link\n"
+                 "beside a libmodbus master, unpaced and paced, in turns over N rounds (default 1): rates,\n"
+                 "ratios to the wire limit, CPU and context switches; --threads: each of our threads'\n"
+                 "switches too. --trace: where an exchange's time goes, hand-off by hand-off, at BAUD\n"
+                 "(0, the default: unpaced); off: no CPU affinity, threads: only the link's threads on\n"
+                 "their CPU (default: the link's threads on a CPU the opener keeps off).\n"
+                 "--in-process: the drive in this process rather than in a child.\n");
+}
+
+// Digits only: a count as the command line gives it.
+bool IsCount(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "--in-process") == 0) {
-        g_bDriveInProcess = true;
-        --argc;
-        ++argv;
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--trace") == 0) {
-        if (argc >= 4 && std::strcmp(argv[3], "off") == 0)
-            LinkAffinity::SetMode(LinkAffinityMode::Off);
-        else if (argc >= 4 && std::strcmp(argv[3], "threads") == 0)
-            LinkAffinity::SetMode(LinkAffinityMode::LinkThreads);
-        return Trace(argc >= 3 ? std::atoi(argv[2]) : 0);
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--threads") == 0) {
-        g_bSwitchesByThread = true;
-        --argc;
-        ++argv;
-    }
+    bool trace = false;
+    int traceBaud = 0;
     int rounds = 1;
-    if (argc >= 3 && std::strcmp(argv[1], "--rounds") == 0)
-        rounds = std::max(1, std::atoi(argv[2]));
-    return Compare(rounds);
+    bool compareOptions = false;  // --threads or --rounds: they do not go with --trace
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            Usage(stdout);
+            return 0;
+        }
+        if (a == "--in-process") {
+            g_bDriveInProcess = true;
+        } else if (a == "--threads") {
+            g_bSwitchesByThread = true;
+            compareOptions = true;
+        } else if (a == "--rounds" && i + 1 < argc && IsCount(argv[i + 1])) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+            compareOptions = true;
+        } else if (a == "--trace") {
+            trace = true;
+            if (i + 1 < argc && IsCount(argv[i + 1])) {
+                traceBaud = std::atoi(argv[++i]);
+                if (i + 1 < argc && std::strcmp(argv[i + 1], "off") == 0) {
+                    LinkAffinity::SetMode(LinkAffinityMode::Off);
+                    ++i;
+                } else if (i + 1 < argc && std::strcmp(argv[i + 1], "threads") == 0) {
+                    LinkAffinity::SetMode(LinkAffinityMode::LinkThreads);
+                    ++i;
+                }
+            }
+        } else {
+            Usage(stderr);
+            return 2;
+        }
+    }
+    if (trace && compareOptions) {
+        Usage(stderr);
+        return 2;
+    }
+    return trace ? Trace(traceBaud) : Compare(rounds);
 }

@@ -12,10 +12,28 @@
 #include <cstdlib>
 #include <cstring>
 
+static void Usage(FILE* to)
+{
+    std::fprintf(to,
+                 "usage: modbus_peer PATH BAUD sweep\n"
+                 "       modbus_peer PATH BAUD read ADDR\n"
+                 "The libmodbus peer of bench_process: on the serial device PATH at BAUD, the link check\n"
+                 "ardelctl makes (a read of register 128), then the 165 registers read one by one (sweep)\n"
+                 "or register ADDR (read).\n");
+}
+
 int main(int argc, char** argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: modbus_peer PATH BAUD sweep|read ADDR\n");
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            Usage(stdout);
+            return 0;
+        }
+    }
+    const bool sweep = argc == 4 && std::strcmp(argv[3], "sweep") == 0;
+    const bool read = argc == 5 && std::strcmp(argv[3], "read") == 0;
+    if (!sweep && !read) {
+        Usage(stderr);
         return 2;
     }
     modbus_t* ctx = modbus_new_rtu(argv[1], std::atoi(argv[2]), 'N', 8, 1);

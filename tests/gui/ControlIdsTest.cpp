@@ -30,6 +30,11 @@ struct Template {
     std::span<const ControlIdName> ids;
 };
 
+void PrintTo(const Template& t, std::ostream* os)
+{
+    *os << t.file << " with " << t.ids.size() << " control ids";
+}
+
 // The controlId numbers of a .ui file, each with the objectName of its widget.
 std::multiset<int> ControlIdsOf(const std::string& path, std::string& error)
 {

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <poll.h>
 #include <set>
@@ -403,6 +404,11 @@ struct InterruptCase {
     int signal;
     int status;
 };
+
+void PrintTo(const InterruptCase& c, std::ostream* os)
+{
+    *os << c.verb << " stopped by " << strsignal(c.signal) << ", exit status " << c.status;
+}
 
 class ArdelctlInterrupted : public ::testing::TestWithParam<InterruptCase> {};
 

@@ -43,6 +43,13 @@ struct Fault {
     double extraWithinMs = 0.0;
 };
 
+void PrintTo(const Fault& f, std::ostream* os)
+{
+    *os << f.name;
+    if (f.extraWithinMs > 0)
+        *os << ", the extra answer within " << f.extraWithinMs << " ms";
+}
+
 // The drive answers in 10 ms plus the answer's wire time (1.2 ms at 57600):
 // an answer that ends within about half of that after its request is seen
 // to be too soon, so the timing cases set the extra answer to end 2-4.5 ms

@@ -38,6 +38,16 @@ struct TimingCase {
     R expected;
 };
 
+void PrintTo(const TimingCase& c, std::ostream* os)
+{
+    *os << c.name << " against " << (c.peer == Peer::Simulated ? "the simulated drive" : "libmodbus") << ": delay "
+        << c.delayMs << " ms";
+    if (c.delayAt >= 0)
+        *os << " at register " << c.delayAt;
+    *os << ", duplicate " << c.duplicateMs << " ms, second drive " << c.secondMs << " ms, time-out " << c.timeoutMs
+        << " ms, " << c.registers.size() << " registers, ends " << CDriveSession::ResultText(c.expected);
+}
+
 // Values no register holds by default, different for each address.
 int16_t Marker(int address)
 {

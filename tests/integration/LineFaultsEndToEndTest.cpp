@@ -27,6 +27,11 @@ int16_t Marker(int address)
     return static_cast<int16_t>(address * 211 - 17000);
 }
 
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name << ", the read during it: " << CDriveSession::ResultText(c.firstRead);
+}
+
 class LineFaultsEndToEnd : public ::testing::TestWithParam<FaultCase> {
 protected:
     void SetUp() override

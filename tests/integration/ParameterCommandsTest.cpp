@@ -478,7 +478,8 @@ TEST_P(ParameterCommands, SaveRefusesAFolderItCannotWriteBeforeAskingTheDrive)
     ASSERT_EQ(::chmod(readOnly.c_str(), 0755), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drives, ParameterCommands, ::testing::Values("sim", "libmodbus"));
+INSTANTIATE_TEST_SUITE_P(Drives, ParameterCommands, ::testing::Values("sim", "libmodbus"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // The monitor's samples against fixed registers: each CSV value is what the
 // register image gives for that signal.

@@ -1,9 +1,11 @@
 // The options of ardel-servo: accepted forms, and what is refused.
 #include "app/CommandLine.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace servo;
@@ -22,6 +24,15 @@ struct CommandLineCase {
     bool noSettings = false;
     bool version = false;
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(std::vector<std::string>(c.args.begin(), c.args.end()));
+    if (c.ok)
+        *os << " accepted";
+    else
+        *os << " says " << ::testing::PrintToString(c.error);
+}
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
 
@@ -84,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"--no-settings", "--port=/dev/ttyUSB2"}, true, {"/dev/ttyUSB2"}, false, false, "", 100, 1, true},
         CommandLineCase{{"--version"}, true, {}, false, false, "", 100, 1, false, true},
         CommandLineCase{{"--verbose=3"}, false, {}, false, false, "unknown option '--verbose=3'"},
-        CommandLineCase{{"--demo=1"}, false, {}, false, false, "--demo takes no value"}));
+        CommandLineCase{{"--demo=1"}, false, {}, false, false, "--demo takes no value"}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return casenames::CommandWords(info.param.args); });
 
 TEST(CommandLineUsageTest, NamesEveryOption)
 {

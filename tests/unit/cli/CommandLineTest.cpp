@@ -1,4 +1,5 @@
 #include "cli/CommandLine.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,20 @@ struct BadLine {
     std::vector<std::string> args;
     const char* errorPart;
 };
+
+void PrintTo(const BadLine& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.args) << " says " << ::testing::PrintToString(c.errorPart);
+}
+
+// Named by the line; most give the same port first, which the name leaves out.
+std::string BadLineName(const ::testing::TestParamInfo<BadLine>& info)
+{
+    const std::vector<std::string>& args = info.param.args;
+    if (args.size() >= 2 && args[0] == "--port" && args[1] == "/dev/x")
+        return casenames::CommandWords(std::vector<std::string>(args.begin() + 2, args.end()));
+    return casenames::CommandWords(args);
+}
 
 class RejectedCommandLines : public ::testing::TestWithParam<BadLine> {};
 
@@ -83,12 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
                       // A register twice in one write: neither is sent.
                       BadLine{{"--port", "/dev/x", "write", "64=1", "64=2"}, "register 64 is given twice ('64=1' and '64=2')"},
                       BadLine{{"--port", "/dev/x", "write", "64=1", "0x40=2"}, "register 64 is given twice"},
-                      BadLine{{"--port", "/dev/x", "write", "010=1", "10=2"}, "register 10 is given twice"}));
+                      BadLine{{"--port", "/dev/x", "write", "010=1", "10=2"}, "register 10 is given twice"}),
+    BadLineName);
 
 struct NumberCase {
     const char* text;
     int value;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.text) << " is " << c.value;
+}
 
 class DecimalOrHex : public ::testing::TestWithParam<NumberCase> {};
 
@@ -120,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(Numbers, DecimalOrHex,
                                            NumberCase{"0", 0}, NumberCase{"000", 0}, NumberCase{"0x40", 64},
                                            NumberCase{"0X4a", 74}, NumberCase{"0xFFFF", 65535},
                                            NumberCase{"-010", -10}, NumberCase{"-0x10", -16},
-                                           NumberCase{"+7", 7}, NumberCase{"-32768", -32768}));
+                                           NumberCase{"+7", 7}, NumberCase{"-32768", -32768}),
+                         [](const ::testing::TestParamInfo<NumberCase>& info) {
+                             return "Text_" + casenames::Identifier(info.param.text);
+                         });
 
 TEST(CommandLine, ReadsWritesAndOptions)
 {
@@ -200,6 +224,12 @@ struct FormCase {
     int timeoutMs;
 };
 
+void PrintTo(const FormCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.args) << " verb " << static_cast<int>(c.verb) << ", slave " << c.slave
+        << ", baud " << c.baud << ", time-out " << c.timeoutMs << " ms";
+}
+
 class CommandLineForms : public ::testing::TestWithParam<FormCase> {};
 
 // The common options before or after the command, as --opt VALUE or --opt=VALUE.
@@ -227,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // scan: every rate unless --baud, a short time-out unless --timeout
                       FormCase{{"--port", "/dev/ttyUSB1", "scan"}, Verb::Scan, 1, 0, kDefaultScanTimeoutMs},
                       FormCase{{"scan", "--baud", "38400", "--port", "/dev/ttyUSB1", "--timeout", "20"}, Verb::Scan, 1,
-                               38400, 20}));
+                               38400, 20}),
+    [](const ::testing::TestParamInfo<FormCase>& info) { return casenames::CommandWords(info.param.args); });
 
 TEST(CommandLine, ScanTriesTheAddressRangeOrTheSlaveAlone)
 {
@@ -276,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--port", "/dev/x", "read", "1", "--output", "f"}, "--output does not go with read"},
                       BadLine{{"--port", "/dev/x", "read", "1", "--slaves=1-3"}, "--slaves does not go with read"},
                       BadLine{{"--json", "--port", "/dev/x", "read", "1"}, "--json goes after the command"},
-                      BadLine{{"--port", "/dev/x", "read", "1", "--period=5"}, "--period does not go with read"}));
+                      BadLine{{"--port", "/dev/x", "read", "1", "--period=5"}, "--period does not go with read"}),
+    BadLineName);
 
 }  // namespace
 
@@ -352,6 +384,13 @@ struct ShellLine {
     const char* errorPart;  // "" when accepted
 };
 
+void PrintTo(const ShellLine& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.line);
+    if (*c.errorPart != '\0')
+        *os << " says " << ::testing::PrintToString(c.errorPart);
+}
+
 class ShellCommands : public ::testing::TestWithParam<ShellLine> {};
 
 TEST_P(ShellCommands, TakeACommandWithoutTheLinksOptions)
@@ -387,7 +426,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShellLine{"--slave 3 read 64", "--slave goes on the shell's own command line"},
                       ShellLine{"monitor \"Real Vel\"", "monitor does not run in the shell"},
                       ShellLine{"shell", "shell does not run in the shell"},
-                      ShellLine{"restore -", "- is the shell's own input"}, ShellLine{"read --help", "--help"}));
+                      ShellLine{"restore -", "- is the shell's own input"}, ShellLine{"read --help", "--help"}),
+    [](const ::testing::TestParamInfo<ShellLine>& info) { return casenames::LineWords(info.param.line); });
 
 INSTANTIATE_TEST_SUITE_P(
     Scripting, RejectedCommandLines,
@@ -398,6 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--port=", "read", "1"}, "--port: empty"},
                       BadLine{{"--port", "a", "--port", "b", "read", "1"}, "--port is given twice"},
                       BadLine{{"--port", "a", "read", "1", "--timeout"}, "--timeout needs a value"},
-                      BadLine{{"--port", "a", "save", "-", "--force"}, "--force does not go with -"}));
+                      BadLine{{"--port", "a", "save", "-", "--force"}, "--force does not go with -"}),
+    BadLineName);
 
 }  // namespace

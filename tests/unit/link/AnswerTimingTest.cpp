@@ -21,6 +21,13 @@ struct DriveCase {
     std::vector<double> foreignAnswersMs;  // all of these are
 };
 
+void PrintTo(const DriveCase& c, std::ostream* os)
+{
+    *os << c.what << ": latencies " << c.leastMs << " to " << c.leastMs + c.spreadMs << " ms, own answers at "
+        << ::testing::PrintToString(c.ownAnswersMs) << " ms, foreign at "
+        << ::testing::PrintToString(c.foreignAnswersMs) << " ms";
+}
+
 class SoonestAnswer : public ::testing::TestWithParam<DriveCase> {};
 
 TEST_P(SoonestAnswer, TellsADrivesOwnAnswerFromOneThatCameTooSoon)

@@ -173,6 +173,12 @@ struct ExtraCase {
     bool foreign;
 };
 
+void PrintTo(const ExtraCase& c, std::ostream* os)
+{
+    *os << "latency " << c.latencyMs << " ms, " << (c.foreign ? "a foreign answer" : "a copy") << " " << c.extraMs
+        << " ms after, " << c.baud << " baud";
+}
+
 class ExtraAnswer : public DoubledAnswer, public ::testing::WithParamInterface<ExtraCase> {};
 
 TEST_P(ExtraAnswer, NeverReachesTheOwnerUnderAnotherRegisterAndTheLinkIsGivenUp)

@@ -1,6 +1,7 @@
 // The receive handling on a line that is not clean: each case delivers what a
 // real drive and adapter may send for one request and checks what is taken.
 #include "LinkFixture.h"
+#include "support/CaseNames.h"
 
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ struct ReadCase {
     std::vector<uint8_t> bytes;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.what << ": " << casenames::HexBytes(c.bytes);
+}
+
 class ReadOnADirtyLine : public LineFaults, public ::testing::WithParamInterface<ReadCase> {};
 
 // Whatever comes around it, the value filed is the one the answer carries,
@@ -90,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"stray 01 before", Cat({{0x01}, ReadAnswer(100)})},
                       ReadCase{"stray bytes after", Cat({ReadAnswer(100), {0x00, 0xFF}})},
                       ReadCase{"echo of the request first", Cat({kReadRequest64, ReadAnswer(100)})},
-                      ReadCase{"noise, echo and a stray byte", Cat({{0xFF, 0x00}, kReadRequest64, {0x00}, ReadAnswer(100)})}));
+                      ReadCase{"noise, echo and a stray byte", Cat({{0xFF, 0x00}, kReadRequest64, {0x00}, ReadAnswer(100)})}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return casenames::Identifier(info.param.what); });
 
 // An answer that no send is waiting for means another talker on the line (a
 // second drive at the same address) or a drive answering twice: nothing of
@@ -104,6 +111,12 @@ struct UnaskedCase {
     // it is taken before the second one shows (and forgotten with the give-up).
     bool beginsWithTheAnswer;
 };
+
+void PrintTo(const UnaskedCase& c, std::ostream* os)
+{
+    *os << c.what << ": function " << c.function << " value " << c.value << " in flight, "
+        << casenames::HexBytes(c.bytes);
+}
 
 class UnaskedAnswer : public LineFaults, public ::testing::WithParamInterface<UnaskedCase> {};
 

@@ -1,7 +1,9 @@
 #include "link/ModbusFrames.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,6 +27,12 @@ struct RequestCase {
     std::vector<uint8_t> bytes;  // empty: nothing sent
 };
 
+void PrintTo(const RequestCase& c, std::ostream* os)
+{
+    *os << "function " << c.function << ", register " << c.address << ", value " << c.value << ": "
+        << casenames::HexBytes(c.bytes);
+}
+
 class RequestFrames : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(RequestFrames, SendRequestLaysOutTheFrameWithItsCrc)
@@ -47,7 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{3, 0x80, 1, {0x01, 0x03, 0x00, 0x80, 0x00, 0x01, 0x85, 0xE2}},
         RequestCase{6, 0x40, 1000, {0x01, 0x06, 0x00, 0x40, 0x03, 0xE8, 0x88, 0xA0}},
         RequestCase{6, 0x31, -5, {0x01, 0x06, 0x00, 0x31, 0xFF, 0xFB, 0xD8, 0x76}},
-        RequestCase{16, 0x40, 1, {}}, RequestCase{0, 0x40, 1, {}}));
+        RequestCase{16, 0x40, 1, {}}, RequestCase{0, 0x40, 1, {}}),
+    [](const ::testing::TestParamInfo<RequestCase>& info) {
+        const RequestCase& c = info.param;
+        return casenames::Identifier("Function " + std::to_string(c.function) + " Register " +
+                                     std::to_string(c.address) + " Value " + std::to_string(c.value));
+    });
 
 TEST(Crc16, CheckValues)
 {
@@ -86,6 +99,12 @@ struct AnswerCase {
     int value;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << casenames::HexBytes(c.bytes) << ": complete at " << c.completeAt << ", " << (c.valid ? "valid" : "invalid")
+        << ", value " << c.value;
+}
+
 class AnswerRules : public ::testing::TestWithParam<AnswerCase> {};
 
 // Feeds the bytes one by one as the receive handling does and applies the rule.
@@ -118,7 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{{0x01, 0x03, 0x02, 0x00, 0x64, 0xAF, 0xB9}, 7, false, 0},   // CRC bytes swapped
         AnswerCase{{0x01, 0x83, 0x02, 0xC0, 0xF1}, 0, false, 0},               // exception: never
         AnswerCase{{0x01, 0x06, 0x00, 0x40, 0x03, 0xE8, 0x88, 0xA0}, 8, true, 0},
-        AnswerCase{{0x01, 0x10, 0x00, 0x40, 0x00, 0x02, 0x00, 0x00}, 8, false, 0}));
+        AnswerCase{{0x01, 0x10, 0x00, 0x40, 0x00, 0x02, 0x00, 0x00}, 8, false, 0}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) {
+        return casenames::Identifier("Frame " + casenames::HexBytes(info.param.bytes));
+    });
 
 TEST(AnswerRules, ACountPastTheCompleteLengthNeverCompletes)
 {

@@ -1,5 +1,7 @@
 #include "LinkFixture.h"
+#include "support/CaseNames.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,18 @@ struct SignCase {
     int notice;
 };
 
+std::string Hex4(uint16_t word)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(word));
+    return text;
+}
+
+void PrintTo(const SignCase& c, std::ostream* os)
+{
+    *os << "register " << c.address << ", word 0x" << Hex4(c.word) << ", notice " << c.notice;
+}
+
 class SignExtension : public Receive, public ::testing::WithParamInterface<SignCase> {};
 
 TEST_P(SignExtension, NoticeCarriesTheWordAsASignedValue)
@@ -90,7 +104,12 @@ TEST_P(SignExtension, NoticeCarriesTheWordAsASignedValue)
 INSTANTIATE_TEST_SUITE_P(Cases, SignExtension,
                          ::testing::Values(SignCase{137, 0xFFFF, -1}, SignCase{64, 0x8000, -32768},
                                            SignCase{64, 0x7FFF, 32767}, SignCase{0, 0x0000, 0},
-                                           SignCase{164, 0x1170, 4464}));
+                                           SignCase{164, 0x1170, 4464}),
+                         [](const ::testing::TestParamInfo<SignCase>& info) {
+                             const SignCase& c = info.param;
+                             return casenames::Identifier("Register " + std::to_string(c.address) + " Word " +
+                                                          Hex4(c.word) + " Is " + std::to_string(c.notice));
+                         });
 
 TEST_F(Receive, WriteEchoFreesTheBusDeliversNothingAndTheImageHoldsTheValueWritten)
 {
@@ -116,6 +135,11 @@ struct KnowledgeCase {
     bool known;
     int16_t image;
 };
+
+void PrintTo(const KnowledgeCase& c, std::ostream* os)
+{
+    *os << c.name << ": " << (c.known ? "known" : "not known") << ", image " << c.image;
+}
 
 class ImageKnowledge : public Receive, public ::testing::WithParamInterface<KnowledgeCase> {
 protected:

@@ -1,4 +1,5 @@
 #include "LinkFixture.h"
+#include "support/CaseNames.h"
 
 #include <algorithm>
 #include <vector>
@@ -85,6 +86,12 @@ struct OrderCase {
     std::vector<int> sent;
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os)
+{
+    *os << "cursor " << c.cursor << ", queued " << ::testing::PrintToString(c.queued) << ", sent "
+        << ::testing::PrintToString(c.sent);
+}
+
 class ServiceOrder : public LinkFixture, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(ServiceOrder, AscendingFromTheCursorWithWrapAround)
@@ -101,7 +108,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServiceOrder,
                          ::testing::Values(OrderCase{70, {64, 65, 66, 80}, {80, 64, 65, 66}},
                                            OrderCase{0, {99, 6, 164, 0}, {0, 6, 99, 164}},
                                            OrderCase{164, {0, 163, 164}, {164, 0, 163}},
-                                           OrderCase{128, {128, 64}, {128, 64}}));
+                                           OrderCase{128, {128, 64}, {128, 64}}),
+                         [](const ::testing::TestParamInfo<OrderCase>& info) {
+                             std::string name = "Cursor " + std::to_string(info.param.cursor) + " Queued";
+                             for (int a : info.param.queued)
+                                 name += " " + std::to_string(a);
+                             return casenames::Identifier(name);
+                         });
 
 // A group goes into the table in one step: a worker running meanwhile serves
 // it in the cursor's order, whatever the queueing thread's pace.
@@ -191,6 +204,11 @@ struct WriteCase {
     int word;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os)
+{
+    *os << "register " << c.address << ", value " << c.value << ", word " << c.word;
+}
+
 class WriteWords : public LinkFixture, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(WriteWords, TheRequestCarriesTheLow16Bits)
@@ -206,7 +224,11 @@ TEST_P(WriteWords, TheRequestCarriesTheLow16Bits)
 INSTANTIATE_TEST_SUITE_P(Cases, WriteWords,
                          ::testing::Values(WriteCase{49, -5, 0xFFFB}, WriteCase{10, 70000, 0x1170},
                                            WriteCase{64, -32768, 0x8000}, WriteCase{64, 65535, 0xFFFF},
-                                           WriteCase{64, 1, 1}, WriteCase{64, 0, 0}));
+                                           WriteCase{64, 1, 1}, WriteCase{64, 0, 0}),
+                         [](const ::testing::TestParamInfo<WriteCase>& info) {
+                             return casenames::Identifier("Register " + std::to_string(info.param.address) + " Value " +
+                                                          std::to_string(info.param.value));
+                         });
 
 TEST_F(Scheduler, AddressesOutsideTheTableAreRefused)
 {
@@ -692,6 +714,15 @@ struct LateDriveCase {
     double latencyMs;
     double timeoutMs;  // what the link waits for afterwards; 0: given up
 };
+
+void PrintTo(const LateDriveCase& c, std::ostream* os)
+{
+    *os << "latency " << c.latencyMs << " ms, ";
+    if (c.timeoutMs == 0)
+        *os << "given up";
+    else
+        *os << "waited for " << c.timeoutMs << " ms";
+}
 
 class LateDrive : public LinkFixture, public ::testing::WithParamInterface<LateDriveCase> {};
 

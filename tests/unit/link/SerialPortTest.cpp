@@ -2,6 +2,7 @@
 #include "link/SerialPort.h"
 #include "platform/core/NamedEvents.h"
 
+#include "support/CaseNames.h"
 #include "support/PtyPair.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,23 @@ struct LineCase {
     int baud, parity, byteSize, stopBits, lineMode;
 };
 
+// The settings as ConfigurePort takes them (stopBits and lineMode are its codes).
+std::string LineText(const LineCase& c)
+{
+    return "Baud " + std::to_string(c.baud) + " Parity " + std::to_string(c.parity) + " Bits " +
+           std::to_string(c.byteSize) + " Stop " + std::to_string(c.stopBits) + " Mode " + std::to_string(c.lineMode);
+}
+
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << LineText(c);
+}
+
+std::string LineName(const ::testing::TestParamInfo<LineCase>& info)
+{
+    return casenames::Identifier(LineText(info.param));
+}
+
 class SerialPortLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(SerialPortLine, ConfiguresTheLineAsAsked)
@@ -116,12 +134,14 @@ TEST_P(SerialPortLine, ConfiguresTheLineAsAsked)
 INSTANTIATE_TEST_SUITE_P(Rates, SerialPortLine,
                          ::testing::Values(LineCase{9600, 0, 8, 0, 0}, LineCase{19200, 0, 8, 0, 0},
                                            LineCase{38400, 0, 8, 0, 0}, LineCase{56000, 0, 8, 0, 0},
-                                           LineCase{57600, 0, 8, 0, 2}, LineCase{115200, 0, 8, 0, 0}));
+                                           LineCase{57600, 0, 8, 0, 2}, LineCase{115200, 0, 8, 0, 0}),
+                         LineName);
 // A pseudo-terminal forces 8 data bits without parity, so only stop bits and
 // the line-control modes vary here.
 INSTANTIATE_TEST_SUITE_P(StopBitsAndLineModes, SerialPortLine,
                          ::testing::Values(LineCase{19200, 0, 8, 2, 1}, LineCase{9600, 0, 8, 0, 3},
-                                           LineCase{57600, 0, 8, 0, 7}));
+                                           LineCase{57600, 0, 8, 0, 7}),
+                         LineName);
 
 TEST(SerialPortLineRefused, InvalidFramingIsReportedAndChangesNothing)
 {

@@ -6,6 +6,7 @@
 
 #include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -14,6 +15,11 @@ struct RingCase {
     size_t capacity;
     int appended;
 };
+
+void PrintTo(const RingCase& c, std::ostream* os)
+{
+    *os << c.appended << " appended to a ring of " << c.capacity;
+}
 
 class SampleHistoryBound : public ::testing::TestWithParam<RingCase> {};
 
@@ -46,7 +52,11 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SampleHistoryBound,
                                            RingCase{5, 10},  // wrapped exactly twice
                                            RingCase{5, 13},  // wrapped, then part way round
                                            RingCase{1, 3},   // a ring of one keeps the newest
-                                           RingCase{7, 1000}, RingCase{CSampleHistory::kDefaultCapacity, 72'001}));
+                                           RingCase{7, 1000}, RingCase{CSampleHistory::kDefaultCapacity, 72'001}),
+                         [](const ::testing::TestParamInfo<RingCase>& info) {
+                             return "Capacity" + std::to_string(info.param.capacity) + "_Appended" +
+                                    std::to_string(info.param.appended);
+                         });
 
 TEST(SampleHistory, DefaultHoldsThirtyMinutesOfFourChannelsAtOneHundredMs)
 {

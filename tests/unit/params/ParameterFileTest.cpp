@@ -5,6 +5,7 @@
 #include "params/ParameterFileRead.h"
 #include "params/ParameterFileScan.h"
 #include "params/RegisterMap.h"
+#include "support/CaseNames.h"
 #include "tests/support/CountingNew.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,12 @@ struct BadFile {
     std::string errorPart;
 };
 
+// The text itself may be megabytes: only its length is printed.
+void PrintTo(const BadFile& c, std::ostream* os)
+{
+    *os << c.what << " (" << c.text.size() << " bytes) says " << ::testing::PrintToString(c.errorPart);
+}
+
 class RejectedFiles : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(RejectedFiles, NameTheFaultAndGiveNothing)
@@ -248,7 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NUL first", std::string(1, '\0') + Document(kPp), "line 1, column 1: a NUL byte at offset 0"},
         BadFile{"one byte over the limit",
                 Document(kPp) + std::string(kMaxParameterFileBytes + 1 - Document(kPp).size(), ' '),
-                "larger than 1 MB (1048576 bytes), the most a parameter file may be"}));
+                "larger than 1 MB (1048576 bytes), the most a parameter file may be"}),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return casenames::Identifier(info.param.what); });
 
 TEST(ParameterFile, TextFromTheFileIsShownUpToEightyCharacters)
 {

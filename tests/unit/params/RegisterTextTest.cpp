@@ -1,7 +1,9 @@
 #include "params/RegisterText.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -10,6 +12,15 @@ struct TextCase {
     const char* text;
     std::optional<int32_t> value;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.text) << " is ";
+    if (c.value)
+        *os << *c.value;
+    else
+        *os << "no word";
+}
 
 class ParseRegisterTextTable : public ::testing::TestWithParam<TextCase> {};
 
@@ -29,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"1.5", std::nullopt}, TextCase{"0x10", std::nullopt}, TextCase{"--1", std::nullopt},
                       TextCase{"32768", std::nullopt}, TextCase{"-32769", std::nullopt},
                       TextCase{"70000", std::nullopt}, TextCase{"65535", std::nullopt},
-                      TextCase{"99999999999999999999999", std::nullopt}));
+                      TextCase{"99999999999999999999999", std::nullopt}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return "Text_" + casenames::Spelled(info.param.text); });
 
 TEST(BadBoxesMessage, EmptyWhenEveryBoxHoldsAWord)
 {

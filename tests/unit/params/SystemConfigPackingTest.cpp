@@ -11,6 +11,40 @@ namespace {
 
 using M = ControlMode;
 
+const char* ModeName(M mode)
+{
+    switch (mode) {
+    case M::Pos:
+        return "Pos";
+    case M::Vel:
+        return "Vel";
+    case M::Torque:
+        return "Torque";
+    }
+    return "?";
+}
+
+const char* SignalSetName(SignalSet set)
+{
+    switch (set) {
+    case SignalSet::Pulse:
+        return "Pulse";
+    case SignalSet::Analog:
+        return "Analog";
+    case SignalSet::Pwm:
+        return "Pwm";
+    case SignalSet::None:
+        return "None";
+    }
+    return "?";
+}
+
+// A word of a table, or that none is packed.
+std::string WordText(std::optional<int> word)
+{
+    return word ? std::to_string(*word) : std::string("none");
+}
+
 SystemConfigState State(std::optional<M> mode, std::optional<int> input, std::optional<int> signal = std::nullopt)
 {
     SystemConfigState s;
@@ -31,6 +65,14 @@ struct PackCase {
     std::optional<int> controlWord;
     std::optional<int> signalWord;
 };
+
+void PrintTo(const PackCase& c, std::ostream* os)
+{
+    *os << c.name << ": " << (c.mode ? ModeName(*c.mode) : "no mode") << ", input radio "
+        << (c.input ? std::to_string(*c.input + 1) : "none") << ", signal radio "
+        << (c.signal ? std::to_string(*c.signal + 1) : "none") << " -> control word " << WordText(c.controlWord)
+        << ", signal word " << WordText(c.signalWord);
+}
 
 class PackTable : public ::testing::TestWithParam<PackCase> {};
 
@@ -108,6 +150,12 @@ struct UnpackModeCase {
     SignalSet signals;
 };
 
+void PrintTo(const UnpackModeCase& c, std::ostream* os)
+{
+    *os << "word " << c.word << ": " << ModeName(c.mode) << ", input radio " << c.input + 1 << ", "
+        << SignalSetName(c.signals) << " signals";
+}
+
 class UnpackModeTable : public ::testing::TestWithParam<UnpackModeCase> {};
 
 TEST_P(UnpackModeTable, ReadsTheEightCodes)
@@ -130,7 +178,12 @@ INSTANTIATE_TEST_SUITE_P(Codes, UnpackModeTable,
                                            UnpackModeCase{4, M::Vel, In2, SignalSet::Pwm},
                                            UnpackModeCase{132, M::Vel, In3, SignalSet::None},
                                            UnpackModeCase{3, M::Torque, In1, SignalSet::Analog},
-                                           UnpackModeCase{1, M::Torque, In2, SignalSet::Pwm}));
+                                           UnpackModeCase{1, M::Torque, In2, SignalSet::Pwm}),
+                         [](const ::testing::TestParamInfo<UnpackModeCase>& info) {
+                             const UnpackModeCase& c = info.param;
+                             return "Word" + std::to_string(c.word) + "_" + ModeName(c.mode) + "_Input" +
+                                    std::to_string(c.input + 1) + "_" + SignalSetName(c.signals);
+                         });
 
 TEST(SystemConfigPacking, OtherControlWordsChangeNothing)
 {
@@ -227,6 +280,12 @@ SystemConfigState Servo(SystemConfigState s, bool external, bool posFilter, bool
     s.posFilter = posFilter;
     s.velFilter = velFilter;
     return s;
+}
+
+void PrintTo(const PlanCase& c, std::ostream* os)
+{
+    *os << c.name << ": writes control " << WordText(c.controlWord) << ", signal " << WordText(c.signalWord)
+        << ", servo " << WordText(c.servoWord) << "; " << c.unset.size() << " unset" << (c.noCode ? ", no code" : "");
 }
 
 class PlanTable : public ::testing::TestWithParam<PlanCase> {};

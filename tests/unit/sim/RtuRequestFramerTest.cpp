@@ -1,5 +1,6 @@
 #include "sim/RtuRequestFramer.h"
 #include "SimTestFrames.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,16 @@ std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+void PrintTo(const FramerCase& c, std::ostream* os)
+{
+    *os << c.name << ":";
+    for (const Chunk& chunk : c.chunks)
+        *os << " [" << casenames::HexBytes(chunk.bytes) << "] at " << chunk.atMs << " ms";
+    *os << " ->";
+    for (const auto& frame : c.frames)
+        *os << " [" << casenames::HexBytes(frame) << "]";
 }
 
 class FramerTable : public ::testing::TestWithParam<FramerCase> {};

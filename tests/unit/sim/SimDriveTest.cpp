@@ -1,6 +1,7 @@
 #include "platform/core/Clock.h"
 #include "sim/SimDrive.h"
 #include "SimTestFrames.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,11 @@ struct HandleCase {
     std::vector<uint8_t> request;  // without CRC
     std::vector<uint8_t> answer;   // without CRC; empty: no answer
 };
+
+void PrintTo(const HandleCase& c, std::ostream* os)
+{
+    *os << c.name << ": " << casenames::HexBytes(c.request) << " -> " << casenames::HexBytes(c.answer);
+}
 
 class HandleTable : public ::testing::TestWithParam<HandleCase> {};
 
