@@ -83,18 +83,6 @@ void SendRequest(int value, int address, int function, IFrameSender* port, int s
         BuildWriteRequest(value, address, port, slave);
 }
 
-int UpdateCompleteLength(const uint8_t* answer, int n, int completeLength)
-{
-    if (n < 2)
-        return completeLength;
-    const int function = answer[1];
-    if (function == kFuncReadHolding && n >= 3)
-        return answer[2] + 5;
-    if (function == kFuncWriteSingle || function == kFuncWriteMultiple)
-        return 8;
-    return completeLength;
-}
-
 bool IsAnswerValid(const uint8_t* answer, int n)
 {
     return n >= 0 && n <= 0xFFFF && CalcCrc16(answer, static_cast<uint16_t>(n)) == 0;

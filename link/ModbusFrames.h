@@ -32,8 +32,6 @@ void BuildWriteRequest(int value, int address, IFrameSender* port, int slave = k
 // `value`; anything else sends nothing.
 void SendRequest(int value, int address, int function, IFrameSender* port, int slave = kSlaveAddress);
 
-// The complete length after `n` gathered bytes, given the one known so far.
-int UpdateCompleteLength(const uint8_t* answer, int n, int completeLength);
 // CRC over all n bytes, CRC included, is 0.
 bool IsAnswerValid(const uint8_t* answer, int n);
 // First register word of a function 3 answer (bytes 3 and 4).

@@ -20,25 +20,3 @@ SteadyClock& SteadyClock::Instance()
     static SteadyClock clock;
     return clock;
 }
-
-void FakeClock::SleepMs(int ms)
-{
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_sleeps.push_back(ms);
-    }
-    AdvanceMs(ms);
-    std::function<void()> during;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        during = m_duringSleep;
-    }
-    if (during)
-        during();
-}
-
-std::vector<int> FakeClock::Sleeps() const
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_sleeps;
-}

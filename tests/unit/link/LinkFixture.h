@@ -8,6 +8,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/WindowMessages.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "link/AnswerFraming.h"
 #include "link/ModbusFrames.h"
 #include "support/CaseNames.h"
 
@@ -94,35 +95,38 @@ TEST(Crc16, TablesAgreeWithTheBitwiseDefinition)
 
 struct AnswerCase {
     std::vector<uint8_t> bytes;
-    int completeAt;  // gathered count at which the answer completes; 0 = never
+    int length;  // what the framing finds once all bytes are there: > 0 a frame, -1 none
     bool valid;
     int value;
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os)
 {
-    *os << casenames::HexBytes(c.bytes) << ": complete at " << c.completeAt << ", " << (c.valid ? "valid" : "invalid")
+    *os << casenames::HexBytes(c.bytes) << ": length " << c.length << ", " << (c.valid ? "valid" : "invalid")
         << ", value " << c.value;
 }
 
 class AnswerRules : public ::testing::TestWithParam<AnswerCase> {};
 
-// Feeds the bytes one by one as the receive handling does and applies the rule.
-TEST_P(AnswerRules, CompletenessValidityAndValue)
+// Feeds the bytes one by one as the receive handling gathers them: until the
+// frame's length is known the framing asks for more, then it stays the same;
+// a whole frame's CRC and value are then read from it.
+TEST_P(AnswerRules, LengthValidityAndValue)
 {
     const AnswerCase& c = GetParam();
-    int length = kNoCompleteLength;
-    int completedAt = 0;
+    int found = 0;
     for (int n = 1; n <= static_cast<int>(c.bytes.size()); ++n) {
-        length = UpdateCompleteLength(c.bytes.data(), n, length);
-        if (n == length) {
-            completedAt = n;
-            break;
+        const int length = AnswerFrameLength(c.bytes.data(), n, kSlaveAddress);
+        if (found != 0) {
+            EXPECT_EQ(length, found) << "after " << n << " bytes";
+        } else {
+            found = length;
         }
     }
-    EXPECT_EQ(completedAt, c.completeAt);
-    if (completedAt) {
-        EXPECT_EQ(IsAnswerValid(c.bytes.data(), completedAt), c.valid);
+    EXPECT_EQ(found, c.length);
+    if (c.length > 0) {
+        ASSERT_LE(c.length, static_cast<int>(c.bytes.size()));
+        EXPECT_EQ(IsAnswerValid(c.bytes.data(), c.length), c.valid);
         if (c.valid && c.bytes[1] == 3) {
             EXPECT_EQ(AnswerValue(c.bytes.data()), c.value);
         }
@@ -135,35 +139,16 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{{0x01, 0x03, 0x02, 0x00, 0x64, 0xB9, 0xAF}, 7, true, 100},
         AnswerCase{{0x01, 0x03, 0x02, 0xFF, 0xFF, 0xB9, 0xF4}, 7, true, 0xFFFF},
         AnswerCase{{0x01, 0x03, 0x02, 0x00, 0x64, 0xAF, 0xB9}, 7, false, 0},   // CRC bytes swapped
-        AnswerCase{{0x01, 0x83, 0x02, 0xC0, 0xF1}, 0, false, 0},               // exception: never
+        AnswerCase{{0x01, 0x83, 0x02, 0xC0, 0xF1}, 5, true, 0},                // exception to a read
+        AnswerCase{{0x01, 0x86, 0x02, 0xC3, 0xA1}, 5, true, 0},                // exception to a write
         AnswerCase{{0x01, 0x06, 0x00, 0x40, 0x03, 0xE8, 0x88, 0xA0}, 8, true, 0},
-        AnswerCase{{0x01, 0x10, 0x00, 0x40, 0x00, 0x02, 0x00, 0x00}, 8, false, 0}),
+        // Two registers: the link only ever asks for one, so this answers nothing.
+        AnswerCase{{0x01, 0x03, 0x04, 0x00, 0x64, 0x00, 0x65, 0x00, 0x00}, -1, false, 0},
+        AnswerCase{{0x01, 0x10, 0x00, 0x40, 0x00, 0x02, 0x00, 0x00}, -1, false, 0},  // never asked
+        AnswerCase{{0x02, 0x03, 0x02, 0x00, 0x64, 0xB9, 0xAF}, -1, false, 0},        // another address
+        AnswerCase{{0x00, 0x01, 0x03, 0x02, 0x00, 0x64, 0xB9, 0xAF}, -1, false, 0}), // a stray byte first
     [](const ::testing::TestParamInfo<AnswerCase>& info) {
         return casenames::Identifier("Frame " + casenames::HexBytes(info.param.bytes));
     });
-
-TEST(AnswerRules, ACountPastTheCompleteLengthNeverCompletes)
-{
-    // A valid answer and one more byte arrive in one delivery: the rule is
-    // applied once, finds length 7 at a count of 8, and later bytes only move
-    // the count further away.
-    std::vector<uint8_t> bytes = {0x01, 0x03, 0x02, 0x00, 0x64, 0xB9, 0xAF, 0x01};
-    int length = UpdateCompleteLength(bytes.data(), 8, kNoCompleteLength);
-    EXPECT_EQ(length, 7);
-    for (int n = 9; n < 40; ++n) {
-        bytes.push_back(0x00);
-        length = UpdateCompleteLength(bytes.data(), n, length);
-        EXPECT_NE(n, length);
-    }
-}
-
-TEST(AnswerRules, AStrayByteInFrontLeavesTheLengthUnknown)
-{
-    const std::vector<uint8_t> bytes = {0x00, 0x01, 0x03, 0x02, 0x00, 0x64, 0xB9, 0xAF};
-    int length = kNoCompleteLength;
-    for (int n = 1; n <= static_cast<int>(bytes.size()); ++n)
-        length = UpdateCompleteLength(bytes.data(), n, length);
-    EXPECT_EQ(length, kNoCompleteLength);
-}
 
 }  // namespace

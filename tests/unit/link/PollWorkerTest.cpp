@@ -13,6 +13,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Thread.h"
 #include "platform/core/WindowMessages.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "link/Stopwatch.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "platform/core/Clock.h"
 #include "sim/PairEncoding.h"
 #include "sim/SimDrive.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 

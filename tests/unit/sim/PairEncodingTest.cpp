@@ -2,6 +2,7 @@
 #include "sim/PairEncoding.h"
 #include "sim/SimDrive.h"
 #include "SimTestFrames.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 

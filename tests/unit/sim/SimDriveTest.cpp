@@ -2,6 +2,7 @@
 #include "sim/SimDrive.h"
 #include "SimTestFrames.h"
 #include "support/CaseNames.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 
