@@ -91,8 +91,9 @@ TEST(CommandTable, TheHelpTextsOfferWhatTheTableHolds)
         std::string error;
         ASSERT_TRUE(Parse({c.name, "--help"}, cmd, error)) << error;
         ASSERT_TRUE(cmd.help);
-        if (!c.argName.empty())
+        if (!c.argName.empty()) {
             EXPECT_NE(cmd.helpText.find(c.argName), std::string::npos) << cmd.helpText;
+        }
         for (const CommandOption& o : c.options)
             EXPECT_NE(cmd.helpText.find(o.name), std::string::npos) << o.name << "\n" << cmd.helpText;
     }
@@ -148,10 +149,11 @@ TEST(CommandTable, TheShellRunsTheCommandsMarkedForIt)
         std::string error;
         const bool taken = ParseShellCommand(words, shell, cmd, error);
         EXPECT_EQ(taken, c.inShell) << error;
-        if (c.inShell)
+        if (c.inShell) {
             EXPECT_EQ(cmd.verb, c.verb);
-        else
+        } else {
             EXPECT_EQ(error, c.name + " does not run in the shell");
+        }
         EXPECT_FALSE(c.inShell && c.alone) << "the shell runs its commands on its own link";
     }
 }
@@ -169,8 +171,9 @@ TEST(CommandTable, PortIsRequiredByTheCommandsThatNeedIt)
         std::string error;
         const bool taken = Parse(words, cmd, error);
         EXPECT_EQ(taken, !c.needsPort) << error;
-        if (c.needsPort)
+        if (c.needsPort) {
             EXPECT_NE(error.find("--port is required"), std::string::npos) << error;
+        }
     }
 }
 
