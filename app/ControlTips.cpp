@@ -3,7 +3,7 @@
 #include "app/CompareDlgIds.h"
 #include "app/PortConfigDlgIds.h"
 #include "app/ServoMainDlgIds.h"
-#include "link/DriveRegisters.h"
+#include "link/RegisterTable.h"
 #include "params/CurrentLoopPageIds.h"
 #include "params/ParamConfigDlgIds.h"
 #include "params/PosLoopPageIds.h"
@@ -34,17 +34,15 @@ constexpr char kRunStatus[] = "RunStatusDlg";
 constexpr char kProgress[] = "ProgressDlg";
 constexpr char kCompare[] = "CompareDlg";
 
-constexpr int N = kNoRegister;
-
-// A control found by its id; one that shows a register names it.
-constexpr ControlTip Id(const char* form, int id, const char* text, int address = N)
+// A control found by its id; the register a box shows is the register table's.
+constexpr ControlTip Id(const char* form, int id, const char* text)
 {
-    return {form, id, nullptr, text, address};
+    return {form, id, nullptr, text};
 }
 
 constexpr ControlTip Named(const char* form, const char* objectName, const char* text)
 {
-    return {form, 0, objectName, text, N};
+    return {form, 0, objectName, text};
 }
 
 constexpr char kGainEnter[] = "\nEnter writes every gain box changed since its last write.";
@@ -83,15 +81,15 @@ const ControlTip kTips[] = {
     Id(kMain, MainIds::kCn4Max, "Max: the largest sample of CN4 in the plot."),
     Id(kMain, MainIds::kCn4Min, "Min: the smallest sample of CN4 in the plot."),
     Id(kMain, MainIds::kCn4Average, "Average: the mean of the samples of CN4 in the plot."),
-    Id(kMain, MainIds::kPpEdit, "Pp: position loop gain.", kRegPp),
-    Id(kMain, MainIds::kPdEdit, "Pd: position loop gain.", kRegPd),
-    Id(kMain, MainIds::kPfEdit, "Pf: position loop gain.", kRegPf),
-    Id(kMain, MainIds::kVpEdit, "Vp: velocity loop gain.", kRegVp),
-    Id(kMain, MainIds::kViEdit, "Vi: velocity loop gain.", kRegVi),
-    Id(kMain, MainIds::kVdEdit, "Vd: velocity loop gain.", kRegVd),
-    Id(kMain, MainIds::kVfEdit, "Vf: velocity loop gain (\"Aff:\" on the Vel Loop page).", kRegVf),
-    Id(kMain, MainIds::kCdEdit, "Cd: current loop gain (\"Cp:\" on the Current Loop page).", kRegCp),
-    Id(kMain, MainIds::kCiEdit, "Ci: current loop gain.", kRegCi),
+    Id(kMain, MainIds::kPpEdit, "Pp: position loop gain."),
+    Id(kMain, MainIds::kPdEdit, "Pd: position loop gain."),
+    Id(kMain, MainIds::kPfEdit, "Pf: position loop gain."),
+    Id(kMain, MainIds::kVpEdit, "Vp: velocity loop gain."),
+    Id(kMain, MainIds::kViEdit, "Vi: velocity loop gain."),
+    Id(kMain, MainIds::kVdEdit, "Vd: velocity loop gain."),
+    Id(kMain, MainIds::kVfEdit, "Vf: velocity loop gain (\"Aff:\" on the Vel Loop page)."),
+    Id(kMain, MainIds::kCdEdit, "Cd: current loop gain (\"Cp:\" on the Current Loop page)."),
+    Id(kMain, MainIds::kCiEdit, "Ci: current loop gain."),
     Id(kMain, MainIds::kGainUpload, "UpLoad: read the nine gains from the drive into the boxes."),
     Id(kMain, MainIds::kMonitorTime, "Monitor: the time span the plot shows."),
     Id(kMain, MainIds::kSampleTime, "Sample: how often the monitored signals are read."),
@@ -129,38 +127,34 @@ const ControlTip kTips[] = {
     Id(kParamConfig, ParamConfigIds::kUpload, "UpLoad: read the shown page's registers from the drive."),
     Id(kParamConfig, ParamConfigIds::kDownload, "DownLoad: write every box of the shown page to the drive."),
     Id(kParamConfig, ParamConfigIds::kExit, "Exit: close this window."),
-    Id(kPosLoop, PosLoopIds::kPp, "Pp: position loop gain.", kRegPp),
-    Id(kPosLoop, PosLoopIds::kPd, "Pd: position loop gain.", kRegPd),
-    Id(kPosLoop, PosLoopIds::kPf, "Pf: position loop gain.", kRegPf),
-    Id(kPosLoop, PosLoopIds::kPosFilter, "Pos Filtter: position loop filter setting.", kRegPosFilter),
-    Id(kPosLoop, PosLoopIds::kPosError, "Pos Error: position error setting (not the monitored signal).",
-       kRegPosErrorSetting),
-    Id(kVelLoop, VelLoopIds::kVp, "Vp: velocity loop gain.", kRegVp),
-    Id(kVelLoop, VelLoopIds::kVi, "Vi: velocity loop gain.", kRegVi),
-    Id(kVelLoop, VelLoopIds::kVd, "Vd: velocity loop gain.", kRegVd),
-    Id(kVelLoop, VelLoopIds::kAff, "Aff: velocity loop gain (\"Vf:\" on the main window).", kRegVf),
-    Id(kVelLoop, VelLoopIds::kVelFilter, "Vel Filtter: velocity loop filter setting.", kRegVelFilter),
-    Id(kVelLoop, VelLoopIds::kContinuousVel, "Continuous Vel: continuous velocity.", kRegContinuousVel),
-    Id(kVelLoop, VelLoopIds::kVelLimit, "Vel Limit: velocity limit.", kRegVelLimit),
-    Id(kVelLoop, VelLoopIds::kAcc, "Acc: acceleration.", kRegAcc),
-    Id(kVelLoop, VelLoopIds::kDec, "Dec: deceleration.", kRegDec),
-    Id(kCurrentLoop, CurrentLoopIds::kCp, "Cp: current loop gain (\"Cd:\" on the main window).", kRegCp),
-    Id(kCurrentLoop, CurrentLoopIds::kCi, "Ci: current loop gain.", kRegCi),
-    Id(kCurrentLoop, CurrentLoopIds::kContinuousCurrent, "Continuous Current: continuous current.",
-       kRegContinuousCurrent),
-    Id(kCurrentLoop, CurrentLoopIds::kLimitCurrent, "Limit Current: current limit.", kRegLimitCurrent),
-    Id(kThreshold, ThresholdIds::kTempLimit, "Temp. Limit: temperature limit.", kRegTempLimit),
-    Id(kThreshold, ThresholdIds::kOverVoltageLimit, "Over  Voltage Limit: over-voltage limit.", kRegOverVoltageLimit),
-    Id(kThreshold, ThresholdIds::kUnderVoltageLimit, "Under Voltage Limit: under-voltage limit.",
-       kRegUnderVoltageLimit),
-    Id(kThreshold, ThresholdIds::kI2tLimit, "I2T Limit: I\u00b2t (overload) limit.", kRegI2tLimit),
+    Id(kPosLoop, PosLoopIds::kPp, "Pp: position loop gain."),
+    Id(kPosLoop, PosLoopIds::kPd, "Pd: position loop gain."),
+    Id(kPosLoop, PosLoopIds::kPf, "Pf: position loop gain."),
+    Id(kPosLoop, PosLoopIds::kPosFilter, "Pos Filtter: position loop filter setting."),
+    Id(kPosLoop, PosLoopIds::kPosError, "Pos Error: position error setting (not the monitored signal)."),
+    Id(kVelLoop, VelLoopIds::kVp, "Vp: velocity loop gain."),
+    Id(kVelLoop, VelLoopIds::kVi, "Vi: velocity loop gain."),
+    Id(kVelLoop, VelLoopIds::kVd, "Vd: velocity loop gain."),
+    Id(kVelLoop, VelLoopIds::kAff, "Aff: velocity loop gain (\"Vf:\" on the main window)."),
+    Id(kVelLoop, VelLoopIds::kVelFilter, "Vel Filtter: velocity loop filter setting."),
+    Id(kVelLoop, VelLoopIds::kContinuousVel, "Continuous Vel: continuous velocity."),
+    Id(kVelLoop, VelLoopIds::kVelLimit, "Vel Limit: velocity limit."),
+    Id(kVelLoop, VelLoopIds::kAcc, "Acc: acceleration."),
+    Id(kVelLoop, VelLoopIds::kDec, "Dec: deceleration."),
+    Id(kCurrentLoop, CurrentLoopIds::kCp, "Cp: current loop gain (\"Cd:\" on the main window)."),
+    Id(kCurrentLoop, CurrentLoopIds::kCi, "Ci: current loop gain."),
+    Id(kCurrentLoop, CurrentLoopIds::kContinuousCurrent, "Continuous Current: continuous current."),
+    Id(kCurrentLoop, CurrentLoopIds::kLimitCurrent, "Limit Current: current limit."),
+    Id(kThreshold, ThresholdIds::kTempLimit, "Temp. Limit: temperature limit."),
+    Id(kThreshold, ThresholdIds::kOverVoltageLimit, "Over  Voltage Limit: over-voltage limit."),
+    Id(kThreshold, ThresholdIds::kUnderVoltageLimit, "Under Voltage Limit: under-voltage limit."),
+    Id(kThreshold, ThresholdIds::kI2tLimit, "I2T Limit: I\u00b2t (overload) limit."),
 
     // System Config.
-    Id(kSystemConfig, SystemConfigIds::kLine, "Line: encoder lines.", kRegLine),
+    Id(kSystemConfig, SystemConfigIds::kLine, "Line: encoder lines."),
     Id(kSystemConfig, SystemConfigIds::kMotor, "Motor: the motor type; not sent to the drive."),
-    Id(kSystemConfig, SystemConfigIds::kGearNumerator, "Molecular: electronic gear numerator.", kRegGearNumerator),
-    Id(kSystemConfig, SystemConfigIds::kGearDenominator, "Denominator: electronic gear denominator.",
-       kRegGearDenominator),
+    Id(kSystemConfig, SystemConfigIds::kGearNumerator, "Molecular: electronic gear numerator."),
+    Id(kSystemConfig, SystemConfigIds::kGearDenominator, "Denominator: electronic gear denominator."),
     Id(kSystemConfig, SystemConfigIds::kPosControl,
        "Pos Control: position control.\nWith the input, sets the control mode word, register 6 (0x06)."),
     Id(kSystemConfig, SystemConfigIds::kVelControl,
@@ -191,9 +185,9 @@ const ControlTip kTips[] = {
        "Position filter on or off.\nBit 1 (0x02) of the servo flags word, register 8 (0x08)."),
     Id(kSystemConfig, SystemConfigIds::kVelFilterEnable,
        "Velocity filter on or off.\nBit 2 (0x04) of the servo flags word, register 8 (0x08)."),
-    Id(kSystemConfig, SystemConfigIds::kInputOffset, "Input Offset: analog input offset.", kRegInputOffset),
+    Id(kSystemConfig, SystemConfigIds::kInputOffset, "Input Offset: analog input offset."),
     Id(kSystemConfig, SystemConfigIds::kSimCoefficient,
-       "Simulation command weighted coefficient: weighting of the analog command.", kRegSimCoefficient),
+       "Simulation command weighted coefficient: weighting of the analog command."),
     Id(kSystemConfig, SystemConfigIds::kUpload, "UpLoad: read this window's registers from the drive."),
     Id(kSystemConfig, SystemConfigIds::kDownload, "DownLoad: write every setting of this window to the drive."),
     Id(kSystemConfig, SystemConfigIds::kExit, "Exit: close this window."),
@@ -234,9 +228,15 @@ const ControlTip kTips[] = {
     Id(kCompare, CompareIds::kClose, "Close without writing anything."),
 };
 
+// The register whose box the control is, or null.
+const RegisterInfo* RegisterOf(const ControlTip& tip)
+{
+    return tip.controlId != 0 ? RegisterOfBox(tip.form, tip.controlId) : nullptr;
+}
+
 bool IsGainBox(const ControlTip& tip)
 {
-    return std::string_view(tip.form) == kMain && tip.address != N;
+    return std::string_view(tip.form) == kMain && RegisterOf(tip);
 }
 
 // The dialog a control belongs to: the nearest dialog above it.
@@ -277,8 +277,8 @@ std::span<const ControlTip> ControlTips()
 QString ControlTipText(const ControlTip& tip)
 {
     QString text = QString::fromUtf8(tip.text);
-    if (tip.address != N)
-        text += QLatin1Char('\n') + QString::fromStdString(RegisterBoxTipText(tip.address));
+    if (const RegisterInfo* r = RegisterOf(tip))
+        text += QLatin1Char('\n') + QString::fromStdString(RegisterBoxTipText(r->address));
     if (IsGainBox(tip))
         text += QString::fromUtf8(kGainEnter);
     return text;

@@ -13,11 +13,8 @@ struct ControlTip {
     const char* form;        // "ServoMainDlg", "PosLoopPage", ...
     int controlId;           // 0: found by objectName instead
     const char* objectName;  // only where controlId is 0
-    const char* text;        // what the control is
-    int address;             // the register the box shows, or -1
+    const char* text;        // what the control is; a box's register line comes from the register table
 };
-
-inline constexpr int kNoRegister = -1;
 
 std::span<const ControlTip> ControlTips();
 

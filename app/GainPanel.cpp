@@ -13,21 +13,10 @@
 #include <algorithm>
 #include <vector>
 
-using namespace MainIds;
-
-const std::array<CGainPanel::Gain, 9> CGainPanel::kGains = {{{kGroupGainPanel[0], kPpEdit, "Pp:"},
-                                                             {kGroupGainPanel[1], kPdEdit, "Pd:"},
-                                                             {kGroupGainPanel[2], kPfEdit, "Pf:"},
-                                                             {kGroupGainPanel[3], kVfEdit, "Vf:"},
-                                                             {kGroupGainPanel[4], kVpEdit, "Vp:"},
-                                                             {kGroupGainPanel[5], kViEdit, "Vi:"},
-                                                             {kGroupGainPanel[6], kVdEdit, "Vd:"},
-                                                             {kGroupGainPanel[7], kCdEdit, "Cd:"},
-                                                             {kGroupGainPanel[8], kCiEdit, "Ci:"}}};
-
 CGainPanel::CGainPanel(CDialog& window, IScreenLink& link, CProgressDlg& progress)
     : m_window(window), m_link(link), m_progress(progress)
 {
+    Q_ASSERT(kGains.size() <= static_cast<size_t>(kFlagCount));
 }
 
 void CGainPanel::ConnectBoxes()
@@ -111,7 +100,7 @@ void CGainPanel::PumpFor(int ms)
 void CGainPanel::EndRun()
 {
     m_progress.DestroyWindow();
-    m_window.EnableDlgItem(kMonitor, true);
+    m_window.EnableDlgItem(MainIds::kMonitor, true);
     m_bWriting = false;
 }
 
@@ -137,7 +126,7 @@ void CGainPanel::WriteEditedGains()
         return;  // the window serves another run
     m_bWriting = true;
     m_progress.SetCaptionLine(QString::fromUtf8(kGainWriteCaption));
-    m_window.EnableDlgItem(kMonitor, false);
+    m_window.EnableDlgItem(MainIds::kMonitor, false);
 
     int done = 0;
     for (int i = 0; i < kFlagCount; ++i) {

@@ -2,12 +2,14 @@
 // The "Gain" box of the main window: the nine gain boxes show the gain values
 // that reach the main window, every change of a box marks it edited, and Enter
 // writes the edited boxes (checked first) with a progress window.
+#include "link/RegisterTable.h"
 #include "link/ScreenLink.h"
 #include "params/ProgressDlg.h"
 #include "platform/qt/Dialog.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 class CGainPanel {
 public:
@@ -18,13 +20,10 @@ public:
     static constexpr int kBusWaitLimitMs = 3000;
     static constexpr int kDonePauseMs = 200;
 
-    // A gain box in the order of its edited flag (also the order of the writes).
-    struct Gain {
-        int address;
-        int boxId;
-        const char* label;
-    };
-    static const std::array<Gain, 9> kGains;
+    // The gain boxes in the order of their edited flags (also the order of
+    // the writes): the register table's boxes of the gain panel.
+    using Gain = ScreenBox;
+    static inline const std::span<const Gain> kGains = BoxesOn(RegisterScreen::GainPanel);
 
     CGainPanel(CDialog& window, IScreenLink& link, CProgressDlg& progress);
 
@@ -60,5 +59,5 @@ private:
     CProgressDlg& m_progress;
     std::array<bool, kFlagCount> m_bEdited{};
     bool m_bWriting = false;
-    std::array<bool, 9> m_bShowsDrive{};  // the box holds the drive's value, not typing
+    std::array<bool, kFlagCount> m_bShowsDrive{};  // per flag: the box holds the drive's value, not typing
 };

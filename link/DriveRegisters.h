@@ -2,9 +2,13 @@
 // The drive as every part of the system knows it: its serial line (slave
 // address, baud rates) and its register space (addresses, the groups in which
 // the screens read and write them, the monitor pairs, the bits of the packed
-// words). Each number lives here once; change it here.
+// words). Each number lives here once; change it here. What is known of each
+// register (name, groups, boxes, signal, default, range) is in the register
+// table, link/RegisterTable.h, which this header leaves out: adding to the
+// table rebuilds no user of these constants.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 // The line. The slave address is the default one; LinkState holds the one in use.
@@ -88,26 +92,19 @@ inline constexpr int kRegRealTorqueCurrent = 161;
 inline constexpr int kRegTestData1 = 162;
 inline constexpr int kRegTestData2 = 163;
 
-// Register groups, each in the order its screen queues it.
-inline constexpr std::array<int, 5> kGroupPosLoop = {kRegPp, kRegPd, kRegPf, kRegPosFilter, kRegPosErrorSetting};
-inline constexpr std::array<int, 9> kGroupVelLoop = {kRegVp,        kRegVi,           kRegVd,
-                                              kRegVf,        kRegVelFilter,    kRegContinuousVel,
-                                              kRegVelLimit,  kRegAcc,          kRegDec};
-inline constexpr std::array<int, 4> kGroupCurrentLoop = {kRegCp, kRegCi, kRegContinuousCurrent, kRegLimitCurrent};
-inline constexpr std::array<int, 4> kGroupThreshold = {kRegTempLimit, kRegOverVoltageLimit, kRegUnderVoltageLimit,
-                                                kRegI2tLimit};
-inline constexpr std::array<int, 8> kGroupSystemConfig = {kRegLine,       kRegGearNumerator, kRegGearDenominator,
-                                                   kRegControlMode, kRegSignalMode,   kRegServoFlags,
-                                                   kRegInputOffset, kRegSimCoefficient};
-inline constexpr std::array<int, 9> kGroupGainPanel = {kRegPp, kRegPd, kRegPf, kRegVf, kRegVp,
-                                                kRegVi, kRegVd, kRegCp, kRegCi};
-inline constexpr std::array<int, 1> kGroupRunStatus = {kRegRunStatus};
+// Register groups, each in the order its screen queues it. Made from the
+// register table (link/RegisterTable.cpp), where each register's groups and
+// places are; constant-initialized, so usable at any time.
+extern const std::span<const int> kGroupPosLoop;
+extern const std::span<const int> kGroupVelLoop;
+extern const std::span<const int> kGroupCurrentLoop;
+extern const std::span<const int> kGroupThreshold;
+extern const std::span<const int> kGroupSystemConfig;
+extern const std::span<const int> kGroupGainPanel;
+extern const std::span<const int> kGroupRunStatus;
 // Every monitored register; the monitor reads those of the selected signals.
-inline constexpr std::array<int, 12> kGroupMonitor = {kRegPosCmdFirst,  kRegPosCmdSecond,      kRegRealPosFirst,
-                                               kRegRealPosSecond, kRegPosError,         kRegVelCmd,
-                                               kRegRealVel,       kRegVelError,         kRegTorqueCurrentCmd,
-                                               kRegRealTorqueCurrent, kRegTestData1,    kRegTestData2};
-inline constexpr std::array<int, 1> kGroupLinkCheck = {kRegLinkCheck};
+extern const std::span<const int> kGroupMonitor;
+extern const std::span<const int> kGroupLinkCheck;
 
 // A monitor pair: two signed words joined as first x 256 + second (a shift
 // of 8 bits, not 16).

@@ -1,8 +1,9 @@
 #pragma once
-// The "Current Loop" page of the Parameter Config dialog (template 142).
+// The "Current Loop" page of the Parameter Config dialog (template 142); its
+// boxes and group are the register table's.
 #include "params/LoopPage.h"
 
-#include <array>
+#include <cstdint>
 #include <memory>
 
 namespace Ui {
@@ -15,15 +16,12 @@ public:
     explicit CCurrentLoopPage(IScreenLink& link, QWidget* parent = nullptr);
     ~CCurrentLoopPage() override;
 
-    std::span<const int> Group() const override;
-    std::span<const Field> Fields() const override { return m_fields; }
-
-    int32_t m_nContinuousCurrent = 0;
-    int32_t m_nCi = 0;
-    int32_t m_nLimitCurrent = 0;
-    int32_t m_nCp = 0;
+    // The fields by their boxes' names (each its register's, as the table binds it).
+    int32_t& m_nContinuousCurrent;
+    int32_t& m_nCi;
+    int32_t& m_nLimitCurrent;
+    int32_t& m_nCp;
 
 private:
     std::unique_ptr<Ui::CurrentLoopPage> m_ui;
-    const std::array<Field, 4> m_fields;
 };

@@ -1,5 +1,7 @@
 #include "params/LoopPage.h"
 
+#include <stdexcept>
+
 #include "params/RegisterText.h"
 #include "params/TabOrder.h"
 
@@ -8,7 +10,15 @@
 #include <algorithm>
 #include <vector>
 
-CLoopPage::CLoopPage(IScreenLink& link, QWidget* parent) : CDialog(parent), m_link(link) {}
+CLoopPage::CLoopPage(IScreenLink& link, RegisterScreen screen, RegisterGroup group, QWidget* parent)
+    : CDialog(parent), m_link(link), m_group(GroupRegisters(group))
+{
+    const std::span<const ScreenBox> boxes = BoxesOn(screen);
+    m_nValue.assign(boxes.size(), 0);
+    m_bHeld.assign(boxes.size(), false);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        m_fields.push_back({&m_nValue[i], boxes[i].boxId, boxes[i].label, boxes[i].address});
+}
 
 void CLoopPage::MakeChildPage()
 {
@@ -143,4 +153,12 @@ int32_t CLoopPage::FieldOf(int address) const
         if (f.address == address)
             return *f.value;
     return 0;
+}
+
+int32_t& CLoopPage::FieldRef(int address)
+{
+    for (const Field& f : m_fields)
+        if (f.address == address)
+            return *f.value;
+    throw std::logic_error("no box for register " + std::to_string(address) + " on this page");
 }

@@ -1,10 +1,12 @@
 #pragma once
 // What the four pages of the Parameter Config dialog share: one signed 32-bit
-// field per box, each bound to its register; filled from the register image
+// field per box, each bound to its register, the boxes and the group being
+// the register table's for the page's screen; filled from the register image
 // when the page's window is created, refreshed on every value notice, and
 // read back (checked first) for a download of the page's group. A field holds
 // a value only once the drive sent it (or the box was written from): until
 // then its box stays empty, so that a download cannot send a value nobody saw.
+#include "link/RegisterTable.h"
 #include "link/ScreenLink.h"
 #include "platform/qt/Dialog.h"
 
@@ -25,12 +27,12 @@ public:
         int address;
     };
 
-    CLoopPage(IScreenLink& link, QWidget* parent);
+    CLoopPage(IScreenLink& link, RegisterScreen screen, RegisterGroup group, QWidget* parent);
 
     // The page's register group, in queueing order.
-    virtual std::span<const int> Group() const = 0;
+    std::span<const int> Group() const { return m_group; }
     // The fields in box order (the order the boxes are read).
-    virtual std::span<const Field> Fields() const = 0;
+    std::span<const Field> Fields() const { return m_fields; }
 
     LRESULT OnRegValue(int address, int32_t value);
     // A write of `address` the drive confirmed: its field and box take the
@@ -50,6 +52,9 @@ public:
     bool Holds(int address) const;
 
 protected:
+    // The field of `address`, for a page that names it; the page must have it.
+    int32_t& FieldRef(int address);
+
     bool OnInitDialog() override;
     // Embedded in the tab control: a plain child, no frame of its own.
     void MakeChildPage();
@@ -66,6 +71,8 @@ protected:
 private:
     QDialog* Holder() const;
 
-    static constexpr size_t kMaxFields = 16;
-    std::array<bool, kMaxFields> m_bHeld{};  // by field index
+    const std::span<const int> m_group;
+    std::vector<int32_t> m_nValue;  // by field index, zero until read
+    std::vector<bool> m_bHeld;      // by field index
+    std::vector<Field> m_fields;
 };

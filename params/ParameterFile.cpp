@@ -193,15 +193,25 @@ private:
         }
 
         if (address >= 0) {
+            // A name of null is what a program writes for a register its table
+            // does not name: a file written before the register got its name
+            // holds it so. A name this program does not know is a newer
+            // program's register; a name other than this program's is another
+            // register.
             const char* expected = RegisterNameOf(address);
             const auto name = e.find("name");
+            const bool unnamed = name != e.end() && name->is_null();
             if (expected) {
-                if (name == e.end() || !name->is_string() || name->get<std::string>() != expected) {
+                if (!unnamed && (name == e.end() || !name->is_string() || name->get<std::string>() != expected)) {
                     Fault(where + ".name", (name == e.end() ? std::string("missing") : Shown(*name) + " does not match") +
                                                " (register " + std::to_string(address) + " is \"" + expected + "\")");
                     ok = false;
                 }
-            } else if (name != e.end() && !name->is_null()) {
+            } else if (name != e.end() && name->is_string()) {
+                Fault(where, "register " + std::to_string(address) + " " + Shown(*name) +
+                                 " is not known to this program (a file of a newer program?)");
+                ok = false;
+            } else if (name != e.end() && !unnamed) {
                 Fault(where + ".name", Shown(*name) + " does not match (register " + std::to_string(address) +
                                            " has no name: null)");
                 ok = false;

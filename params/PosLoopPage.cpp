@@ -1,25 +1,20 @@
 #include "params/PosLoopPage.h"
 
 #include "link/DriveRegisters.h"
-#include "params/PosLoopPageIds.h"
+
 #include "ui_PosLoopPage.h"
 
 CPosLoopPage::CPosLoopPage(IScreenLink& link, QWidget* parent)
-    : CLoopPage(link, parent),
-      m_ui(std::make_unique<Ui::PosLoopPage>()),
-      m_fields{{{&m_nPp, PosLoopIds::kPp, "Pp:", kRegPp},
-                {&m_nPosFilter, PosLoopIds::kPosFilter, "Pos Filtter:", kRegPosFilter},
-                {&m_nPf, PosLoopIds::kPf, "Pf:", kRegPf},
-                {&m_nPosError, PosLoopIds::kPosError, "Pos Error:", kRegPosErrorSetting},
-                {&m_nPd, PosLoopIds::kPd, "Pd:", kRegPd}}}
+    : CLoopPage(link, RegisterScreen::PosLoopPage, RegisterGroup::PosLoop, parent),
+      m_nPp(FieldRef(kRegPp)),
+      m_nPosFilter(FieldRef(kRegPosFilter)),
+      m_nPf(FieldRef(kRegPf)),
+      m_nPosError(FieldRef(kRegPosErrorSetting)),
+      m_nPd(FieldRef(kRegPd)),
+      m_ui(std::make_unique<Ui::PosLoopPage>())
 {
     m_ui->setupUi(this);
     MakeChildPage();
 }
 
 CPosLoopPage::~CPosLoopPage() = default;
-
-std::span<const int> CPosLoopPage::Group() const
-{
-    return kGroupPosLoop;
-}

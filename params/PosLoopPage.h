@@ -1,8 +1,9 @@
 #pragma once
-// The "Pos Loop" page of the Parameter Config dialog (template 140).
+// The "Pos Loop" page of the Parameter Config dialog (template 140); its
+// boxes and group are the register table's.
 #include "params/LoopPage.h"
 
-#include <array>
+#include <cstdint>
 #include <memory>
 
 namespace Ui {
@@ -15,16 +16,13 @@ public:
     explicit CPosLoopPage(IScreenLink& link, QWidget* parent = nullptr);
     ~CPosLoopPage() override;
 
-    std::span<const int> Group() const override;
-    std::span<const Field> Fields() const override { return m_fields; }
-
-    int32_t m_nPp = 0;
-    int32_t m_nPosFilter = 0;
-    int32_t m_nPf = 0;
-    int32_t m_nPosError = 0;
-    int32_t m_nPd = 0;
+    // The fields by their boxes' names (each its register's, as the table binds it).
+    int32_t& m_nPp;
+    int32_t& m_nPosFilter;
+    int32_t& m_nPf;
+    int32_t& m_nPosError;
+    int32_t& m_nPd;
 
 private:
     std::unique_ptr<Ui::PosLoopPage> m_ui;
-    const std::array<Field, 5> m_fields;
 };

@@ -1,6 +1,7 @@
 #include "params/SystemConfigDlg.h"
 
 #include "link/DriveRegisters.h"
+#include "link/RegisterTable.h"
 #include "params/ParamsTexts.h"
 #include "params/RegisterText.h"
 #include "params/SystemConfigDlgIds.h"
@@ -12,6 +13,8 @@
 #include <QComboBox>
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -268,19 +271,15 @@ std::string UnsetSettingsText(const std::vector<PackedWord>& unset)
 
 void CSystemConfigDlg::OnDownload()
 {
-    const std::pair<int, const char*> labels[] = {{kLine, "Line:"},
-                                                  {kGearDenominator, "Denominator:"},
-                                                  {kGearNumerator, "Molecular:"},
-                                                  {kInputOffset, "Input Offset:"},
-                                                  {kSimCoefficient, "Simulation command weighted coefficient:"}};
+    const std::span<const ScreenBox> labelled = BoxesOn(RegisterScreen::SystemConfig);
     std::vector<int> boxIds;
-    for (const auto& [id, label] : labels)
-        boxIds.push_back(id);
+    for (const ScreenBox& b : labelled)
+        boxIds.push_back(b.boxId);
     std::vector<BoxText> boxes;
     for (int id : InTabOrder(*this, boxIds)) {
-        const auto* entry =
-            std::find_if(std::begin(labels), std::end(labels), [id](const auto& l) { return l.first == id; });
-        boxes.push_back({entry->second, GetDlgItemText(id).toStdString()});
+        const auto entry =
+            std::find_if(labelled.begin(), labelled.end(), [id](const ScreenBox& b) { return b.boxId == id; });
+        boxes.push_back({entry->label, GetDlgItemText(id).toStdString()});
     }
     const SystemConfigState s = State();
     const PackedWrites packed = PlanPackedWrites(s, Origin(PackedWord::ControlMode), Origin(PackedWord::SignalMode),
@@ -300,14 +299,23 @@ void CSystemConfigDlg::OnDownload()
     m_nGearDen = value(kGearDenominator);
     m_nGearNum = value(kGearNumerator);
     m_bLineHeld = m_bGearDenHeld = m_bGearNumHeld = true;
-    const std::optional<int32_t> registerValues[] = {
-        m_nLine,           m_nGearNum,        m_nGearDen,          packed.controlMode,
-        packed.signalMode, packed.servoFlags, value(kInputOffset), value(kSimCoefficient)};
-    static_assert(std::size(registerValues) == kGroupSystemConfig.size());
+    const std::pair<int, std::optional<int32_t>> registerValues[] = {{kRegLine, m_nLine},
+                                                                     {kRegGearNumerator, m_nGearNum},
+                                                                     {kRegGearDenominator, m_nGearDen},
+                                                                     {kRegControlMode, packed.controlMode},
+                                                                     {kRegSignalMode, packed.signalMode},
+                                                                     {kRegServoFlags, packed.servoFlags},
+                                                                     {kRegInputOffset, value(kInputOffset)},
+                                                                     {kRegSimCoefficient, value(kSimCoefficient)}};
     std::vector<std::pair<int, int>> writes;
-    for (size_t i = 0; i < kGroupSystemConfig.size(); ++i)
-        if (registerValues[i])  // a word of the drive the controls do not show stays as it is
-            writes.emplace_back(kGroupSystemConfig[i], *registerValues[i]);
+    for (int address : kGroupSystemConfig) {  // in the group's order
+        const auto held = std::find_if(std::begin(registerValues), std::end(registerValues),
+                                       [address](const auto& r) { return r.first == address; });
+        Q_ASSERT(held != std::end(registerValues));
+        // A word of the drive the controls do not show stays as it is.
+        if (held != std::end(registerValues) && held->second)
+            writes.emplace_back(address, *held->second);
+    }
     m_link.QueueWrites(writes);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The "Threshold setting" page of the Parameter Config dialog (template 143).
+// The "Threshold setting" page of the Parameter Config dialog (template 143); its
+// boxes and group are the register table's.
 #include "params/LoopPage.h"
 
-#include <array>
+#include <cstdint>
 #include <memory>
 
 namespace Ui {
@@ -15,15 +16,12 @@ public:
     explicit CThresholdPage(IScreenLink& link, QWidget* parent = nullptr);
     ~CThresholdPage() override;
 
-    std::span<const int> Group() const override;
-    std::span<const Field> Fields() const override { return m_fields; }
-
-    int32_t m_nI2tLimit = 0;
-    int32_t m_nTempLimit = 0;
-    int32_t m_nOverVoltageLimit = 0;
-    int32_t m_nUnderVoltageLimit = 0;
+    // The fields by their boxes' names (each its register's, as the table binds it).
+    int32_t& m_nI2tLimit;
+    int32_t& m_nTempLimit;
+    int32_t& m_nOverVoltageLimit;
+    int32_t& m_nUnderVoltageLimit;
 
 private:
     std::unique_ptr<Ui::ThresholdPage> m_ui;
-    const std::array<Field, 4> m_fields;
 };

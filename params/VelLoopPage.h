@@ -1,8 +1,9 @@
 #pragma once
-// The "Vel Loop" page of the Parameter Config dialog (template 141).
+// The "Vel Loop" page of the Parameter Config dialog (template 141); its
+// boxes and group are the register table's.
 #include "params/LoopPage.h"
 
-#include <array>
+#include <cstdint>
 #include <memory>
 
 namespace Ui {
@@ -15,20 +16,17 @@ public:
     explicit CVelLoopPage(IScreenLink& link, QWidget* parent = nullptr);
     ~CVelLoopPage() override;
 
-    std::span<const int> Group() const override;
-    std::span<const Field> Fields() const override { return m_fields; }
-
-    int32_t m_nAcc = 0;
-    int32_t m_nVd = 0;
-    int32_t m_nAff = 0;
-    int32_t m_nDec = 0;
-    int32_t m_nVelFilter = 0;
-    int32_t m_nVi = 0;
-    int32_t m_nVelLimit = 0;
-    int32_t m_nVp = 0;
-    int32_t m_nContinuousVel = 0;
+    // The fields by their boxes' names (each its register's, as the table binds it).
+    int32_t& m_nAcc;
+    int32_t& m_nVd;
+    int32_t& m_nAff;
+    int32_t& m_nDec;
+    int32_t& m_nVelFilter;
+    int32_t& m_nVi;
+    int32_t& m_nVelLimit;
+    int32_t& m_nVp;
+    int32_t& m_nContinuousVel;
 
 private:
     std::unique_ptr<Ui::VelLoopPage> m_ui;
-    const std::array<Field, 9> m_fields;
 };

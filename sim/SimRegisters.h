@@ -1,7 +1,8 @@
 #pragma once
 // The simulated drive's register space: the values it starts with and which
 // addresses its motor model computes. The addresses are the drive's own
-// (link/DriveRegisters.h).
+// (link/DriveRegisters.h), the values it starts with the register table's
+// (link/RegisterTable.cpp).
 #include "link/DriveRegisters.h"
 
 #include <array>
@@ -17,4 +18,5 @@ inline constexpr int16_t kSimLinkCheckValue = 0x0001;
 
 bool IsSimMonitorRegister(int address);
 
+// Each register's default from the register table; 0 where the table has none.
 RegisterWords DefaultRegisters();
