@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <ostream>
+
 namespace guitest {
 
 inline constexpr char kOnScreenVar[] = "ARDEL_TEST_ON_SCREEN";
@@ -18,6 +20,11 @@ struct Screen {
     int height;
     int dpi;
 };
+
+inline void PrintTo(const Screen& s, std::ostream* os)
+{
+    *os << s.width << "x" << s.height << " at " << s.dpi << " dpi";
+}
 
 inline bool InOnScreenCopy()
 {
