@@ -1,4 +1,5 @@
 #include "params/FollowLinks.h"
+#include "platform/core/ErrnoText.h"
 
 #include <cerrno>
 #include <climits>
@@ -24,12 +25,12 @@ bool FollowLinks(const std::string& path, std::string& target, std::string& erro
         char buf[PATH_MAX];
         const ssize_t n = ::readlink(current.c_str(), buf, sizeof buf);
         if (n < 0 || static_cast<size_t>(n) >= sizeof buf) {
-            error = path + ": " + std::strerror(n < 0 ? errno : ENAMETOOLONG);
+            error = path + ": " + ErrnoText(n < 0 ? errno : ENAMETOOLONG);
             return false;
         }
         const std::string next(buf, static_cast<size_t>(n));
         current = next[0] == '/' ? next : DirectoryOf(current) + "/" + next;
     }
-    error = path + ": " + std::strerror(ELOOP);
+    error = path + ": " + ErrnoText(ELOOP);
     return false;
 }

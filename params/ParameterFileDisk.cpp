@@ -4,6 +4,7 @@
 #include "params/ParameterFileRead.h"
 #include "params/ParameterFileScan.h"
 #include "params/FollowLinks.h"
+#include "platform/core/ErrnoText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +24,7 @@ namespace {
 
 std::string CannotBeRead(int error)
 {
-    return std::string("cannot be read (") + std::strerror(error) + ")";
+    return std::string("cannot be read (") + ErrnoText(error) + ")";
 }
 
 // What a file that is neither a regular file nor a device is, for its refusal:
@@ -134,7 +135,7 @@ bool ReadBounded(const std::string& path, std::string& text, std::string& why, c
 
 std::string CannotBeWritten(const std::string& path, int error)
 {
-    return path + ": cannot be written (" + std::strerror(error) + ")";
+    return path + ": cannot be written (" + ErrnoText(error) + ")";
 }
 
 // Whether `target` can be saved: `existing` is then set to what it is now when
@@ -157,7 +158,7 @@ bool CanSaveTo(const std::string& path, const std::string& target, bool overwrit
         if (existing)
             *existing = st;
     } else if (errno != ENOENT) {
-        error = path + ": " + std::strerror(errno);
+        error = path + ": " + ErrnoText(errno);
         return false;
     }
     const std::string dir = DirectoryOf(target);
