@@ -1,14 +1,17 @@
 #pragma once
 // A second start asks the running copy to show its window: the running copy
-// listens on a local socket beside its single-instance lock, and a copy that
-// finds the lock held connects to it and asks. The lock's directory is the
-// user's own (mode 0700), so only the user's programs can ask.
+// listens on a local (AF_UNIX stream) socket beside its single-instance lock,
+// and a copy that finds the lock held connects to it and asks. The socket is
+// the user's own (mode 0700) in the lock's directory, which is the user's
+// own too (mode 0700), so only the user's programs can ask.
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-class QLocalServer;
+class QSocketNotifier;
 
 class CRaiseRequests : public QObject {
 public:
@@ -29,6 +32,20 @@ public:
     static std::string SocketPath(const std::string& lockPath) { return lockPath + ".raise"; }
 
 private:
-    QLocalServer* m_server = nullptr;
+    // A connection of a second start: what it sent so far.
+    struct Client {
+        int fd = -1;
+        QSocketNotifier* notifier = nullptr;
+        std::string received;
+    };
+    void Close();
+    void Accept();
+    void Read(Client* client);
+    void Drop(Client* client);
+
+    int m_listenFd = -1;
+    QSocketNotifier* m_pListen = nullptr;
+    std::string m_strPath;  // the socket's path while listening, removed at the end
+    std::vector<std::unique_ptr<Client>> m_clients;
     std::function<void()> m_raise;
 };

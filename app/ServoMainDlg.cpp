@@ -41,10 +41,6 @@ CServoMainDlg::CServoMainDlg(CDriveLink& link, QWidget* parent)
     : CDialog(parent),
       m_link(link),
       m_dlgProgress(this),
-      m_dlgRunStatus(
-          link.Screens(), [](bool green) { return LoadLampBitmap(green ? IDB_LAMP_ON : IDB_LAMP_OFF); }, this),
-      m_dlgParamConfig(link.Screens(), this),
-      m_dlgSystemConfig(link.Screens(), this),
       m_upload(link.Screens(), m_dlgProgress),
       m_gainPanel(*this, link.Screens(), m_dlgProgress),
       m_ui(std::make_unique<Ui::ServoMainDlg>()),
@@ -170,7 +166,8 @@ void CServoMainDlg::OnLinkEvent(const LinkEvent& e)
         // The image holds the value now; every box showing the register follows.
         const int32_t value = static_cast<int16_t>(static_cast<uint16_t>(e.value));
         m_gainPanel.FollowWrite(e.address, value);
-        m_dlgParamConfig.FollowWrite(e.address, value);
+        if (m_dlgParamConfig)  // one never opened shows nothing to follow
+            m_dlgParamConfig->FollowWrite(e.address, value);
     }
     std::string text;
     if (e.kind == LinkEventKind::FrameReceived) {
@@ -299,7 +296,7 @@ LRESULT CServoMainDlg::OnRegValue(WPARAM address, LPARAM value)
 
     // The link is lost: close what depends on it and offer Port Config again.
     for (CDialog* dlg : ParameterDialogs()) {
-        if (dlg->IsWindowCreated())
+        if (dlg && dlg->IsWindowCreated())
             dlg->EndDialog(1);
     }
     m_monitor.ToggleMonitor();  // the link is down: this stops it
@@ -328,13 +325,39 @@ void CServoMainDlg::RunParameterDialog(CDialog* dlg)
 
 // --- Drive parameters: dialogs, uploads, gain panel -------------------------
 
+CRunStatusDlg& CServoMainDlg::RunStatus()
+{
+    if (!m_dlgRunStatus)
+        m_dlgRunStatus = std::make_unique<CRunStatusDlg>(
+            m_link.Screens(), [](bool green) { return LoadLampBitmap(green ? IDB_LAMP_ON : IDB_LAMP_OFF); }, this);
+    return *m_dlgRunStatus;
+}
+
+CParamConfigDlg& CServoMainDlg::ParamConfig()
+{
+    if (!m_dlgParamConfig)
+        m_dlgParamConfig = std::make_unique<CParamConfigDlg>(m_link.Screens(), this);
+    return *m_dlgParamConfig;
+}
+
+CSystemConfigDlg& CServoMainDlg::SystemConfig()
+{
+    if (!m_dlgSystemConfig)
+        m_dlgSystemConfig = std::make_unique<CSystemConfigDlg>(m_link.Screens(), this);
+    return *m_dlgSystemConfig;
+}
+
 void CServoMainDlg::ConnectParameterButtons()
 {
-    const std::pair<int, CDialog*> dialogs[] = {
-        {kParaConfig, &m_dlgParamConfig}, {kSystemConfig, &m_dlgSystemConfig}, {kRunStatus, &m_dlgRunStatus}};
-    for (const auto& [id, dlg] : dialogs) {
+    // Each dialog is made at its button's first click.
+    using Make = CDialog* (*)(CServoMainDlg&);
+    const std::pair<int, Make> dialogs[] = {
+        {kParaConfig, [](CServoMainDlg& w) -> CDialog* { return &w.ParamConfig(); }},
+        {kSystemConfig, [](CServoMainDlg& w) -> CDialog* { return &w.SystemConfig(); }},
+        {kRunStatus, [](CServoMainDlg& w) -> CDialog* { return &w.RunStatus(); }}};
+    for (const auto& [id, make] : dialogs) {
         if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id)))
-            connect(button, &QAbstractButton::clicked, this, [this, d = dlg] { RunParameterDialog(d); });
+            connect(button, &QAbstractButton::clicked, this, [this, m = make] { RunParameterDialog(m(*this)); });
     }
     if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(kParaUpload)))
         connect(button, &QAbstractButton::clicked, this, [this] { OnParaUpload(); });
@@ -345,7 +368,7 @@ void CServoMainDlg::ConnectParameterButtons()
 
 std::array<CDialog*, 3> CServoMainDlg::ParameterDialogs()
 {
-    return {&m_dlgRunStatus, &m_dlgParamConfig, &m_dlgSystemConfig};
+    return {m_dlgRunStatus.get(), m_dlgParamConfig.get(), m_dlgSystemConfig.get()};
 }
 
 void CServoMainDlg::OnParaUpload()

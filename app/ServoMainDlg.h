@@ -85,10 +85,11 @@ public:
     bool ViewSent() const { return m_bViewSent; }
     bool ViewReceived() const { return m_bViewReceived; }
     // The progress window, the parameter dialogs, the uploads, the gain panel.
+    // The parameter dialogs are made on first use (a button, or one of these).
     CProgressDlg& Progress() { return m_dlgProgress; }
-    CRunStatusDlg& RunStatus() { return m_dlgRunStatus; }
-    CParamConfigDlg& ParamConfig() { return m_dlgParamConfig; }
-    CSystemConfigDlg& SystemConfig() { return m_dlgSystemConfig; }
+    CRunStatusDlg& RunStatus();
+    CParamConfigDlg& ParamConfig();
+    CSystemConfigDlg& SystemConfig();
     CParamUpload& Upload() { return m_upload; }
     CGainPanel& Gains() { return m_gainPanel; }
     const CDriveFaultField& FaultField() const { return *m_pFaultField; }
@@ -119,7 +120,8 @@ protected:
 private:
     // Drive parameters: the buttons of the dialogs and uploads, the gain boxes.
     void ConnectParameterButtons();
-    // Run Status, Parameter Config, System Config: ended on a lost link.
+    // Run Status, Parameter Config, System Config, those made so far (null
+    // for one never used): ended on a lost link.
     std::array<CDialog*, 3> ParameterDialogs();
 
     // A Return or Enter that a gain box took while this window is the active
@@ -144,10 +146,11 @@ private:
     bool m_bViewSent = false;
     bool m_bViewReceived = false;
     CProgressDlg m_dlgProgress;
-    // The parameter dialogs, built once and reused.
-    CRunStatusDlg m_dlgRunStatus;
-    CParamConfigDlg m_dlgParamConfig;
-    CSystemConfigDlg m_dlgSystemConfig;
+    // The parameter dialogs, built at their first use and reused: none of
+    // them costs the start anything.
+    std::unique_ptr<CRunStatusDlg> m_dlgRunStatus;
+    std::unique_ptr<CParamConfigDlg> m_dlgParamConfig;
+    std::unique_ptr<CSystemConfigDlg> m_dlgSystemConfig;
     // The uploads: while one runs, each notice is an upload step first.
     CParamUpload m_upload;
     CGainPanel m_gainPanel;

@@ -18,7 +18,7 @@ QColor ToQColor(COLORREF cr)
 
 // The axis font: Arial with a character cell 14 pixels high and characters
 // about 6 wide (Liberation Sans stands in where Arial is not installed).
-QFont AxisFont()
+QFont FindAxisFont()
 {
     QFont font(QStringLiteral("Arial"));
     font.setStyleHint(QFont::SansSerif);
@@ -40,10 +40,8 @@ CCurveCtrl::CCurveCtrl(QWidget* parent)
       m_brPlot(ToQColor(0x79592E)),
       m_brFrame(ToQColor(0xA7A4A0)),
       m_brNumbers(QColor(28, 28, 28)),
-      m_penGrid(Qt::black, 1, Qt::SolidLine),
-      m_fontAxis(AxisFont())
+      m_penGrid(Qt::black, 1, Qt::SolidLine)
 {
-    m_axisDigits.Prepare(m_fontAxis);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_penGrid.setCosmetic(true);
     for (int c = 0; c < curve::kChannels; ++c) {
@@ -128,8 +126,24 @@ void CCurveCtrl::Render(QImage& image)
     Compose(painter);
 }
 
+const QFont& CCurveCtrl::AxisFont()
+{
+    PrepareAxisFont();
+    return m_fontAxis;
+}
+
+void CCurveCtrl::PrepareAxisFont()
+{
+    if (m_bAxisFontReady)
+        return;
+    m_fontAxis = FindAxisFont();
+    m_axisDigits.Prepare(m_fontAxis);
+    m_bAxisFontReady = true;
+}
+
 void CCurveCtrl::PrepareTexts()
 {
+    PrepareAxisFont();
     // The texts are laid out once, and again only when their font or text changes.
     if (m_textFont != font() || m_title.text().isEmpty()) {
         m_textFont = font();
@@ -341,14 +355,13 @@ void CCurveCtrl::UpdateLayer()
     if (rebuild) {
         const int w = std::max(1, m_data.m_rcClient.Width());
         const int h = std::max(1, m_data.m_rcClient.Height());
-        if (m_base.width() != w || m_base.height() != h)
-            m_base = QImage(w, h, QImage::Format_RGB32);
-        QPainter painter(&m_base);
+        if (m_layer.width() != w || m_layer.height() != h || m_layer.format() != QImage::Format_RGB32)
+            m_layer = QImage(w, h, QImage::Format_RGB32);
+        QPainter painter(&m_layer);
         DrawBase(painter, plot);
         painter.end();
         m_baseKey = key;
         m_bBaseValid = true;
-        m_layer = m_base.copy();
     }
 
     // The scale numbers: drawn anew only where a column changed.
@@ -361,17 +374,39 @@ void CCurveCtrl::UpdateLayer()
                 changed += next[k].box;
         }
     }
-    if (changed.isEmpty())
+    if (changed.isEmpty()) {
+        for (int k = 0; k < curve::kChannels; ++k) {
+            if (!next[k].drawn)
+                m_under[k] = QImage();
+        }
         return;
-    QPainter painter(&m_layer);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setBackgroundMode(Qt::TransparentMode);
-    painter.setClipRegion(changed);
-    if (!rebuild) {
-        for (const QRect& r : changed)
-            painter.drawImage(r.topLeft(), m_base, r);
     }
+    const auto setUp = [](QPainter& painter, const QRegion& clip) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.setBackgroundMode(Qt::TransparentMode);
+        painter.setClipRegion(clip);
+    };
+    if (!rebuild) {
+        // The base back where the numbers change: outside the boxes of the
+        // columns drawn so far the layer holds it, inside them their copies do.
+        QPainter painter(&m_layer);
+        setUp(painter, changed);
+        for (int k = 0; k < curve::kChannels; ++k) {
+            if (old[k].drawn)
+                painter.drawImage(old[k].box.topLeft(), m_under[k]);
+        }
+    }
+    // The layer holds the base all over `changed` now, which takes in the box
+    // of every column that changed: the base under those boxes is kept.
+    for (int k = 0; k < curve::kChannels; ++k) {
+        if (!next[k].drawn)
+            m_under[k] = QImage();
+        else if (rebuild || !(old[k] == next[k]))
+            m_under[k] = m_layer.copy(next[k].box);
+    }
+    QPainter painter(&m_layer);
+    setUp(painter, changed);
     for (int k = 1; k <= curve::kChannels; ++k)
         DrawNumbers(painter, plot, k);
 }
@@ -445,18 +480,23 @@ void CCurveCtrl::Compose(QPainter& painter)
     }
     if (redoCount == 0)
         return;
-    if (m_scratch.size() != m_base.size())
-        m_scratch = QImage(m_base.size(), QImage::Format_RGB32);
+    if (m_scratch.size() != m_layer.size())
+        m_scratch = QImage(m_layer.size(), QImage::Format_RGB32);
     QPainter part(&m_scratch);
     part.setRenderHint(QPainter::Antialiasing, false);
     part.setRenderHint(QPainter::TextAntialiasing, true);
     part.setBackgroundMode(Qt::TransparentMode);
     for (int r = 0; r < redoCount; ++r) {
-        const QRect area = redo[r] & m_base.rect();
+        const QRect area = redo[r] & m_layer.rect();
         if (area.isEmpty())
             continue;
         part.setClipRect(area);
-        part.drawImage(area.topLeft(), m_base, area);
+        // The base: the layer's, with what lies under the numbers put back.
+        part.drawImage(area.topLeft(), m_layer, area);
+        for (int k = 0; k < curve::kChannels; ++k) {
+            if (m_columns[k].drawn)
+                part.drawImage(m_columns[k].box.topLeft(), m_under[k]);
+        }
         for (int k = 1; k <= shown; ++k) {
             DrawNumbers(part, plot, k);
             DrawCurve(part, k);

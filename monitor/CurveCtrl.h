@@ -3,7 +3,10 @@
 // with its own scale, label and colour. What does not move with the samples
 // (frame, grids, time labels, channel labels, scale numbers) is drawn once
 // into a layer kept until the size, the channels, the scales or the time
-// window change; a paint copies the layer and draws the curves over it.
+// window change; a paint copies the layer and draws the curves over it. The
+// layer is the only full-size picture kept: what lies under the scale numbers
+// is kept beside it, box by box. Fonts and glyphs are laid out at the first
+// picture, not when the control is made.
 // What it draws (signals, samples, scales, time settings) is its CCurveData,
 // which the owner fills through Data().
 #include "monitor/CurveData.h"
@@ -50,7 +53,8 @@ public:
     QBrush m_brFrame;
     QBrush m_brNumbers;  // the strip behind each column of scale numbers
     QPen m_penGrid;
-    QFont m_fontAxis;
+    // The time axis's font (found at the first use).
+    const QFont& AxisFont();
     QPen m_penChannel[curve::kChannels];
     QPen m_penText[curve::kChannels];  // the channels' text colours
 
@@ -90,6 +94,8 @@ private:
         bool operator==(const NumberColumn&) const = default;
     };
 
+    // The axis font and its digits, laid out once.
+    void PrepareAxisFont();
     void PrepareTexts();
     BaseKey CurrentBaseKey() const;
     curve::Scale ScaleOf(int channel, const CurveRect& plot) const;
@@ -107,6 +113,8 @@ private:
     QPoint m_aPoints[curve::kChannels][CCurveData::kCapacity];
     int m_nPointCount[curve::kChannels] = {};
     QRect m_curveBox[curve::kChannels];  // the k-th shown curve's pixels, pen included
+    QFont m_fontAxis;
+    bool m_bAxisFontReady = false;
     Digits m_axisDigits;
     Digits m_textDigits;
     QFont m_textFont;  // the font the digits of m_textDigits were laid out in
@@ -117,8 +125,12 @@ private:
     uint64_t m_nPaintedRevision = 0;  // the data's revision the last paint showed
     BaseKey m_baseKey;
     bool m_bBaseValid = false;
-    QImage m_base;     // frame, grids, time labels, channel labels
-    QImage m_layer;    // m_base with the scale numbers over it
+    // The base (frame, grids, time labels, channel labels) with the scale
+    // numbers over it. Outside the boxes of the columns drawn it holds the
+    // base itself; the base under the k-th shown channel's box is kept in
+    // m_under[k - 1] (null when its column is not drawn).
+    QImage m_layer;
+    QImage m_under[curve::kChannels];
     QImage m_scratch;  // where numbers overlap an earlier curve: the exact order, in part
     NumberColumn m_columns[curve::kChannels];
     curve::PlotLayout m_layout;

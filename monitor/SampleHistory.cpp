@@ -3,7 +3,10 @@
 #include <algorithm>
 
 CSampleHistory::CSampleHistory(size_t capacity)
-    : m_nCapacity(std::max<size_t>(capacity, 1)), m_pRing(std::make_unique<Entry[]>(m_nCapacity))
+    // Not cleared: only the entries appended are ever read, and a ring left
+    // untouched costs neither the time to clear it nor its memory (1.1 MB at
+    // the default size) until monitoring fills it.
+    : m_nCapacity(std::max<size_t>(capacity, 1)), m_pRing(std::make_unique_for_overwrite<Entry[]>(m_nCapacity))
 {
 }
 

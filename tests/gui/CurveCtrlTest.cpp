@@ -267,10 +267,10 @@ TEST_F(CurveCtrlTest, ColoursAreBlueGreenRedWords)
 
 TEST_F(CurveCtrlTest, AxisFontIsArialOrItsMetricTwin)
 {
-    const QFontInfo info(m_ctrl.m_fontAxis);
+    const QFontInfo info(m_ctrl.AxisFont());
     EXPECT_TRUE(info.family() == "Arial" || info.family() == "Liberation Sans") << info.family().toStdString();
-    EXPECT_LE(QFontMetrics(m_ctrl.m_fontAxis).height(), 14);
-    EXPECT_GE(QFontMetrics(m_ctrl.m_fontAxis).height(), 12);
+    EXPECT_LE(QFontMetrics(m_ctrl.AxisFont()).height(), 14);
+    EXPECT_GE(QFontMetrics(m_ctrl.AxisFont()).height(), 12);
 }
 
 TEST_F(CurveCtrlTest, StoredRectangleFollowsTheControlOnceCached)

@@ -21,11 +21,14 @@
 #include <csignal>
 #include <memory>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -232,6 +235,96 @@ TEST_F(ServoAppTest, SecondStartIsRefusedAndStartsNothing)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ardel-servo: another copy is already running (it holds " + running.LockPath() + ")\n");
     EXPECT_EQ(again.ExitInstance(), 1);
+}
+
+// The request socket: beside the lock, the user's own from the moment it is
+// there, a stale one replaced, gone at the end; a request is "raise", however
+// it arrives in pieces, and one connection raises at most once.
+class RaiseRequestsTest : public GuardTest {
+protected:
+    static void SetUpTestSuite() { guitest::EnsureGuiApplication(); }
+    std::string LockPath() const { return m_dir + "/" + kSingleInstanceName + ".lock"; }
+    // A client that sends `pieces` one by one, letting the listener run between them.
+    bool Send(const std::vector<std::string>& pieces)
+    {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string path = CRaiseRequests::SocketPath(LockPath());
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+            if (fd >= 0)
+                close(fd);
+            return false;
+        }
+        for (const std::string& piece : pieces) {
+            if (write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
+                close(fd);
+                return false;
+            }
+            QTest::qWait(20);
+        }
+        close(fd);
+        return true;
+    }
+};
+
+TEST_F(RaiseRequestsTest, TheSocketIsTheUsersOwnAndAStaleOneIsReplaced)
+{
+    const std::string path = CRaiseRequests::SocketPath(LockPath());
+    // A socket a killed copy left behind: no longer listened to.
+    {
+        const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        ASSERT_EQ(bind(stale, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+        close(stale);
+    }
+    EXPECT_FALSE(CRaiseRequests::AskToRaise(LockPath(), 200)) << "nobody listens on a stale socket";
+    int raised = 0;
+    {
+        CRaiseRequests listening;
+        ASSERT_TRUE(listening.Listen(LockPath(), [&] { ++raised; }));
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(st.st_uid, getuid());
+        // Nothing else is left in the lock's directory.
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{std::filesystem::path(path).filename().string()});
+
+        EXPECT_TRUE(CRaiseRequests::AskToRaise(LockPath()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 1; }, 5000));
+        EXPECT_TRUE(CRaiseRequests::AskToRaise(LockPath()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 2; }, 5000)) << "every request is heard";
+    }
+    struct stat st {};
+    EXPECT_NE(lstat(path.c_str(), &st), 0) << "the socket goes with the listener";
+    EXPECT_FALSE(CRaiseRequests::AskToRaise(LockPath(), 200));
+}
+
+TEST_F(RaiseRequestsTest, OnlyARaiseRequestRaisesAndOnlyOnce)
+{
+    int raised = 0;
+    CRaiseRequests listening;
+    ASSERT_TRUE(listening.Listen(LockPath(), [&] { ++raised; }));
+    ASSERT_TRUE(Send({"ra", "is", "e\n"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 1; }, 5000)) << "a request in pieces";
+    ASSERT_TRUE(Send({"raise\nraise\n"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 2; }, 5000));
+    ASSERT_TRUE(Send({"hello\n"}));
+    ASSERT_TRUE(Send({"rai"}));  // closed before the request was whole
+    ASSERT_TRUE(Send({}));
+    QTest::qWait(200);
+    EXPECT_EQ(raised, 2) << "one raise per connection, none for anything else";
+    // Listening again (the same copy) replaces its own socket.
+    ASSERT_TRUE(listening.Listen(LockPath(), [&] { raised += 10; }));
+    EXPECT_TRUE(CRaiseRequests::AskToRaise(LockPath()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 12; }, 5000));
 }
 
 TEST_F(ServoAppTest, RunsTheMainWindowModallyAndFreesTheGuardAtExit)
