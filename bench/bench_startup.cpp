@@ -256,6 +256,41 @@ Run RunOnce(Display* display, const WindowReader& reader, const Program& program
     return run;
 }
 
+// The simulated drive for the run on a drive: a child process serving a
+// pseudo-terminal, whose path it prints on its first line.
+struct DriveProcess {
+    pid_t pid = 0;
+    std::string pty;
+};
+
+DriveProcess StartDrive()
+{
+    DriveProcess drive;
+    int out[2];
+    if (pipe(out) != 0)
+        return drive;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string path = DRIVE_SIM_PATH;
+    char* argv[] = {path.data(), nullptr};
+    const int spawned = posix_spawn(&drive.pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        drive.pid = 0;
+        return drive;
+    }
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n')
+        drive.pty += c;
+    close(out[0]);
+    return drive;
+}
+
 struct Figures {
     double median = 0, min = 0, max = 0;
 };
@@ -283,7 +318,8 @@ void Usage(FILE* to)
 {
     std::fprintf(to,
                  "usage: bench_startup [--runs N]\n"
-                 "Starts ardel-servo and a minimal Qt window N times each (default 15) on the X display\n"
+                 "Starts ardel-servo without a port, ardel-servo on a simulated drive's pseudo-terminal and\n"
+                 "a minimal Qt window N times each (default 15) on the X display\n"
                  "in $DISPLAY (an Xvfb) and prints, side by side, the time from the spawn to the first\n"
                  "map of the main window and the resident set size at that map and 2 s later.\n");
 }
@@ -320,16 +356,27 @@ int main(int argc, char** argv)
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     const WindowReader reader{display};
 
+    const DriveProcess drive = StartDrive();
+    if (drive.pty.empty()) {
+        std::fprintf(stderr, "bench_startup: the simulated drive %s did not start\n", DRIVE_SIM_PATH);
+        if (drive.pid > 0)
+            EndProcess(drive.pid);
+        return 2;
+    }
+    // The minimal window last: the ratios are to it.
     const Program programs[] = {
-        {"ardel-servo", {ARDEL_SERVO_PATH, "--no-settings"}, kMainTitle, true},
+        {"ardel-servo, no port", {ARDEL_SERVO_PATH, "--no-settings"}, kMainTitle, true},
+        {"ardel-servo, a drive", {ARDEL_SERVO_PATH, "--no-settings", "--port", drive.pty}, kMainTitle, true},
         {"minimal Qt window", {MINIMAL_WINDOW_PATH}, "Minimal Qt window", false},
     };
-    std::vector<double> mapMs[2], firstMapMs[2], rssAtMap[2], rssLater[2];
-    int failures[2] = {0, 0};
-    int boxes[2] = {0, 0};
+    constexpr int kPrograms = 3;
+    constexpr int kPeer = kPrograms - 1;
+    std::vector<double> mapMs[kPrograms], firstMapMs[kPrograms], rssAtMap[kPrograms], rssLater[kPrograms];
+    int failures[kPrograms] = {};
+    int boxes[kPrograms] = {};
     for (int r = 0; r < runs; ++r) {
-        for (int k = 0; k < 2; ++k) {
-            const int which = (k + r) % 2;
+        for (int k = 0; k < kPrograms; ++k) {
+            const int which = (k + r) % kPrograms;
             const Run run = RunOnce(display, reader, programs[which]);
             if (!run.ok) {
                 ++failures[which];
@@ -343,9 +390,11 @@ int main(int argc, char** argv)
         }
     }
     XCloseDisplay(display);
+    EndProcess(drive.pid);
 
     std::printf("Start-up on %s: median (min-max) of %d runs each\n", displayName, runs);
-    std::printf("%-24s %26s %26s %9s\n", "", programs[0].name, programs[1].name, "o/m");
+    std::printf("%-24s %24s %24s %24s %8s %8s\n", "", programs[0].name, programs[1].name, programs[2].name,
+                "o/m", "d/m");
     const struct {
         const char* what;
         std::vector<double>* values;
@@ -356,18 +405,25 @@ int main(int argc, char** argv)
         {"RSS 2 s later, MB", rssLater},
     };
     for (const auto& row : rows) {
-        const Figures ours = Summarize(row.values[0]);
-        const Figures peer = Summarize(row.values[1]);
-        std::printf("%-24s %26s %26s %9.2f\n", row.what, Range(ours).c_str(), Range(peer).c_str(),
-                    peer.median > 0 ? ours.median / peer.median : 0.0);
+        Figures f[kPrograms];
+        for (int k = 0; k < kPrograms; ++k)
+            f[k] = Summarize(row.values[k]);
+        auto ratio = [&](int k) { return f[kPeer].median > 0 ? f[k].median / f[kPeer].median : 0.0; };
+        std::printf("%-24s %24s %24s %24s %8.2f %8.2f\n", row.what, Range(f[0]).c_str(), Range(f[1]).c_str(),
+                    Range(f[2]).c_str(), ratio(0), ratio(1));
     }
-    if (failures[0] || failures[1])
-        std::printf("FAILED runs (no main window mapped within %d s or the process vanished): %s %d, %s %d\n",
-                    kMapTimeoutMs / 1000, programs[0].name, failures[0], programs[1].name, failures[1]);
+    bool failed = false;
+    for (int k = 0; k < kPrograms; ++k)
+        if (failures[k]) {
+            std::printf("FAILED runs of %s (no main window mapped within %d s or the process vanished): %d\n",
+                        programs[k].name, kMapTimeoutMs / 1000, failures[k]);
+            failed = true;
+        }
     std::printf(
-        "o/m = ardel-servo's median / the minimal window's: at or below 1.30 is the target. The first map\n"
-        "is that of any window of the process; other windows mapped before the main one were closed by\n"
-        "the bench: %s %d, %s %d (ardel-servo shows \"%s\" without a port).\n",
-        programs[0].name, boxes[0], programs[1].name, boxes[1], kNotFoundPortText);
-    return failures[0] || failures[1] ? 1 : 0;
+        "o/m, d/m = ardel-servo's median without a port, and on a simulated drive (%s), / the minimal\n"
+        "window's: at or below 1.30 is the target. The first map is that of any window of the process;\n"
+        "other windows mapped before the main one were closed by the bench: %d, %d, %d (ardel-servo shows\n"
+        "\"%s\" without a port).\n",
+        drive.pty.c_str(), boxes[0], boxes[1], boxes[2], kNotFoundPortText);
+    return failed ? 1 : 0;
 }

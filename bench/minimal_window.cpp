@@ -12,8 +12,19 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+        std::fputs("usage: minimal_window\n"
+                   "A plain Qt main window of the main window's size and first widgets, the peer\n"
+                   "bench_startup starts beside ardel-servo; it runs until it is closed.\n",
+                   help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
     QApplication app(argc, argv);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Minimal Qt window"));
