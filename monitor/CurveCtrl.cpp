@@ -309,6 +309,10 @@ void CCurveCtrl::DrawBase(QPainter& painter, const CurveRect& plot)
             break;
         painter.setPen(m_penText[c]);
         const CurveRect& at = m_layout.name[k - 1];
+        // The same dark backing as under the numbers: a light channel colour
+        // stays readable on the light frame.
+        const QSizeF size = m_label[c].size();
+        painter.fillRect(QRectF(at.left - 1, at.top, size.width() + 2, size.height()), m_brNumbers);
         DrawTopLeft(painter, at.left, at.top, m_label[c]);
     }
 

@@ -539,6 +539,10 @@ TEST_F(CurveCtrlTest, NumbersAndLabelsKeepClearOfEachOtherAndInsideTheControl)
             const curve::ScaleNumber top = m_ctrl.NumbersShown(2).front();
             EXPECT_EQ(image.pixel(top.box.left - 1, top.row), qRgb(28, 28, 28));
             EXPECT_GT(CountNear(image, top.box, kGreen, 120), 5) << "CN2's green number";
+            // ... and so does each channel's name.
+            const CurveRect& name = m_ctrl.Layout().name[1];
+            EXPECT_EQ(image.pixel(name.left - 1, name.top + 1), qRgb(28, 28, 28)) << "CN2's name on its backing";
+            EXPECT_GT(CountNear(image, name, kGreen, 120), 5) << "CN2's green name";
         }
     }
 }
