@@ -9,6 +9,7 @@
 #include "platform/qt/QtMessageSink.h"
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
+#include "support/CaseNames.h"
 
 #include "GuiTestSupport.h"
 
@@ -42,6 +43,11 @@ struct BuildDateCase {
     const char* expected;
 };
 
+void PrintTo(const BuildDateCase& c, std::ostream* os)
+{
+    *os << '"' << c.date << "\" gives " << c.expected;
+}
+
 class BuildDateTest : public ::testing::TestWithParam<BuildDateCase> {};
 
 TEST_P(BuildDateTest, FormatsYearMonthDay)
@@ -56,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
     Dates, BuildDateTest,
     ::testing::Values(BuildDateCase{"Apr 30 2016", "2016-04-30"}, BuildDateCase{"Apr  3 2016", "2016-04-03"},
                       BuildDateCase{"Jan  1 2000", "2000-01-01"}, BuildDateCase{"Dec 31 1999", "1999-12-31"},
-                      BuildDateCase{"Xyz 01 2016", "2016-00-01"}, BuildDateCase{"apr 30 2016", "2016-00-30"}));
+                      BuildDateCase{"Xyz 01 2016", "2016-00-01"}, BuildDateCase{"apr 30 2016", "2016-00-30"}),
+    [](const ::testing::TestParamInfo<BuildDateCase>& info) { return casenames::Identifier(info.param.date); });
 
 // SOURCE_DATE_EPOCH (UTC) in the compiler's __DATE__ and __TIME__ forms, which
 // the title's date is read from.
@@ -66,6 +73,11 @@ struct EpochCase {
     const char* time;
     const char* shown;
 };
+
+void PrintTo(const EpochCase& c, std::ostream* os)
+{
+    *os << c.epoch << " is " << c.date << " " << c.time;
+}
 
 class EpochDateTest : public ::testing::TestWithParam<EpochCase> {};
 
@@ -85,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(Epochs, EpochDateTest,
                                            // debian/changelog's first entry: Mon, 21 Dec 2026 17:00:00 +0000.
                                            EpochCase{1797872400, "Dec 21 2026", "17:00:00", "2026-12-21"},
                                            EpochCase{951868799, "Feb 29 2000", "23:59:59", "2000-02-29"},
-                                           EpochCase{4102444800, "Jan  1 2100", "00:00:00", "2100-01-01"}));
+                                           EpochCase{4102444800, "Jan  1 2100", "00:00:00", "2100-01-01"}),
+                         [](const ::testing::TestParamInfo<EpochCase>& info) {
+                             return "Epoch" + std::to_string(info.param.epoch);
+                         });
 
 TEST(MainTitleTest, IsTheTitleTwoBlanksAndTheBuildDate)
 {
