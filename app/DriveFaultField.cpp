@@ -2,18 +2,9 @@
 
 #include "link/DriveRegisters.h"
 #include "link/ScreenLink.h"
+#include "params/RunStatusLamps.h"
 
 #include <QLabel>
-
-#include <array>
-
-namespace {
-
-// The Run Status lamps' names, in the order of kRunStatusFaultBits.
-constexpr std::array<const char*, kRunStatusFaultBits.size()> kFaultNames = {
-    "Over Current", "Over Voltage", "Under Voltage", "Over Load", "Over Temp", "Pos Error", "Encoder Error"};
-
-}  // namespace
 
 CDriveFaultField::CDriveFaultField(QLabel& field, IScreenLink& link, std::function<bool()> mayRead)
     : m_field(field), m_link(link), m_mayRead(std::move(mayRead))
@@ -31,10 +22,10 @@ CDriveFaultField::CDriveFaultField(QLabel& field, IScreenLink& link, std::functi
 QString CDriveFaultField::FaultText(int32_t status)
 {
     QString names;
-    for (size_t i = 0; i < kRunStatusFaultBits.size(); ++i) {
-        if ((status & kRunStatusFaultBits[i]) == 0)
+    for (const RunStatusLamp& lamp : kRunStatusLamps) {
+        if (!lamp.fault || LampGreen(lamp, status))
             continue;
-        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QString::fromLatin1(kFaultNames[i]);
+        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QString::fromLatin1(lamp.name);
     }
     return names.isEmpty() ? QString() : QStringLiteral("Drive fault: ") + names;
 }

@@ -76,6 +76,7 @@ struct Fields {
     std::vector<std::string> args;  // the command's arguments, in order
     bool json = false, all = false, force = false, dryRun = false;
     std::string period, duration, output, slaves;
+    std::string steps, reference, note, by;
     CLI::Option* portOption = nullptr;
     CLI::Option* slaveOption = nullptr;
     CLI::Option* lineModeOption = nullptr;
@@ -109,7 +110,8 @@ CLI::Option* AddCommandOption(CLI::App& sub, Fields& f, const CommandOption& o)
         return sub.add_flag(o.name, *flag->second, o.help);
     }
     const std::map<std::string, std::string*> values = {
-        {"--period", &f.period}, {"--duration", &f.duration}, {"--output", &f.output}, {"--slaves", &f.slaves}};
+        {"--period", &f.period}, {"--duration", &f.duration},   {"--output", &f.output}, {"--slaves", &f.slaves},
+        {"--steps", &f.steps},   {"--reference", &f.reference}, {"--note", &f.note},     {"--by", &f.by}};
     const auto value = values.find(o.name);
     if (value == values.end())
         throw std::logic_error("no field for the option " + o.name);
@@ -396,7 +398,7 @@ bool EmptyValue(int argc, char** argv, std::string& error)
         if (arg == "--")
             return false;
         for (const char* name : {"--port", "--baud", "--slave", "--line-mode", "--parity", "--stop-bits", "--timeout",
-                                 "--slaves", "--output"}) {
+                                 "--slaves", "--output", "--steps", "--reference"}) {
             const bool attached = arg == std::string(name) + "=";
             const bool separate = arg == name && i + 1 < argc && argv[i + 1][0] == '\0';
             if (attached || separate) {
@@ -563,6 +565,10 @@ bool Parse(int argc, char** argv, CommandLine& out, std::string& error, Source s
         out.durationMs = std::max(1LL, static_cast<long long>(seconds * 1000.0 + 0.5));
     }
     out.output = f.output;
+    out.steps = f.steps;
+    out.reference = f.reference;
+    out.note = f.note;
+    out.engineer = f.by;
     out.firstSlave = out.lastSlave = out.slave;
     if (f.Count("--slaves") > 0 && !ParseSlaves(f.slaves, out.firstSlave, out.lastSlave)) {
         error = "bad address range '" + f.slaves + "' (A-B, each 1 to 247, A not above B)";
@@ -578,6 +584,10 @@ bool Parse(int argc, char** argv, CommandLine& out, std::string& error, Source s
         return false;
     if (out.file == kStdioFile && out.force) {
         error = "--force does not go with - (standard output is not a file to replace)";
+        return false;
+    }
+    if (out.verb == Verb::Report && out.file == kStdioFile && !out.json) {
+        error = "report - needs --json: a PDF goes to a file";
         return false;
     }
     if (source == Source::Shell && out.file == kStdioFile) {

@@ -11,7 +11,7 @@
 
 namespace ctl {
 
-enum class Verb { None, Read, Write, Sweep, Save, Diff, Restore, Monitor, Scan, Ports, Shell };
+enum class Verb { None, Read, Write, Sweep, Save, Diff, Restore, Monitor, Scan, Ports, Shell, Report };
 
 constexpr int kExitDrive = 1;    // the drive did not answer, or not as asked
 constexpr int kExitUsage = 2;    // bad command line or parameter file: nothing was sent
@@ -43,16 +43,20 @@ struct CommandLine {
     Verb verb = Verb::None;
     std::vector<int> addresses;               // read
     std::vector<std::pair<int, int>> writes;  // write: address, value
-    bool json = false;                        // one JSON document (not monitor)
-    std::string file;                         // save, diff, restore; "-": standard output or input
+    bool json = false;                        // one JSON document (not monitor); report: JSON, not PDF
+    std::string file;                         // save, diff, restore, report; "-": standard output or input
     bool all = false;                         // save: every register
-    bool force = false;                       // save: replace an existing file
+    bool force = false;                       // save, report: replace an existing file
     bool dryRun = false;                      // restore: list only
     std::vector<MonitorSignal> signals;       // monitor, in column order
     int periodMs = kDefaultMonitorPeriodMs;   // monitor
     long long durationMs = 0;                 // monitor; 0 runs until Ctrl-C
     std::string output;                       // monitor: every sample also to this file
     int firstSlave = 0, lastSlave = 0;        // scan: the addresses tried (--slaves A-B, else --slave)
+    std::string steps;                        // report: a recorded run whose steps it measures
+    std::string reference;                    // report: a parameter file it compares the drive with
+    std::string note;                         // report: free text
+    std::string engineer;                     // report: who commissioned the drive (--by)
 };
 
 // The file name that stands for standard output (save) or input (diff, restore).

@@ -3,6 +3,7 @@
 #include "cli/DriveSession.h"
 #include "cli/PortsCommand.h"
 #include "cli/RegisterCommands.h"
+#include "cli/ReportCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/ShellCommand.h"
 #include "link/DriveRegisters.h"
@@ -94,6 +95,24 @@ int ParameterCommand(CDriveSession& session, const CommandLine& cmd, const Prepa
     return RunParameterCommand(session, cmd, prepared, io.out, io.err, io.wait, io.stop);
 }
 
+int Report(CDriveSession& session, const CommandLine& cmd, const PreparedCommand& prepared, const CommandIo& io)
+{
+    return RunReport(session, cmd, prepared.report, io.out, io.err);
+}
+
+std::string ReportHelp()
+{
+    return "Reads every register the screens read and write, and the run status, fresh from the\n"
+           "drive, and writes them with the link's details, grouped as the screens group them\n"
+           "(System Config's packed words with their choices, the status word with its lamps):\n"
+           "a PDF, or with --json a JSON document (FILE - writes it to standard output).\n"
+           "--reference adds the differences from a parameter file, as diff finds them;\n"
+           "--steps measures each step of a recorded run (a CSV of monitor --output, of\n"
+           "monitor, or of the window's recording) as the analysis view does, and plots it.\n"
+           "Both are read and checked before the port opens. The report is written whole,\n"
+           "and only when every register was read; an existing FILE is kept unless --force.";
+}
+
 int Scan(const CommandLine& cmd)
 {
     return RunScan(cmd, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
@@ -153,6 +172,15 @@ std::vector<CommandInfo> MakeCommands()
         {Verb::Ports, "ports",
          "list the serial devices with their USB product, maker, serial number and by-id name (needs no --port)",
          CommandArgs::None, "", "", {Json()}, "", false, false, false, Ports, nullptr},
+        {Verb::Report, "report", "read the drive into a commissioning report (PDF, or JSON)", CommandArgs::File,
+         "FILE", "the report; - writes it to standard output (with --json only)",
+         {Json("write the report as JSON instead of PDF"),
+          {"--steps", "FILE", "a recorded run (CSV) whose steps are measured and plotted"},
+          {"--reference", "FILE", "a parameter file the drive is compared with"},
+          {"--note", "NOTE", "a note for the owner (free text)"},
+          {"--by", "NAME", "the engineer who commissioned the drive"},
+          {"--force", "", "replace an existing FILE"}},
+         ReportHelp(), true, false, false, nullptr, Report},
         {Verb::Shell, "shell", "run commands read from standard input, one a line, on one link: one JSON line each",
          CommandArgs::None, "", "", {}, ShellHelp(), true, false, false, Shell, nullptr},
     };

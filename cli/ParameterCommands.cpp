@@ -499,6 +499,8 @@ bool IsParameterCommand(Verb verb)
 
 int PrepareCommand(const CommandLine& cmd, PreparedCommand& prepared, std::ostream& err)
 {
+    if (cmd.verb == Verb::Report)
+        return PrepareReport(cmd, prepared.report, err);
     if (cmd.verb == Verb::Monitor && !cmd.output.empty()) {
         prepared.recording = std::make_unique<CMonitorRecording>();
         std::string why;

@@ -5,6 +5,7 @@
 #include "cli/CommandLine.h"
 #include "cli/MonitorRecording.h"
 #include "cli/RegisterWrites.h"
+#include "cli/ReportCommand.h"
 #include "params/ParameterFile.h"
 
 #include <functional>
@@ -21,12 +22,13 @@ namespace ctl {
 struct PreparedCommand {
     ParameterFile file;  // diff, restore: read and checked whole
     std::unique_ptr<CMonitorRecording> recording;  // monitor --output: created
+    ReportInputs report;                           // report: its reference file and recorded run, read
 };
 
 bool IsParameterCommand(Verb verb);
 
 // Reads and checks the file of diff and restore, that save may create
-// its file, and creates monitor's --output file. 0 when the command may go on, else kExitUsage with every fault
+// its file, and creates monitor's --output file; report's inputs as PrepareReport. 0 when the command may go on, else kExitUsage with every fault
 // written to `err`.
 int PrepareCommand(const CommandLine& cmd, PreparedCommand& prepared, std::ostream& err);
 

@@ -5,6 +5,7 @@
 #include "cli/DriveSession.h"
 #include "cli/ParameterCommands.h"
 #include "cli/RegisterCommands.h"
+#include "cli/ReportCommand.h"
 #include "cli/StandardOutput.h"
 #include "cli/StopSignals.h"
 
@@ -14,6 +15,10 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#ifdef ARDEL_REPORT_PDF
+#include "report/ReportPdfApp.h"
+#endif
 
 using namespace ctl;
 
@@ -88,6 +93,9 @@ int main(int argc, char** argv)
     // A file size limit then fails the write (EFBIG) instead of killing the
     // process with a half-written file beside the one it was to replace.
     std::signal(SIGXFSZ, SIG_IGN);
+#ifdef ARDEL_REPORT_PDF
+    SetReportPdfRenderer(&RenderReportPdfWithoutWindows);
+#endif
     if (argc <= 1) {
         std::fputs(Usage().c_str(), stderr);
         return kExitUsage;

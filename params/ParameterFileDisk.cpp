@@ -3,6 +3,7 @@
 #include "params/ParameterFile.h"
 #include "params/ParameterFileRead.h"
 #include "params/ParameterFileScan.h"
+#include "params/WholeFileSave.h"
 #include "params/FollowLinks.h"
 #include "platform/core/ErrnoText.h"
 
@@ -273,11 +274,21 @@ bool LoadParameterFile(const std::string& path, ParameterFile& out, std::vector<
 
 bool CanSaveParameterFile(const std::string& path, bool overwrite, std::string& error)
 {
+    return CanSaveFileWhole(path, overwrite, error);
+}
+
+bool SaveParameterFile(const std::string& path, const ParameterFile& file, bool overwrite, std::string& error)
+{
+    return SaveFileWhole(path, FormatParameterFile(file), overwrite, error);
+}
+
+bool CanSaveFileWhole(const std::string& path, bool overwrite, std::string& error)
+{
     std::string target;
     return FollowLinks(path, target, error) && CanSaveTo(path, target, overwrite, error);
 }
 
-bool SaveParameterFile(const std::string& path, const ParameterFile& file, bool overwrite, std::string& error)
+bool SaveFileWhole(const std::string& path, const std::string& text, bool overwrite, std::string& error)
 {
     std::string target;
     struct stat existing {};
@@ -285,7 +296,6 @@ bool SaveParameterFile(const std::string& path, const ParameterFile& file, bool 
     if (!FollowLinks(path, target, error) || !CanSaveTo(path, target, overwrite, error, &existing))
         return false;
     RemoveStaleSavingFiles(target);
-    const std::string text = FormatParameterFile(file);
     // Written beside the target and moved into place whole. A file size limit
     // (with SIGXFSZ ignored, as the programs do) is then an error like a full disk.
     std::string temp;

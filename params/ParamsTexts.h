@@ -53,3 +53,16 @@ inline constexpr char kUnsetServoFlags[] = "Servo Control, Pos Fillter Enable, V
 inline constexpr char kNoControlModeCodeText[] =
     "Nothing was written to the drive: this Control Mode and Input have no code. Choose an input for the "
     "control mode (Torque Control takes Analog or Digital).";
+
+// System Config: the group titles and the other controls' labels, as the dialog shows them.
+inline constexpr char kControlModeTitle[] = "Control Mode";
+inline constexpr char kInputTitle[] = "Input";
+inline constexpr char kSignalTitle[] = "Singal";
+inline constexpr char kServoControlLabel[] = "Servo Control:";
+inline constexpr char kModePosControl[] = "Pos Control";
+inline constexpr char kModeVelControl[] = "Vel Control";
+inline constexpr char kModeTorqueControl[] = "Torque Control";
+inline constexpr char kExternalControlText[] = "External Control";
+inline constexpr char kInternalControlText[] = "Internal Control";
+inline constexpr char kPosFilterEnableText[] = "Pos Fillter Enable";
+inline constexpr char kVelFilterEnableText[] = "Vel Filtter Enable";

@@ -13,7 +13,7 @@ ardel_program_packages=(
 # The tests, the benchmarks and the screenshots.
 ardel_test_packages=(
   libqt6test6 libgtest-dev libgmock-dev libbenchmark-dev python3
-  xvfb xauth x11-utils imagemagick xdotool libx11-dev
+  xvfb xauth x11-utils imagemagick xdotool libx11-dev poppler-utils
 )
 # Building and checking the .deb (check-deb.sh also uses the test packages: xvfb, imagemagick):
 # debian/control's Build-Depends beyond the programs' (debhelper, rsvg-convert

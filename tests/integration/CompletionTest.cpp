@@ -69,7 +69,7 @@ TEST(Completion, OffersTheCommandsOfTheHelp)
 TEST(Completion, OffersEachCommandsOwnOptionsBesideTheCommonOnes)
 {
     const std::set<std::string> common = HelpSection(RunCommand(ARDELCTL_PATH " --help").out, "Options:");
-    for (const char* command : {"read", "write", "sweep", "save", "diff", "restore", "monitor", "scan"}) {
+    for (const char* command : {"read", "write", "sweep", "save", "diff", "restore", "monitor", "scan", "report"}) {
         std::set<std::string> expected = common;
         for (const std::string& o :
              HelpSection(RunCommand(std::string(ARDELCTL_PATH " ") + command + " --help").out, "Options:"))

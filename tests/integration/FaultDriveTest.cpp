@@ -280,6 +280,29 @@ TEST(FaultDrive, ALostAnswerLeavesTheWriteAppliedAnIgnoredRequestDoesNot)
     EXPECT_EQ(drive.Requests().size(), 3u);
 }
 
+TEST(FaultDrive, ADriveThatStopsAnsweringHearsButNeitherAppliesNorAnswers)
+{
+    FaultDrive drive;
+    drive.Start();
+    drive.StopAnsweringAfter(2);
+    Port port(drive.Path());
+
+    port.Send(ReadRequest(64));
+    EXPECT_EQ(port.Read(kOneRegisterAnswer), ReadAnswer({0}));
+    port.Send(WriteRequest(70, 5));
+    EXPECT_EQ(port.Read(kWriteEcho), WriteRequest(70, 5));
+    port.Send(WriteRequest(71, 6));
+    EXPECT_TRUE(port.Silence().empty());
+    port.Send(ReadRequest(64));
+    EXPECT_TRUE(port.Silence().empty());
+    EXPECT_EQ(drive.Get(71), 0);
+    EXPECT_EQ(drive.Requests().size(), 4u);
+
+    drive.ClearFaults();
+    port.Send(ReadRequest(70));
+    EXPECT_EQ(port.Read(kOneRegisterAnswer), ReadAnswer({5}));
+}
+
 TEST(FaultDrive, ALateAnswerLetsTheNextOnePassAndASwappedOneFollowsTheNext)
 {
     FaultDrive drive;

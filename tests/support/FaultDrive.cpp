@@ -210,11 +210,18 @@ void FaultDrive::SwapNextTwoAnswers(Selector which)
     m_faults.push_back({Kind::Swap, which});
 }
 
+void FaultDrive::StopAnsweringAfter(int requests)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_answeredRequests = requests;
+}
+
 void FaultDrive::ClearFaults()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_faults.clear();
     m_seconds.clear();
+    m_answeredRequests = -1;
 }
 
 FaultDrive::Clock::time_point FaultDrive::After(Clock::time_point t, double ms)
@@ -300,6 +307,8 @@ void FaultDrive::HandleRequest(const uint8_t* frame, Clock::time_point now)
     const int number = ++m_requestCount;
     const int nth = function == kRead ? ++m_readsOf[address] : ++m_writesOf[address];
     m_requests.push_back({function, address, value, std::chrono::duration<double, std::milli>(now - m_start).count()});
+    if (m_answeredRequests >= 0 && number > m_answeredRequests)
+        return;
 
     for (const Second& s : m_seconds) {
         const bool takesLinkCheck = address <= kRegLinkCheck && kRegLinkCheck < address + value;

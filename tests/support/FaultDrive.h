@@ -102,6 +102,9 @@ public:
     // The chosen answer is held back and sent right after the answer to the
     // next request that is answered.
     void SwapNextTwoAnswers(Selector which);
+    // Every request after the first `requests` is heard (and counted) but not
+    // applied and not answered: a drive that stops answering; -1 answers all.
+    void StopAnsweringAfter(int requests);
     void ClearFaults();
 
     // CRC-16/MODBUS; on the wire low byte first.
@@ -159,6 +162,7 @@ private:
     std::vector<Fault> m_faults;
     std::vector<Second> m_seconds;
     int m_slaveAddress = kSlaveAddress;
+    int m_answeredRequests = -1;
     double m_latencyMs = 2.0;
     double m_jitterMs = 0.0;
     std::mt19937 m_random{1};
