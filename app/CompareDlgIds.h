@@ -20,8 +20,8 @@ inline constexpr int kColumnDrive = 3;
 inline constexpr int kColumnCount = 4;
 
 inline constexpr ControlIdName kAll[] = {
-    {"kWrite", kWrite},       {"kClose", kClose},       {"kSummary", kSummary},
-    {"kTable", kTable},       {"kCheckAll", kCheckAll}, {"kCheckNone", kCheckNone},
+    {"kWrite", kWrite}, {"kClose", kClose},       {"kSummary", kSummary},
+    {"kTable", kTable}, {"kCheckAll", kCheckAll}, {"kCheckNone", kCheckNone},
 };
 
 }  // namespace CompareIds

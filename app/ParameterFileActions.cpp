@@ -99,8 +99,8 @@ void CParameterFileActions::SaveParameters()
 {
     if (Refused())
         return;
-    const std::string path = ShowFileDialog(FileDialogMode::Save, kSaveParametersCaption, kParameterFileFilter,
-                                            kSuggestedFileName);
+    const std::string path =
+        ShowFileDialog(FileDialogMode::Save, kSaveParametersCaption, kParameterFileFilter, kSuggestedFileName);
     if (path.empty())
         return;
     ParameterFile file;
@@ -207,7 +207,8 @@ void CParameterFileActions::WriteConfirmed(const std::vector<CompareRow>& rows)
         const int reads = static_cast<int16_t>(readBack[i]);
         if (reads != writes[i].second) {
             ++count;
-            notHeld += "\n" + NameOf(writes[i].first) + QString(": wrote %1, reads %2").arg(writes[i].second).arg(reads);
+            notHeld +=
+                "\n" + NameOf(writes[i].first) + QString(": wrote %1, reads %2").arg(writes[i].second).arg(reads);
         }
     }
     if (count == 0)

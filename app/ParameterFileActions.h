@@ -23,8 +23,7 @@ public:
         int baud = 0;
     };
 
-    CParameterFileActions(CDialog& owner, IScreenLink& link, CProgressDlg& progress,
-                          std::function<LineInfo()> line);
+    CParameterFileActions(CDialog& owner, IScreenLink& link, CProgressDlg& progress, std::function<LineInfo()> line);
 
     // The commands need the link up.
     bool Available() const;

@@ -76,10 +76,9 @@ inline constexpr std::array<int, 4> kAverageFields = {kCn1Average, kCn2Average, 
 
 // The controls that need the drive link, in the order they are switched.
 inline constexpr std::array<int, 25> kLinkControls = {
-    kParaUpload, kParaConfig, kSystemConfig, kMonitor, kRunStatus, kPpEdit,   kPdEdit,
-    kPfEdit,     kVpEdit,     kViEdit,       kVdEdit,  kVfEdit,    kCdEdit,   kCiEdit,
-    kGainUpload, kCn1Signal,  kCn2Signal,    kCn3Signal, kCn4Signal, kCn1Color, kCn2Color,
-    kCn3Color,   kCn4Color,   kMonitorTime,  kSampleTime};
+    kParaUpload, kParaConfig, kSystemConfig, kMonitor,  kRunStatus, kPpEdit,      kPdEdit,    kPfEdit,    kVpEdit,
+    kViEdit,     kVdEdit,     kVfEdit,       kCdEdit,   kCiEdit,    kGainUpload,  kCn1Signal, kCn2Signal, kCn3Signal,
+    kCn4Signal,  kCn1Color,   kCn2Color,     kCn3Color, kCn4Color,  kMonitorTime, kSampleTime};
 // What monitoring locks: "Para UpLoad", "Para Config", "System Config",
 // "Port Control", "Run Status", "Exit".
 inline constexpr std::array<int, 6> kMonitorLocked = {kParaUpload,  kParaConfig, kSystemConfig,

@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     link.SetPreferredPorts(options.ports);
     // A --timeout given wins over the one remembered.
     link.Scheduler().SetAnswerTimeoutMs(options.timeoutGiven || !settings ? options.timeoutMs
-                                                                       : settings->Load().timeoutMs);
+                                                                          : settings->Load().timeoutMs);
 
     link.State().SetSlaveAddress(options.slaveAddress);
 

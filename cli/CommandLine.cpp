@@ -536,7 +536,8 @@ bool Parse(int argc, char** argv, CommandLine& out, std::string& error, Source s
         error = "no command given";
         return false;
     }
-    if (source == Source::CommandLine && out.port.empty() && (out.verb == Verb::None || FindCommand(out.verb)->needsPort)) {
+    if (source == Source::CommandLine && out.port.empty() &&
+        (out.verb == Verb::None || FindCommand(out.verb)->needsPort)) {
         error = std::string("--port is required (or $") + kPortVariable + ")";
         return false;
     }

@@ -277,8 +277,7 @@ CDriveSession::Result CDriveSession::Read(const std::vector<int>& addresses, std
     return r;
 }
 
-CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>>& writes,
-                                           std::vector<int>& readBack)
+CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>>& writes, std::vector<int>& readBack)
 {
     m_writeOutcomes.clear();
     readBack.assign(writes.size(), 0);
@@ -327,7 +326,7 @@ CDriveSession::Result CDriveSession::Write(const std::vector<std::pair<int, int>
             // A proven answer and a proven read-back.
             o.readBack = values[i];
             o.kind = static_cast<int16_t>(o.value & 0xFFFF) == o.readBack ? WriteOutcome::Kind::Held
-                                                                           : WriteOutcome::Kind::NotHeld;
+                                                                          : WriteOutcome::Kind::NotHeld;
             readBack[i] = o.readBack;
         } else if (answered(m_writesAnswered) || answered(m_writesUnconfirmed)) {
             o.kind = WriteOutcome::Kind::Written;  // the drive answered it; not read back

@@ -33,8 +33,8 @@ bool CMonitorRecording::Create(const std::string& path, bool replace, std::strin
         m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
     if (m_fd >= 0)
         return true;
-    why = path + (errno == EEXIST ? ": exists (--force replaces it)"
-                                  : ": cannot be written (" + ErrnoText(errno) + ")");
+    why =
+        path + (errno == EEXIST ? ": exists (--force replaces it)" : ": cannot be written (" + ErrnoText(errno) + ")");
     return false;
 }
 

@@ -87,8 +87,8 @@ DriveAnswer WriteRegisters(CDriveSession& session, const std::vector<std::pair<i
         },
         stop);
     const CDriveSession::Result r = run.result;
-    const bool ran = r == CDriveSession::Result::Ok || r == CDriveSession::Result::Mismatch ||
-                     r == CDriveSession::Result::Refused;
+    const bool ran =
+        r == CDriveSession::Result::Ok || r == CDriveSession::Result::Mismatch || r == CDriveSession::Result::Refused;
     return {ran, CDriveSession::ResultText(r), r};
 }
 
@@ -197,14 +197,15 @@ int Diff(CDriveSession& session, const CommandLine& cmd, const ParameterFile& fi
         doc["compared"] = compared;
         Json list = Json::array();
         for (const Difference& d : diffs)
-            list.push_back({{"address", d.address}, {"name", NameOf(d.address)}, {"file", d.fileValue},
-                            {"drive", d.driveValue}});
+            list.push_back(
+                {{"address", d.address}, {"name", NameOf(d.address)}, {"file", d.fileValue}, {"drive", d.driveValue}});
         doc["differences"] = std::move(list);
         out << doc.dump(2) << "\n";
     } else {
         if (!diffs.empty())
             PrintDifferenceTable(diffs, out);
-        err << "ardelctl: " << diffs.size() << " of " << compared << " registers differ from " << Shown(cmd.file) << "\n";
+        err << "ardelctl: " << diffs.size() << " of " << compared << " registers differ from " << Shown(cmd.file)
+            << "\n";
     }
     return diffs.empty() ? 0 : kExitDiffers;
 }
@@ -230,8 +231,11 @@ int Restore(CDriveSession& session, const CommandLine& cmd, const ParameterFile&
     };
     if (cmd.json && (diffs.empty() || cmd.dryRun)) {
         for (const Difference& d : diffs)
-            list.push_back({{"address", d.address}, {"name", NameOf(d.address)}, {"from", d.driveValue},
-                            {"to", d.fileValue}, {"outcome", nullptr}});
+            list.push_back({{"address", d.address},
+                            {"name", NameOf(d.address)},
+                            {"from", d.driveValue},
+                            {"to", d.fileValue},
+                            {"outcome", nullptr}});
         printJson(0, diffs.size(), false);
         return 0;
     }
@@ -257,8 +261,11 @@ int Restore(CDriveSession& session, const CommandLine& cmd, const ParameterFile&
             notTaken += w.kind == WriteResult::Kind::NoAnswer;
             static constexpr const char* kOutcomes[] = {"held", "not-held", "refused", "written-not-read-back",
                                                         "not-taken"};
-            Json r{{"address", writes[i].first}, {"name", NameOf(writes[i].first)}, {"from", diffs[i].driveValue},
-                   {"to", writes[i].second}, {"outcome", kOutcomes[static_cast<int>(w.kind)]}};
+            Json r{{"address", writes[i].first},
+                   {"name", NameOf(writes[i].first)},
+                   {"from", diffs[i].driveValue},
+                   {"to", writes[i].second},
+                   {"outcome", kOutcomes[static_cast<int>(w.kind)]}};
             if (w.kind == WriteResult::Kind::Held || w.kind == WriteResult::Kind::NotHeld)
                 r["readBack"] = static_cast<int16_t>(w.readBack);
             if (w.kind == WriteResult::Kind::Refused) {
@@ -441,12 +448,14 @@ int Monitor(CDriveSession& session, const CommandLine& cmd, CMonitorRecording* r
         }
         auto waitFor = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
         if (cmd.durationMs > 0) {
-            const long long left = cmd.durationMs - std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+            const long long left =
+                cmd.durationMs - std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
             if (left <= 0)
                 break;
             waitFor = std::min<long long>(waitFor, left);
         }
-        if (wait ? wait(static_cast<int>(waitFor)) : (std::this_thread::sleep_for(std::chrono::milliseconds(waitFor)), false))
+        if (wait ? wait(static_cast<int>(waitFor))
+                 : (std::this_thread::sleep_for(std::chrono::milliseconds(waitFor)), false))
             break;
         if (cmd.durationMs > 0 && Clock::now() - start >= duration)
             break;
@@ -538,7 +547,8 @@ int PrepareCommand(const CommandLine& cmd, PreparedCommand& prepared, std::ostre
             return kExitUsage;
         }
         if (cmd.verb == Verb::Restore && WritableEntries(prepared.file).empty()) {
-            err << "ardelctl: " << Shown(cmd.file) << ": holds no register the screens write, so nothing to restore from\n";
+            err << "ardelctl: " << Shown(cmd.file)
+                << ": holds no register the screens write, so nothing to restore from\n";
             err << "ardelctl: " << Shown(cmd.file) << " not used: nothing was sent to the drive\n";
             return kExitUsage;
         }
@@ -584,6 +594,5 @@ void PrintRegistersJson(const std::vector<int>& addresses, const std::vector<int
     doc["registers"] = std::move(list);
     out << doc.dump(2) << "\n";
 }
-
 
 }  // namespace ctl

@@ -20,7 +20,7 @@ namespace ctl {
 
 // What a command needs from outside the drive, checked before the port opens.
 struct PreparedCommand {
-    ParameterFile file;  // diff, restore: read and checked whole
+    ParameterFile file;                            // diff, restore: read and checked whole
     std::unique_ptr<CMonitorRecording> recording;  // monitor --output: created
     ReportInputs report;                           // report: its reference file and recorded run, read
 };
@@ -28,8 +28,8 @@ struct PreparedCommand {
 bool IsParameterCommand(Verb verb);
 
 // Reads and checks the file of diff and restore, that save may create
-// its file, and creates monitor's --output file; report's inputs as PrepareReport. 0 when the command may go on, else kExitUsage with every fault
-// written to `err`.
+// its file, and creates monitor's --output file; report's inputs as PrepareReport. 0 when the command may go on, else
+// kExitUsage with every fault written to `err`.
 int PrepareCommand(const CommandLine& cmd, PreparedCommand& prepared, std::ostream& err);
 
 // Waits up to `ms` for the next monitor tick; true ends the monitor
@@ -40,8 +40,7 @@ using MonitorWait = std::function<bool(int ms)>;
 // `stop` is asked between two registers of a restore: a signal it returns
 // ends the restore there (InterruptedStatus of it).
 int RunParameterCommand(CDriveSession& session, const CommandLine& cmd, const PreparedCommand& prepared,
-                        std::ostream& out, std::ostream& err, const MonitorWait& wait = {},
-                        const StopCheck& stop = {});
+                        std::ostream& out, std::ostream& err, const MonitorWait& wait = {}, const StopCheck& stop = {});
 
 // read --json and sweep --json: {"registers": [{"address", "name", "value"}...]};
 // the link check's value is null.

@@ -2,8 +2,8 @@
 
 namespace ctl {
 
-WriteRun WriteOneByOne(CDriveSession& session, const std::vector<std::pair<int, int>>& writes,
-                       const WriteDone& done, const StopCheck& stop)
+WriteRun WriteOneByOne(CDriveSession& session, const std::vector<std::pair<int, int>>& writes, const WriteDone& done,
+                       const StopCheck& stop)
 {
     using Result = CDriveSession::Result;
     WriteRun run;

@@ -26,7 +26,7 @@ using WriteDone = std::function<void(size_t index, const CDriveSession::WriteOut
 // Asked before each register: the stop signal taken, or 0 to go on.
 using StopCheck = std::function<int()>;
 
-WriteRun WriteOneByOne(CDriveSession& session, const std::vector<std::pair<int, int>>& writes,
-                       const WriteDone& done, const StopCheck& stop = {});
+WriteRun WriteOneByOne(CDriveSession& session, const std::vector<std::pair<int, int>>& writes, const WriteDone& done,
+                       const StopCheck& stop = {});
 
 }  // namespace ctl

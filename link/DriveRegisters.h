@@ -37,11 +37,11 @@ constexpr bool IsRegisterAddress(int address)
 }
 
 // Configuration words (codes and bit sets, see the System Config packing).
-inline constexpr int kRegControlMode = 6;   // radio groups "Control Mode" and "Input"
-inline constexpr int kRegSignalMode = 7;    // radio group "Singal", code in the low byte
-inline constexpr int kRegServoFlags = 8;    // "Servo Control:", "Pos Fillter Enable", "Vel Filtter Enable"
-inline constexpr int kRegLine = 10;         // "Line:" (box "Motor/Encoder")
-inline constexpr int kRegInputOffset = 49;  // "Input Offset:"
+inline constexpr int kRegControlMode = 6;      // radio groups "Control Mode" and "Input"
+inline constexpr int kRegSignalMode = 7;       // radio group "Singal", code in the low byte
+inline constexpr int kRegServoFlags = 8;       // "Servo Control:", "Pos Fillter Enable", "Vel Filtter Enable"
+inline constexpr int kRegLine = 10;            // "Line:" (box "Motor/Encoder")
+inline constexpr int kRegInputOffset = 49;     // "Input Offset:"
 inline constexpr int kRegSimCoefficient = 50;  // "Simulation command weighted coefficient:"
 
 // Threshold setting page.
@@ -54,7 +54,7 @@ inline constexpr int kRegI2tLimit = 61;
 inline constexpr int kRegPp = 64;
 inline constexpr int kRegPd = 65;
 inline constexpr int kRegPf = 66;
-inline constexpr int kRegPosFilter = 69;  // "Pos Filtter:"
+inline constexpr int kRegPosFilter = 69;        // "Pos Filtter:"
 inline constexpr int kRegGearNumerator = 70;    // "Molecular:"
 inline constexpr int kRegGearDenominator = 71;  // "Denominator:"
 inline constexpr int kRegPosErrorSetting = 72;  // "Pos Error:", a setting, not the signal at 137
@@ -63,7 +63,7 @@ inline constexpr int kRegPosErrorSetting = 72;  // "Pos Error:", a setting, not 
 inline constexpr int kRegVp = 80;
 inline constexpr int kRegVi = 81;
 inline constexpr int kRegVd = 82;
-inline constexpr int kRegVf = 83;  // "Vf:" on the gain panel, "Aff:" on the page
+inline constexpr int kRegVf = 83;         // "Vf:" on the gain panel, "Aff:" on the page
 inline constexpr int kRegVelFilter = 84;  // "Vel Filtter:"
 inline constexpr int kRegContinuousVel = 85;
 inline constexpr int kRegVelLimit = 86;
@@ -77,8 +77,8 @@ inline constexpr int kRegContinuousCurrent = 98;
 inline constexpr int kRegLimitCurrent = 99;
 
 // Read only.
-inline constexpr int kRegLinkCheck = 128;  // its answer raises the link flag; the value is ignored
-inline constexpr int kRegRunStatus = 129;  // run status bit set
+inline constexpr int kRegLinkCheck = 128;    // its answer raises the link flag; the value is ignored
+inline constexpr int kRegRunStatus = 129;    // run status bit set
 inline constexpr int kRegPosCmdFirst = 133;  // monitored pairs: first and second word
 inline constexpr int kRegPosCmdSecond = 134;
 inline constexpr int kRegRealPosFirst = 135;

@@ -11,9 +11,9 @@ namespace {
 
 std::mutex g_lock;
 LinkAffinityMode g_mode = LinkAffinityMode::ApartFromOpener;  // under g_lock
-int g_nUsers = 0;                                        // under g_lock
-pid_t g_openerTid = 0;                                   // under g_lock; 0 = not pinned
-cpu_set_t g_openerCpus;                                  // under g_lock
+int g_nUsers = 0;                                             // under g_lock
+pid_t g_openerTid = 0;                                        // under g_lock; 0 = not pinned
+cpu_set_t g_openerCpus;                                       // under g_lock
 std::atomic<int> g_nCpu{-1};
 
 }  // namespace

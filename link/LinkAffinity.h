@@ -11,9 +11,9 @@
 #include <sys/types.h>
 
 enum class LinkAffinityMode {
-    Off,          // threads run wherever the scheduler puts them
-    LinkThreads,  // the port's, the protocol and the poll worker threads
-    WithOpener,   // those and the thread that opened the port
+    Off,              // threads run wherever the scheduler puts them
+    LinkThreads,      // the port's, the protocol and the poll worker threads
+    WithOpener,       // those and the thread that opened the port
     ApartFromOpener,  // the link's threads on a CPU the opener then keeps off (default)
 };
 

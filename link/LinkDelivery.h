@@ -23,13 +23,13 @@ struct TakenAnswer {
     enum class Kind : int { Read, LinkCheck, Write, Refused };
     Kind kind = Kind::Read;
     int address = 0;
-    int function = 0;   // of the request
-    int16_t word = 0;   // Read: the value; Write: the word written
-    int code = 0;       // Refused: the exception code
-    bool echoes = false;  // LinkCheck: the line gives back what is sent
+    int function = 0;          // of the request
+    int16_t word = 0;          // Read: the value; Write: the word written
+    int code = 0;              // Refused: the exception code
+    bool echoes = false;       // LinkCheck: the line gives back what is sent
     uint32_t firstSerial = 0;  // the request's sends
     uint32_t lastSerial = 0;
-    int64_t takenAt = 0;  // on the link's clock, as the answer's last byte was handled
+    int64_t takenAt = 0;         // on the link's clock, as the answer's last byte was handled
     std::vector<uint8_t> bytes;  // the frame
 };
 

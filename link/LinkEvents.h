@@ -9,22 +9,22 @@
 #include <vector>
 
 enum class LinkEventKind : int {
-    FrameReceived = 0,  // a complete answer was taken (bytes, address)
-    CrcError = 1,       // an answer failed its CRC (bytes; count while a box is open)
-    Exception = 2,      // the drive refused the request (address, function, code)
-    WriteAnswered = 3,  // the drive confirmed a write (address, value)
-    Repeat = 4,         // a request went unanswered and is sent again (address, count)
-    LinkLost = 5,       // the scheduler gave up (address)
-    PortGone = 6,       // the port's device went away
-    EchoLearned = 7,    // the link check found whether the line echoes (count: 1 echo, 0 none)
-    DuplicateAnswer = 8,  // an answer came that no send was waiting for: the link was given up
-    LateAfterWriteOff = 9,  // an answer came after the link had stopped waiting for it: given up
-    SlowDrive = 10,     // the drive answers later than the time-out: the link waits longer
-                        // (value: the latency measured, count: the time-out now, both in ms)
-    TooSlow = 11,       // ... later than the link will wait: given up (value: the latency in ms)
-    StaleWrittenOff = 12,  // late answers that never came were given up after a silence (count)
-    AnswerTooSoon = 13,    // an answer came sooner after its request than the drive can answer: given up
-    TwoDrives = 14,        // a second answer to the link check: two drives at one address (address: the slave)
+    FrameReceived = 0,       // a complete answer was taken (bytes, address)
+    CrcError = 1,            // an answer failed its CRC (bytes; count while a box is open)
+    Exception = 2,           // the drive refused the request (address, function, code)
+    WriteAnswered = 3,       // the drive confirmed a write (address, value)
+    Repeat = 4,              // a request went unanswered and is sent again (address, count)
+    LinkLost = 5,            // the scheduler gave up (address)
+    PortGone = 6,            // the port's device went away
+    EchoLearned = 7,         // the link check found whether the line echoes (count: 1 echo, 0 none)
+    DuplicateAnswer = 8,     // an answer came that no send was waiting for: the link was given up
+    LateAfterWriteOff = 9,   // an answer came after the link had stopped waiting for it: given up
+    SlowDrive = 10,          // the drive answers later than the time-out: the link waits longer
+                             // (value: the latency measured, count: the time-out now, both in ms)
+    TooSlow = 11,            // ... later than the link will wait: given up (value: the latency in ms)
+    StaleWrittenOff = 12,    // late answers that never came were given up after a silence (count)
+    AnswerTooSoon = 13,      // an answer came sooner after its request than the drive can answer: given up
+    TwoDrives = 14,          // a second answer to the link check: two drives at one address (address: the slave)
     LinkCheckAnswered = 15,  // the link check's answer was taken, not yet proven (count: 1 the line echoes)
     WriteUnconfirmed = 16,   // the drive answered a write, but the link was lost before that was proven
 };

@@ -90,8 +90,8 @@ inline constexpr double kTooSoonLeastFloorPtyMs = 5.0;
 
 constexpr double SoonestAnswerMs(double floorMs, double medianMs, double hostDelayMs, int samples)
 {
-    const double margin = std::max({kTooSoonLeastMarginMs, kTooSoonSpreadFactor * (medianMs - floorMs),
-                                    kTooSoonHostFactor * hostDelayMs});
+    const double margin = std::max(
+        {kTooSoonLeastMarginMs, kTooSoonSpreadFactor * (medianMs - floorMs), kTooSoonHostFactor * hostDelayMs});
     const double soonest = floorMs - margin;
     return samples >= kSteadyAfterSamples ? soonest : std::min(soonest, kFewSamplesShare * floorMs);
 }

@@ -16,8 +16,9 @@ std::string DescribeOpenError(const std::string& path, int code)
         return path + ": busy (another program uses the port)";
     case EACCES:
     case EPERM:
-        return path + ": permission denied (add yourself to the dialout group: "
-                      "sudo usermod -aG dialout $USER, then log in again)";
+        return path +
+               ": permission denied (add yourself to the dialout group: "
+               "sudo usermod -aG dialout $USER, then log in again)";
     default:
         return path + ": cannot open (" + ErrnoText(code) + ")";
     }

@@ -18,11 +18,14 @@ int PollWorker(CRegisterScheduler& scheduler)
 bool PollWorkerThread::Start()
 {
     int error = 0;
-    const bool started = KitCalls::StartThread(m_thread, [this] {
-        Thread::NameCurrent("ardel-worker");
-        LinkAffinity::JoinLinkCpu();
-        PollWorker(m_scheduler);
-    }, error);
+    const bool started = KitCalls::StartThread(
+        m_thread,
+        [this] {
+            Thread::NameCurrent("ardel-worker");
+            LinkAffinity::JoinLinkCpu();
+            PollWorker(m_scheduler);
+        },
+        error);
     if (!started)
         m_scheduler.Link().SetPollRun(0);
     return started;

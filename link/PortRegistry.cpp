@@ -12,8 +12,8 @@ void CPortRegistry::SetMessageBox(MessageBoxFunction messageBox)
         port->SetMessageBox(m_messageBox);
 }
 
-RS485ProtocolOne* CPortRegistry::OpenSharedPort(const std::string& name, int baud, int parity,
-                                                int byteSize, int stopBits, int lineMode)
+RS485ProtocolOne* CPortRegistry::OpenSharedPort(const std::string& name, int baud, int parity, int byteSize,
+                                                int stopBits, int lineMode)
 {
     RS485ProtocolOne* port = Find(name);
     if (port) {
@@ -25,8 +25,8 @@ RS485ProtocolOne* CPortRegistry::OpenSharedPort(const std::string& name, int bau
             m_bOpenResult = port->Restart(baud, parity, byteSize, stopBits, lineMode);
         }
     } else {
-        auto created = std::make_unique<RS485ProtocolOne>(name, baud, parity, byteSize, stopBits,
-                                                          lineMode, m_sink, m_messageBox, m_receiver);
+        auto created = std::make_unique<RS485ProtocolOne>(name, baud, parity, byteSize, stopBits, lineMode, m_sink,
+                                                          m_messageBox, m_receiver);
         port = created.get();
         m_bOpenResult = port->Started();
         m_ports.emplace(name, std::move(created));

@@ -27,8 +27,8 @@ public:
     // count is raised whether or not the start succeeded. An object registered
     // after a failed start tries to start again. The start result becomes the
     // open result.
-    RS485ProtocolOne* OpenSharedPort(const std::string& name, int baud, int parity, int byteSize,
-                                     int stopBits, int lineMode);
+    RS485ProtocolOne* OpenSharedPort(const std::string& name, int baud, int parity, int byteSize, int stopBits,
+                                     int lineMode);
     // The open result of the most recent start, whatever its name.
     bool IsPortOpen(const std::string& name) const { return m_bOpenResult; }
     // Lowers the use count; at 0 destroys the object. TRUE only when destroyed.

@@ -6,7 +6,6 @@
 #include "platform/core/NamedEvents.h"
 #include "platform/core/WaitSet.h"
 
-
 namespace {
 
 constexpr const char* kRxCharSuffix = "EV_RXCHAR";
@@ -16,9 +15,9 @@ enum class LoopEnd { Stopped, Timeout, WaitFailed };
 
 }  // namespace
 
-RS485ProtocolOne::RS485ProtocolOne(const std::string& name, int baud, int parity, int byteSize,
-                                   int stopBits, int lineMode, IMessageSink& sink,
-                                   MessageBoxFunction messageBox, ReceiveFunction receiver)
+RS485ProtocolOne::RS485ProtocolOne(const std::string& name, int baud, int parity, int byteSize, int stopBits,
+                                   int lineMode, IMessageSink& sink, MessageBoxFunction messageBox,
+                                   ReceiveFunction receiver)
     : m_strPortName(name),
       m_nBaud(baud),
       m_nParity(parity),
@@ -89,7 +88,8 @@ bool RS485ProtocolOne::StartProtocol()
     m_bLoopAlive.store(true);
     m_port.SetDrainHandler([this] { return AnnounceReceived(); });
     int error = 0;
-    if (!KitCalls::StartThread(m_thread, [this] { ProtocolLoop(); }, error)) {
+    if (!KitCalls::StartThread(
+            m_thread, [this] { ProtocolLoop(); }, error)) {
         m_nStartErrno = error;
         m_bLoopAlive.store(false);
         m_port.SetDrainHandler(nullptr);

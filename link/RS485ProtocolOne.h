@@ -36,9 +36,8 @@ public:
     // Opens, configures and starts the port and the protocol thread at once.
     // `messageBox` shows the protocol thread's boxes; a `receiver` takes the
     // byte notices (empty: WM_RX_DATA is posted to the notify window).
-    RS485ProtocolOne(const std::string& name, int baud, int parity, int byteSize, int stopBits,
-                     int lineMode, IMessageSink& sink, MessageBoxFunction messageBox = ShowMessageBox,
-                     ReceiveFunction receiver = {});
+    RS485ProtocolOne(const std::string& name, int baud, int parity, int byteSize, int stopBits, int lineMode,
+                     IMessageSink& sink, MessageBoxFunction messageBox = ShowMessageBox, ReceiveFunction receiver = {});
     ~RS485ProtocolOne() override;
 
     bool Started() const { return m_bStarted; }
@@ -108,7 +107,7 @@ private:
     int m_nUseCount = 0;
     std::atomic<WindowHandle> m_hNotifyWnd{0};
     std::mutex m_txLock;
-    std::vector<uint8_t> m_txBuf;  // the last frame handed to SendFrame
+    std::vector<uint8_t> m_txBuf;     // the last frame handed to SendFrame
     std::vector<uint8_t> m_txQueued;  // frames waiting for the protocol thread, in order; under m_txLock
     std::atomic<bool> m_bLoopAlive{false};
     bool m_bStarted = false;

@@ -32,7 +32,7 @@ public:
     virtual void EndWatch() = 0;
     virtual bool AllDone() const = 0;
 
-    virtual bool LinkUp() const = 0;   // the link flag is 1
+    virtual bool LinkUp() const = 0;  // the link flag is 1
     // No request awaits its answer, and every answer taken was proven and
     // handed on (no value is on its way to the screens).
     virtual bool BusFree() const = 0;
@@ -54,10 +54,7 @@ public:
 // The screens' view of the real link.
 class CScreenLink : public IScreenLink {
 public:
-    CScreenLink(CRegisterScheduler& scheduler, CReceiveHandler& receive)
-        : m_scheduler(scheduler), m_receive(receive)
-    {
-    }
+    CScreenLink(CRegisterScheduler& scheduler, CReceiveHandler& receive) : m_scheduler(scheduler), m_receive(receive) {}
 
     void QueueRead(int address) override;
     void QueueWrite(int address, int value) override;

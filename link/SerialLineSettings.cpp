@@ -22,23 +22,43 @@ bool SetTermios(int fd, const termios2& tio)
 bool DataBitsFlag(int byteSize, tcflag_t& flag)
 {
     switch (byteSize) {
-    case 5: flag = CS5; return true;
-    case 6: flag = CS6; return true;
-    case 7: flag = CS7; return true;
-    case 8: flag = CS8; return true;
-    default: return false;
+    case 5:
+        flag = CS5;
+        return true;
+    case 6:
+        flag = CS6;
+        return true;
+    case 7:
+        flag = CS7;
+        return true;
+    case 8:
+        flag = CS8;
+        return true;
+    default:
+        return false;
     }
 }
 
 bool ParityFlags(int parity, tcflag_t& flags)
 {
     switch (parity) {
-    case 0: flags = 0; return true;
-    case 1: flags = PARENB | PARODD; return true;
-    case 2: flags = PARENB; return true;
-    case 3: flags = PARENB | PARODD | CMSPAR; return true;
-    case 4: flags = PARENB | CMSPAR; return true;
-    default: return false;
+    case 0:
+        flags = 0;
+        return true;
+    case 1:
+        flags = PARENB | PARODD;
+        return true;
+    case 2:
+        flags = PARENB;
+        return true;
+    case 3:
+        flags = PARENB | PARODD | CMSPAR;
+        return true;
+    case 4:
+        flags = PARENB | CMSPAR;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -56,8 +76,8 @@ Result ApplyFraming(int fd, int baud, int parity, int byteSize, int stopBits)
         (stopBits != 0 && stopBits != 2))
         return Result::Refused;
 
-    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY |
-                     IUCLC | IMAXBEL | INPCK | IGNPAR);
+    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | IUCLC |
+                     IMAXBEL | INPCK | IGNPAR);
     if (parityFlags)
         tio.c_iflag |= INPCK;
     tio.c_oflag &= ~OPOST;
@@ -84,10 +104,14 @@ bool ApplyImmediateReads(int fd)
 int LineControlCode(int lineMode)
 {
     switch (lineMode) {
-    case 0: return 2;
-    case 1: return 1;
-    case 2: return 0;
-    default: return lineMode & 3;
+    case 0:
+        return 2;
+    case 1:
+        return 1;
+    case 2:
+        return 0;
+    default:
+        return lineMode & 3;
     }
 }
 
@@ -132,10 +156,18 @@ bool Read(int fd, Readback& out)
     out.inSpeed = tio.c_ispeed;
     out.outSpeed = tio.c_ospeed;
     switch (tio.c_cflag & CSIZE) {
-    case CS5: out.dataBits = 5; break;
-    case CS6: out.dataBits = 6; break;
-    case CS7: out.dataBits = 7; break;
-    default: out.dataBits = 8; break;
+    case CS5:
+        out.dataBits = 5;
+        break;
+    case CS6:
+        out.dataBits = 6;
+        break;
+    case CS7:
+        out.dataBits = 7;
+        break;
+    default:
+        out.dataBits = 8;
+        break;
     }
     if (!(tio.c_cflag & PARENB))
         out.parity = 0;

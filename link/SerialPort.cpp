@@ -195,7 +195,8 @@ bool CSerialPort::StartMonitoring()
     m_pEvStop->ResetEvent();  // a stop asked of an earlier thread is not for this one
     m_bStopped.store(0);
     int error = 0;
-    if (!KitCalls::StartThread(m_readWriteThread, [this, fd] { ReadWriteLoop(fd); }, error)) {
+    if (!KitCalls::StartThread(
+            m_readWriteThread, [this, fd] { ReadWriteLoop(fd); }, error)) {
         m_bStopped.store(1);
         m_nStartErrno = error;
         ReportError(PortReport::kThreadStart, error);

@@ -1,9 +1,6 @@
 #include "link/Stopwatch.h"
 
-CStopwatch::CStopwatch(IClock& clock)
-    : m_clock(clock), m_nFrequency(clock.Frequency()), m_nStart(clock.Now())
-{
-}
+CStopwatch::CStopwatch(IClock& clock) : m_clock(clock), m_nFrequency(clock.Frequency()), m_nStart(clock.Now()) {}
 
 void CStopwatch::Start()
 {

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QColor kPlotArea(46, 89, 121);   // the colours of the monitor's plot
+const QColor kPlotArea(46, 89, 121);  // the colours of the monitor's plot
 const QColor kMargin(160, 164, 167);
 const QColor kCursorColor[2] = {QColor(0, 255, 255), QColor(255, 0, 255)};
 constexpr double kMsPerKey = 1000;  // the time axis is in seconds
@@ -195,8 +195,8 @@ void CAnalysisPlot::mouseMoveEvent(QMouseEvent* event)
 
 void CAnalysisPlot::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = m_pressed && (event->pos() - m_pressPos).manhattanLength() < 3 &&
-                       !(event->modifiers() & Qt::ShiftModifier);
+    const bool click =
+        m_pressed && (event->pos() - m_pressPos).manhattanLength() < 3 && !(event->modifiers() & Qt::ShiftModifier);
     m_pressed = false;
     if (m_dragCursor >= 0) {
         m_dragCursor = -1;

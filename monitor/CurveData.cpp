@@ -1,7 +1,7 @@
 #include "monitor/CurveData.h"
 
-void CCurveData::UpdateChannel(const int32_t* samples, int count, int32_t* maxOut, int32_t* minOut,
-                               int32_t* averageOut, int channel)
+void CCurveData::UpdateChannel(const int32_t* samples, int count, int32_t* maxOut, int32_t* minOut, int32_t* averageOut,
+                               int channel)
 {
     if (channel < 0 || channel >= curve::kChannels || count < 1)
         return;

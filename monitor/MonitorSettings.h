@@ -19,7 +19,7 @@ constexpr int WindowMsAt(int pos, int current)
 constexpr int SamplePeriodMsAt(int pos, int current)
 {
     return pos >= 0 && pos < static_cast<int>(kSamplePeriodMs.size()) ? kSamplePeriodMs[static_cast<size_t>(pos)]
-                                                                       : current;
+                                                                      : current;
 }
 
 // N: the samples of one window (unsigned division drops the remainder).

@@ -95,8 +95,8 @@ public:
             Fault("document", "is not a JSON object");
             return;
         }
-        static const std::set<std::string> known = {"format", "version", "date", "program", "port",
-                                                    "baud",   "set",     "registers"};
+        static const std::set<std::string> known = {"format", "version", "date", "program",
+                                                    "port",   "baud",    "set",  "registers"};
         for (auto it = doc.begin(); it != doc.end(); ++it)
             if (!known.count(it.key()))
                 Fault(ShownFileText(it.key()), "unknown key");
@@ -203,8 +203,9 @@ private:
             const bool unnamed = name != e.end() && name->is_null();
             if (expected) {
                 if (!unnamed && (name == e.end() || !name->is_string() || name->get<std::string>() != expected)) {
-                    Fault(where + ".name", (name == e.end() ? std::string("missing") : Shown(*name) + " does not match") +
-                                               " (register " + std::to_string(address) + " is \"" + expected + "\")");
+                    Fault(where + ".name",
+                          (name == e.end() ? std::string("missing") : Shown(*name) + " does not match") +
+                              " (register " + std::to_string(address) + " is \"" + expected + "\")");
                     ok = false;
                 }
             } else if (name != e.end() && name->is_string()) {
@@ -212,8 +213,8 @@ private:
                                  " is not known to this program (a file of a newer program?)");
                 ok = false;
             } else if (name != e.end() && !unnamed) {
-                Fault(where + ".name", Shown(*name) + " does not match (register " + std::to_string(address) +
-                                           " has no name: null)");
+                Fault(where + ".name",
+                      Shown(*name) + " does not match (register " + std::to_string(address) + " has no name: null)");
                 ok = false;
             }
             if (out.set == ParameterSet::Screens && !IsScreenWritten(address)) {

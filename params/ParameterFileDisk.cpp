@@ -51,12 +51,12 @@ bool SameTimes(const timespec& a, const timespec& b)
 // half old and half new.
 bool UnchangedSince(int fd, const std::string& path, const struct stat& before)
 {
-    struct stat now {}, named {};
+    struct stat now {
+    }, named{};
     if (::fstat(fd, &now) != 0 || ::stat(path.c_str(), &named) != 0)
         return false;
     return now.st_size == before.st_size && SameTimes(now.st_mtim, before.st_mtim) && named.st_dev == before.st_dev &&
-           named.st_ino == before.st_ino && named.st_size == before.st_size &&
-           SameTimes(named.st_mtim, before.st_mtim);
+           named.st_ino == before.st_ino && named.st_size == before.st_size && SameTimes(named.st_mtim, before.st_mtim);
 }
 
 // The whole of `path` when it is no larger than a parameter file may be: a
@@ -213,7 +213,8 @@ void RemoveStaleSavingFiles(const std::string& target)
         const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             continue;
-        struct stat st {}, named {};
+        struct stat st {
+        }, named{};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
             now - st.st_mtim.tv_sec >= kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::lstat(full.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)

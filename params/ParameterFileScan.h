@@ -3,8 +3,8 @@
 // not fit any number type, nesting deeper than a parameter file ever is, keys
 // given twice in one object (which the document model would silently fold),
 // and anything but whitespace after the document (a NUL byte included, which
-// the parser alone would take for the end of the text). Streams over the text once and keeps only the open containers, so
-// that a hostile file costs no more than its own length. Qt-free.
+// the parser alone would take for the end of the text). Streams over the text once and keeps only the open containers,
+// so that a hostile file costs no more than its own length. Qt-free.
 #include <cstddef>
 #include <string>
 #include <vector>

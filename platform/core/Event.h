@@ -9,7 +9,9 @@
 class KitError : public std::runtime_error {
 public:
     KitError(const std::string& what, int code)
-        : std::runtime_error(what + " (error " + std::to_string(code) + ")"), m_nCode(code) {}
+        : std::runtime_error(what + " (error " + std::to_string(code) + ")"), m_nCode(code)
+    {
+    }
     int Code() const { return m_nCode; }
 
 private:

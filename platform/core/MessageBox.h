@@ -8,8 +8,7 @@ constexpr unsigned MB_OK = 0x0;
 constexpr unsigned MB_ICONINFORMATION = 0x40;
 constexpr int IDOK = 1;
 
-using MessageBoxHandler =
-    std::function<int(const std::string& text, const std::string& caption, unsigned flags)>;
+using MessageBoxHandler = std::function<int(const std::string& text, const std::string& caption, unsigned flags)>;
 // The box an object shows, given to it by its owner; ShowMessageBox when none is given.
 using MessageBoxFunction = MessageBoxHandler;
 

@@ -15,9 +15,9 @@ using LPARAM = intptr_t;
 
 constexpr uint32_t WM_TIMER = 0x0113;
 constexpr uint32_t WM_USER = 0x0400;
-constexpr uint32_t WM_REG_VALUE = WM_USER + 100;  // value notice and link notice
-constexpr uint32_t WM_RX_DATA = WM_USER + 104;    // bytes arrived at the current port
-constexpr uint32_t WM_LINK_EVENT = WM_USER + 105; // the worker's link events, to the main window
+constexpr uint32_t WM_REG_VALUE = WM_USER + 100;     // value notice and link notice
+constexpr uint32_t WM_RX_DATA = WM_USER + 104;       // bytes arrived at the current port
+constexpr uint32_t WM_LINK_EVENT = WM_USER + 105;    // the worker's link events, to the main window
 constexpr uint32_t WM_LINK_DELIVER = WM_USER + 106;  // values the line proved, and the link's events, to its owner
 
 struct PostedMessage {

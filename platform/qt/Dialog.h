@@ -48,7 +48,11 @@ public:
     void EnableDlgItem(int id, bool enable);
     void SetWindowText(const QString& text) { setWindowTitle(text); }
     void CenterWindow();
-    void ShowWindow() { show(); raise(); }
+    void ShowWindow()
+    {
+        show();
+        raise();
+    }
 
     // Timers by id: OnTimer(id) every `ms` until KillTimer. Setting an id again restarts it.
     void SetTimer(int id, int ms);
@@ -93,5 +97,3 @@ private:
     std::map<int, QTimer*> m_timers;
     mutable std::unordered_map<int, QPointer<QWidget>> m_controls;
 };
-
-

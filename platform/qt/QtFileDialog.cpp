@@ -7,14 +7,14 @@
 
 void InstallQtFileDialog()
 {
-    SetFileDialogHandler([](FileDialogMode mode, const std::string& caption, const std::string& filter,
-                            const std::string& suggested) {
-        const QString c = QString::fromStdString(caption);
-        const QString f = QString::fromStdString(filter);
-        QWidget* parent = QApplication::activeWindow();
-        const QString path = mode == FileDialogMode::Open
-                                 ? QFileDialog::getOpenFileName(parent, c, QString(), f)
-                                 : QFileDialog::getSaveFileName(parent, c, QString::fromStdString(suggested), f);
-        return path.toStdString();
-    });
+    SetFileDialogHandler(
+        [](FileDialogMode mode, const std::string& caption, const std::string& filter, const std::string& suggested) {
+            const QString c = QString::fromStdString(caption);
+            const QString f = QString::fromStdString(filter);
+            QWidget* parent = QApplication::activeWindow();
+            const QString path = mode == FileDialogMode::Open
+                                     ? QFileDialog::getOpenFileName(parent, c, QString(), f)
+                                     : QFileDialog::getSaveFileName(parent, c, QString::fromStdString(suggested), f);
+            return path.toStdString();
+        });
 }

@@ -12,8 +12,8 @@ namespace {
 int ShowNow(const QString& text, const QString& caption, unsigned flags)
 {
     QMessageBox box(flags & MB_ICONINFORMATION ? QMessageBox::Information : QMessageBox::Warning,
-                    caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
-                    QMessageBox::Ok, QApplication::activeWindow());
+                    caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.exec();
     return IDOK;
 }
@@ -27,7 +27,8 @@ void InstallQtMessageBox()
         const QString c = QString::fromStdString(caption);
         if (QThread::currentThread() == qApp->thread())
             return ShowNow(t, c, flags);
-        QMetaObject::invokeMethod(qApp, [t, c, flags] { ShowNow(t, c, flags); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [t, c, flags] { ShowNow(t, c, flags); }, Qt::QueuedConnection);
         return IDOK;
     });
 }

@@ -20,12 +20,12 @@ namespace {
 
 const char* const kArgs[] = {
     "--port", "--port=", "--port=/dev/ttyUSB0", "-port", "--demo", "--demo=1", "-demo", "--help", "-h", "-h=1",
-    "--help=", "--version", "--version=x", "--no-settings", "--no-settings=0", "--timeout", "--timeout=",
-    "--timeout=0", "--timeout=1", "--timeout=60000", "--timeout=60001", "-timeout=5", "--slave", "--slave=0",
-    "--slave=1", "--slave=247", "--slave=248", "--slave=-1", "--", "-", "--=", "-=", "--x", "-x", "-hv", "--Port",
+    "--help=", "--version", "--version=x", "--no-settings", "--no-settings=0", "--timeout", "--timeout=", "--timeout=0",
+    "--timeout=1", "--timeout=60000", "--timeout=60001", "-timeout=5", "--slave", "--slave=0", "--slave=1",
+    "--slave=247", "--slave=248", "--slave=-1", "--", "-", "--=", "-=", "--x", "-x", "-hv", "--Port",
     // Values on their own.
-    "", "0", "1", "100", "60000", "60001", "247", "248", "-5", "+5", " 5", "5 ", "0x10", "010",
-    "2147483648", "99999999999999999999", "1e3", "/dev/ttyUSB0", "/dev/pts/3", "=", "==", "\xff\xfe", "\xc3\xa9"};
+    "", "0", "1", "100", "60000", "60001", "247", "248", "-5", "+5", " 5", "5 ", "0x10", "010", "2147483648",
+    "99999999999999999999", "1e3", "/dev/ttyUSB0", "/dev/pts/3", "=", "==", "\xff\xfe", "\xc3\xa9"};
 
 [[noreturn]] void Fail(const char* what, const std::vector<std::string>& args)
 {

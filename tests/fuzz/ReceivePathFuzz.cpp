@@ -47,10 +47,8 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = (SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) {
-                                   return IDOK;
-                               }),
-                               true);
+    static const bool quiet =
+        (SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) { return IDOK; }), true);
     (void)quiet;
 
     LinkState state;
@@ -135,8 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (const LinkEvent& f : frames) {
                 if (f.address != static_cast<int>(m.wParam) || f.bytes.size() != 7)
                     continue;
-                if (f.bytes[1] != kFuncReadHolding || f.bytes[2] != 2 ||
-                    CalcCrc16(f.bytes.data(), 7) != 0)
+                if (f.bytes[1] != kFuncReadHolding || f.bytes[2] != 2 || CalcCrc16(f.bytes.data(), 7) != 0)
                     Fail("a frame without a valid read answer was taken");
                 if (static_cast<int16_t>(f.bytes[3] << 8 | f.bytes[4]) == static_cast<int16_t>(m.lParam))
                     found = true;

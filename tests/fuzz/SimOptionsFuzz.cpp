@@ -19,15 +19,14 @@
 namespace {
 
 const char* const kArgs[] = {
-    "--help", "-h", "--device", "--baud", "--slave", "--second-drive-at", "--pace", "--silent", "--echo",
-    "--motor-off", "--fault", "--drop", "--corrupt", "--exception", "--stray", "--stray-after", "--stray-byte",
-    "--delay", "--delay-at", "--duplicate", "--second-drive", "--hangup-after", "--set",
+    "--help", "-h", "--device", "--baud", "--slave", "--second-drive-at", "--pace", "--silent", "--echo", "--motor-off",
+    "--fault", "--drop", "--corrupt", "--exception", "--stray", "--stray-after", "--stray-byte", "--delay",
+    "--delay-at", "--duplicate", "--second-drive", "--hangup-after", "--set",
     // Values: in range, at the ends, beyond them, in other bases, not numbers.
     "", "0", "1", "-1", "7", "164", "165", "247", "248", "255", "256", "60000", "60001", "3600000", "3600001",
-    "2147483647", "2147483648", "-2147483649", "9223372036854775808", "0x40", "0xFF", "010", "08", " 5", "5 ",
-    "+5", "9600", "57600", "115200", "56000", "4800", "over-current", "encoder-error", "pos-error", "Over-Current",
-    "64=7", "164=65535", "165=1", "0=-32768", "0=-32769", "0=65536", "=", "1=", "=1", "1==1", "0x10=0x7FFF",
-    "/dev/ttyUSB0"};
+    "2147483647", "2147483648", "-2147483649", "9223372036854775808", "0x40", "0xFF", "010", "08", " 5", "5 ", "+5",
+    "9600", "57600", "115200", "56000", "4800", "over-current", "encoder-error", "pos-error", "Over-Current", "64=7",
+    "164=65535", "165=1", "0=-32768", "0=-32769", "0=65536", "=", "1=", "=1", "1==1", "0x10=0x7FFF", "/dev/ttyUSB0"};
 
 [[noreturn]] void Fail(const char* what, const std::vector<std::string>& args)
 {

@@ -82,15 +82,13 @@ TEST_P(ControlIds, TemplateAndHeaderNameTheSameControls)
 
 INSTANTIATE_TEST_SUITE_P(
     Templates, ControlIds,
-    ::testing::Values(Template{"ServoMainDlg.ui", MainIds::kAll}, Template{"PortConfigDlg.ui", PortConfigIds::kAll},
-                      Template{"ProgressDlg.ui", ProgressIds::kAll}, Template{"AboutDlg.ui", AboutIds::kAll},
-                      Template{"CompareDlg.ui", CompareIds::kAll},
-                      Template{"SystemConfigDlg.ui", SystemConfigIds::kAll},
-                      Template{"ParamConfigDlg.ui", ParamConfigIds::kAll}, Template{"PosLoopPage.ui", PosLoopIds::kAll},
-                      Template{"VelLoopPage.ui", VelLoopIds::kAll},
-                      Template{"CurrentLoopPage.ui", CurrentLoopIds::kAll},
-                      Template{"ThresholdPage.ui", ThresholdIds::kAll},
-                      Template{"RunStatusDlg.ui", RunStatusIds::kAll}),
+    ::testing::Values(
+        Template{"ServoMainDlg.ui", MainIds::kAll}, Template{"PortConfigDlg.ui", PortConfigIds::kAll},
+        Template{"ProgressDlg.ui", ProgressIds::kAll}, Template{"AboutDlg.ui", AboutIds::kAll},
+        Template{"CompareDlg.ui", CompareIds::kAll}, Template{"SystemConfigDlg.ui", SystemConfigIds::kAll},
+        Template{"ParamConfigDlg.ui", ParamConfigIds::kAll}, Template{"PosLoopPage.ui", PosLoopIds::kAll},
+        Template{"VelLoopPage.ui", VelLoopIds::kAll}, Template{"CurrentLoopPage.ui", CurrentLoopIds::kAll},
+        Template{"ThresholdPage.ui", ThresholdIds::kAll}, Template{"RunStatusDlg.ui", RunStatusIds::kAll}),
     [](const ::testing::TestParamInfo<Template>& info) {
         std::string name = info.param.file;
         return name.substr(0, name.find('.'));

@@ -89,14 +89,14 @@ TEST_F(LinkEventsTest, MessageLineTellsOfRefusalsAndShowsFramesOnRequest)
     m_server->Faults().exceptionNext = 1;
     m_dlg->ScreenLink().QueueRead(kRegPp);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Text(MainIds::kMsgLog).isEmpty(); }, 3000));
-    EXPECT_EQ(Text(MainIds::kMsgLog),
-              "The drive refused the read of register 64: illegal data address (exception 2)");
+    EXPECT_EQ(Text(MainIds::kMsgLog), "The drive refused the read of register 64: illegal data address (exception 2)");
 
     // With "View Recv Msg" checked each frame taken is shown with its register.
     qobject_cast<QAbstractButton*>(m_dlg->GetDlgItem(MainIds::kViewReceived))->click();
     m_drive.SetRegister(kRegPd, 100);
     m_dlg->ScreenLink().QueueRead(kRegPd);
-    EXPECT_TRUE(WaitForText(MainIds::kMsgLog, "Recv [65]: 01 03 02 00 64 B9 AF", 3000)) << Text(MainIds::kMsgLog).toStdString();
+    EXPECT_TRUE(WaitForText(MainIds::kMsgLog, "Recv [65]: 01 03 02 00 64 B9 AF", 3000))
+        << Text(MainIds::kMsgLog).toStdString();
     EXPECT_EQ(m_link->State().LinkFlag(), 1) << "a refusal does not lose the link";
 }
 
@@ -115,8 +115,8 @@ TEST_F(LinkEventsTest, UnpluggedAdapterIsReleasedAndConnectOpensItAnew)
     ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
                         [&] {
                             CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>();
-                            releasedWhenOffered = m_link->State().PollRun() == 0 &&
-                                                  m_link->Registry().Find(m_linkName) == nullptr;
+                            releasedWhenOffered =
+                                m_link->State().PollRun() == 0 && m_link->Registry().Find(m_linkName) == nullptr;
                             messageLine = Text(MainIds::kMsgLog);
                             // Plugged back in: the same name, a new device behind it.
                             ServeDriveAt(m_linkName);

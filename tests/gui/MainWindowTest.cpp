@@ -37,9 +37,8 @@ namespace {
 
 // Never switched by the link state: "Port Control", "Exit", the width edits
 // and up-down controls, the message field and "Digital Ref.".
-constexpr int kAlwaysEnabled[] = {kPortControl,  kExit,          kCn1Width,     kCn2Width,
-                                   kCn3Width,     kCn4Width,      kCn1WidthSpin, kCn2WidthSpin,
-                                   kCn3WidthSpin, kCn4WidthSpin,  kMsgLog,       kDigitalRef};
+constexpr int kAlwaysEnabled[] = {kPortControl,  kExit,         kCn1Width,     kCn2Width,     kCn3Width, kCn4Width,
+                                  kCn1WidthSpin, kCn2WidthSpin, kCn3WidthSpin, kCn4WidthSpin, kMsgLog,   kDigitalRef};
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -53,12 +52,10 @@ protected:
             if (m_bPortConfigExpected)
                 return;
             if (CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>()) {
-                ADD_FAILURE() << "Port Config opened unexpectedly: link lost; drive requests "
-                              << m_drive.RequestCount() << ", answers "
-                              << (m_server ? m_server->AnswersSent() : 0) << ", retries "
-                              << m_link->Scheduler().Retries() << ", in flight "
-                              << m_link->State().InFlightAddress() << ", gathered "
-                              << m_link->State().GatheredCount();
+                ADD_FAILURE() << "Port Config opened unexpectedly: link lost; drive requests " << m_drive.RequestCount()
+                              << ", answers " << (m_server ? m_server->AnswersSent() : 0) << ", retries "
+                              << m_link->Scheduler().Retries() << ", in flight " << m_link->State().InFlightAddress()
+                              << ", gathered " << m_link->State().GatheredCount();
                 dlg->EndDialog(IDOK);
             }
         });
@@ -127,15 +124,16 @@ TEST_F(MainWindowTest, TemplateHasEveryControlWithItsText)
     const struct {
         int id;
         const char* text;
-    } texts[] = {{1021, "View Send Msg."}, {1022, "View Recv Msg"}, {1082, "UpLoad"},      {1040, "Para UpLoad"},
-                 {1035, "Para Config"},    {4, "System Config"},    {3, "Monitor"},        {1070, "Port Control"},
+    } texts[] = {{1021, "View Send Msg."}, {1022, "View Recv Msg"},
+                 {1082, "UpLoad"},         {1040, "Para UpLoad"},
+                 {1035, "Para Config"},    {4, "System Config"},
+                 {3, "Monitor"},           {1070, "Port Control"},
                  {1071, "Run Status"},     {1, "Exit"}};
     for (const auto& t : texts)
         EXPECT_EQ(Text(t.id), QString::fromUtf8(t.text)) << "control " << t.id;
-    const int others[] = {1024, 1020, 1062, 1063, 1064, 1065, 1008, 1006, 1009, 1007, 1026, 1027, 1028, 1032,
-                          1029, 1030, 1031, 1033, 1013, 1014, 1015, 1016, 1017, 1018, 1041, 1043, 1044, 1046,
-                          1047, 1048, 1039, 1045, 1066, 1036, 1037, 1042, 1038, 1049, 1050, 1023, 1025, 1056,
-                          1001, 1012};
+    const int others[] = {1024, 1020, 1062, 1063, 1064, 1065, 1008, 1006, 1009, 1007, 1026, 1027, 1028, 1032, 1029,
+                          1030, 1031, 1033, 1013, 1014, 1015, 1016, 1017, 1018, 1041, 1043, 1044, 1046, 1047, 1048,
+                          1039, 1045, 1066, 1036, 1037, 1042, 1038, 1049, 1050, 1023, 1025, 1056, 1001, 1012};
     for (int id : others)
         EXPECT_NE(m_dlg->GetDlgItem(id), nullptr) << "control " << id;
     // Ids are looked up in this window only: the progress window it owns uses
@@ -385,15 +383,16 @@ TEST_F(MainWindowTest, SilentDriveLosesTheLinkAndOffersPortConfig)
     qint64 offeredAfterMs = -1;
     QString linkStateThen;
     bool controlsDisabledThen = false;
-    ActWhen whenOffered([] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
-                        [&] {
-                            offeredAfterMs = clock.elapsed();
-                            linkStateThen = Text(kLinkState);
-                            controlsDisabledThen = !Enabled(kParaUpload) && !Enabled(kMonitor) && !Enabled(kSampleTime);
-                            CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>();
-                            EXPECT_EQ(dlg->m_nBaudRate, 57600);
-                            qobject_cast<QAbstractButton*>(dlg->GetDlgItem(PortConfigIds::kExit))->click();  // its "Exit"
-                        });
+    ActWhen whenOffered(
+        [] { return FindVisibleWindow<CPortConfigDlg>() != nullptr; },
+        [&] {
+            offeredAfterMs = clock.elapsed();
+            linkStateThen = Text(kLinkState);
+            controlsDisabledThen = !Enabled(kParaUpload) && !Enabled(kMonitor) && !Enabled(kSampleTime);
+            CPortConfigDlg* dlg = FindVisibleWindow<CPortConfigDlg>();
+            EXPECT_EQ(dlg->m_nBaudRate, 57600);
+            qobject_cast<QAbstractButton*>(dlg->GetDlgItem(PortConfigIds::kExit))->click();  // its "Exit"
+        });
     ASSERT_TRUE(QTest::qWaitFor([&] { return whenOffered.Done(); }, 8000));
     // Eleven unanswered sends of the link check take about 2.1 s.
     EXPECT_GT(offeredAfterMs, 1500);
@@ -493,7 +492,8 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileMonitoring)
     QTest::qWait(10);
     auto texts = m_boxes.Texts();
     texts.erase(texts.begin(), texts.begin() + before);
-    EXPECT_EQ(texts, std::vector<std::string>{"Montioring\xEF\xBC\x8C" "Please wait while the exit..."});
+    EXPECT_EQ(texts, std::vector<std::string>{"Montioring\xEF\xBC\x8C"
+                                              "Please wait while the exit..."});
     EXPECT_TRUE(m_dlg->IsWindowCreated());
     EXPECT_TRUE(m_dlg->isVisible());
 

@@ -17,9 +17,8 @@ namespace {
 
 TEST(SerialNameOrder, GroupsByPrefixThenNumber)
 {
-    const std::vector<std::string> sorted = {"ttyACM0", "ttyACM2", "ttyACM11", "ttyAMA0",
-                                             "ttyS",    "ttyS0",   "ttyS2",    "ttyS10",
-                                             "ttyS99",  "ttyS100", "ttyUSB0",  "ttyUSB10"};
+    const std::vector<std::string> sorted = {"ttyACM0", "ttyACM2", "ttyACM11", "ttyAMA0", "ttyS",    "ttyS0",
+                                             "ttyS2",   "ttyS10",  "ttyS99",   "ttyS100", "ttyUSB0", "ttyUSB10"};
     for (size_t i = 0; i < sorted.size(); ++i) {
         for (size_t j = 0; j < sorted.size(); ++j) {
             SCOPED_TRACE(sorted[i] + " vs " + sorted[j]);

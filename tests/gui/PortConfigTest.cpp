@@ -133,7 +133,8 @@ TEST_F(PortConfigTest, PortListNamesEachAdapterAndOpensItsPath)
             EXPECT_FALSE(ports->itemData(2, Qt::ToolTipRole).isValid()) << "an on-board UART has no names";
             // The list that drops down draws the names beside the path and is wide enough for them.
             const QFontMetrics metrics(ports->view()->font());
-            const int line = metrics.horizontalAdvance(QStringLiteral("/dev/ttyUSB0  FT232R USB UART (FTDI, serial A10KZQ5)"));
+            const int line =
+                metrics.horizontalAdvance(QStringLiteral("/dev/ttyUSB0  FT232R USB UART (FTDI, serial A10KZQ5)"));
             EXPECT_GE(ports->view()->sizeHintForColumn(0), line);
             EXPECT_GE(ports->view()->minimumWidth(), line);
             EXPECT_GT(ports->view()->sizeHintForIndex(ports->model()->index(0, 0)).height(),
@@ -156,7 +157,9 @@ TEST_F(PortConfigTest, ConnectThatCannotStartShowsItsMessageAndNothingElse)
     };
     const Case cases[] = {
         {"no port at all", {}, nullptr, "Not Found Port"},
-        {"a device that cannot be opened", {"/nonexistent/ttyUSB9"}, nullptr,
+        {"a device that cannot be opened",
+         {"/nonexistent/ttyUSB9"},
+         nullptr,
          "Can not open Port\n/nonexistent/ttyUSB9: no such device"},
         {"a typed name that is no list entry", {"/nonexistent/ttyUSB8"}, "/dev/ttyTYPED0", "Can not open Port"},
     };

@@ -63,10 +63,9 @@ std::vector<Fault> Faults()
         faults.push_back({"Copy" + std::to_string(static_cast<int>(ms)) + "ms",
                           [ms](FaultDrive& d, const std::vector<Selector>& r) { d.CopyAnswer(r[0], ms); }});
     for (double ms : {4.0, 20.0})
-        faults.push_back({"Foreign" + std::to_string(static_cast<int>(ms)) + "ms",
-                          [ms](FaultDrive& d, const std::vector<Selector>& r) {
-                              d.ForeignAnswer(r[0], ms, kForeignValue);
-                          }});
+        faults.push_back(
+            {"Foreign" + std::to_string(static_cast<int>(ms)) + "ms",
+             [ms](FaultDrive& d, const std::vector<Selector>& r) { d.ForeignAnswer(r[0], ms, kForeignValue); }});
     // One answer too many and, a few reads on, one too few: the count of
     // answers comes out right while each one after the copy is its neighbour's.
     // Only timing shows it: a 10 ms drive, the extra answer 1-3 ms after the
@@ -81,11 +80,9 @@ std::vector<Fault> Faults()
                           d.ForeignAnswer(r[0], 3.0, kForeignValue);
                           d.LoseAnswer(r[2]);
                       }});
-    faults.push_back({"SecondDevice60ms", [](FaultDrive& d, const std::vector<Selector>&) {
-                          d.SecondDevice(60.0, kForeignValue);
-                      }});
     faults.push_back(
-        {"Swapped", [](FaultDrive& d, const std::vector<Selector>& r) { d.SwapNextTwoAnswers(r[0]); }});
+        {"SecondDevice60ms", [](FaultDrive& d, const std::vector<Selector>&) { d.SecondDevice(60.0, kForeignValue); }});
+    faults.push_back({"Swapped", [](FaultDrive& d, const std::vector<Selector>& r) { d.SwapNextTwoAnswers(r[0]); }});
     faults.push_back({"Lost", [](FaultDrive& d, const std::vector<Selector>& r) { d.LoseAnswer(r[0]); }});
     return faults;
 }

@@ -335,8 +335,7 @@ TEST_P(ReportWithBadInput, IsRefusedBeforeAnythingIsSent)
     for (size_t at; (at = options.find("DIR/")) != std::string::npos;)
         options.replace(at, 4, dir.Path() + "/");
     const std::string file = dir / (kWritesPdf ? "report.pdf" : "report.json");
-    const CommandRun run =
-        RunCommand(Ctl(drive.Path(), "report " + file + (kWritesPdf ? " " : " --json ") + options));
+    const CommandRun run = RunCommand(Ctl(drive.Path(), "report " + file + (kWritesPdf ? " " : " --json ") + options));
     EXPECT_EQ(run.status, 2) << run.out;
     EXPECT_NE(run.out.find(b.said), std::string::npos) << run.out;
     EXPECT_TRUE(drive.Requests().empty()) << drive.Requests().size() << " requests sent";

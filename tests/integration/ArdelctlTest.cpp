@@ -176,9 +176,9 @@ TEST(Ardelctl, ARegisterGivenTwiceOrARestoreWithoutRegistersSendsNothing)
     for (const char* set : {"screens", "all"}) {
         FILE* f = std::fopen(path.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        std::fprintf(f, "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"%s\", \"registers\": %s}", set,
-                     std::string(set) == "all" ? "[{\"address\": 129, \"name\": \"Run status word\", \"value\": 1}]"
-                                               : "[]");
+        std::fprintf(
+            f, "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"%s\", \"registers\": %s}", set,
+            std::string(set) == "all" ? "[{\"address\": 129, \"name\": \"Run status word\", \"value\": 1}]" : "[]");
         std::fclose(f);
         CommandRun empty = RunCommand(Ctl("--port /dev/no-such-port restore " + path));
         EXPECT_EQ(empty.status, 2) << set << "\n" << empty.out;
@@ -206,7 +206,8 @@ size_t SampleRows(const std::string& out)
 TEST(Ardelctl, MonitorSaysWhatItCouldNotSample)
 {
     SimProcess slow("--delay 300");
-    CommandRun none = RunCommand(Ctl("--timeout 500 --port " + slow.Path() + " monitor \"Real Vel\" --period 100 --duration 0.2"));
+    CommandRun none =
+        RunCommand(Ctl("--timeout 500 --port " + slow.Path() + " monitor \"Real Vel\" --period 100 --duration 0.2"));
     EXPECT_EQ(none.status, 1) << none.out;
     EXPECT_EQ(SampleRows(none.out), 0u) << none.out;
     EXPECT_NE(none.out.find("ardelctl: no sample in 200 ms"), std::string::npos) << none.out;
@@ -229,9 +230,9 @@ TEST(Ardelctl, HelpNamesEveryExitStatus)
 {
     CommandRun help = RunCommand(Ctl("--help"));
     EXPECT_EQ(help.status, 0);
-    for (const char* part : {"exit status:", "  0  success", "  1  the drive", "written\n     but not read back",
-                             "no sample", "  2  bad command line", "standard output could not be written",
-                             "  3  the port", "  4  diff"})
+    for (const char* part :
+         {"exit status:", "  0  success", "  1  the drive", "written\n     but not read back", "no sample",
+          "  2  bad command line", "standard output could not be written", "  3  the port", "  4  diff"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
 }
 
@@ -286,12 +287,14 @@ TEST(ArdelctlOutput, AFailedWriteToStandardOutputIsExitStatusTwo)
                 args.replace(at, key.size(), value);
         const bool limit = std::string(c.redirect) == "limited";
         // Standard error to the test, standard output where the case sends it.
-        const std::string command = std::string("{ ") + (limit ? "ulimit -f 1; " : "") + Ctl("--port " + sim.Path() + " " + args) +
-                                    " 2>&3 " + (limit ? limited : full) + "; } 3>&1";
+        const std::string command = std::string("{ ") + (limit ? "ulimit -f 1; " : "") +
+                                    Ctl("--port " + sim.Path() + " " + args) + " 2>&3 " + (limit ? limited : full) +
+                                    "; } 3>&1";
         const CommandRun r = RunCommand(command);
         EXPECT_EQ(r.status, 2) << c.name << "\n" << r.out;
         EXPECT_NE(r.out.find(std::string("ardelctl: cannot write to standard output: ") + c.reason), std::string::npos)
-            << c.name << "\n" << r.out;
+            << c.name << "\n"
+            << r.out;
     }
     // The same commands with room for their output succeed.
     for (const char* args : {"read 64 65", "sweep", "write 64=12", "--help"}) {
@@ -459,8 +462,7 @@ TEST_P(ArdelctlInterrupted, FinishesTheRegisterInHandAndSaysHowFarItCame)
     kill(run.Pid(), c.signal);
     const int status = run.Finish();
     const std::string out = run.Out();
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
-                                   << out;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << out;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << out;
 
     // The registers reported, each held.
@@ -474,10 +476,10 @@ TEST_P(ArdelctlInterrupted, FinishesTheRegisterInHandAndSaysHowFarItCame)
     }
     EXPECT_GE(reported.size(), 1u) << out;
     EXPECT_LT(reported.size(), toWrite) << out;
-    const std::string interrupted = restore ? "interrupted: restored " + std::to_string(reported.size()) + " of " +
-                                                  std::to_string(toWrite) + " registers from " + path + "\n"
-                                            : "interrupted: wrote " + std::to_string(reported.size()) + " of " +
-                                                  std::to_string(toWrite) + "\n";
+    const std::string interrupted =
+        restore ? "interrupted: restored " + std::to_string(reported.size()) + " of " + std::to_string(toWrite) +
+                      " registers from " + path + "\n"
+                : "interrupted: wrote " + std::to_string(reported.size()) + " of " + std::to_string(toWrite) + "\n";
     EXPECT_NE(out.find(interrupted), std::string::npos) << out;
     EXPECT_EQ(out.find(interrupted), out.size() - interrupted.size()) << "the last line\n" << out;
     // No summary of a finished run beside it.
@@ -495,7 +497,8 @@ TEST_P(ArdelctlInterrupted, FinishesTheRegisterInHandAndSaysHowFarItCame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ArdelctlInterrupted,
-                         ::testing::Values(InterruptCase{"restore", SIGINT, 130}, InterruptCase{"restore", SIGTERM, 143},
+                         ::testing::Values(InterruptCase{"restore", SIGINT, 130},
+                                           InterruptCase{"restore", SIGTERM, 143},
                                            InterruptCase{"restore", SIGHUP, 129}, InterruptCase{"write", SIGINT, 130},
                                            InterruptCase{"write", SIGTERM, 143}, InterruptCase{"write", SIGHUP, 129}),
                          [](const ::testing::TestParamInfo<InterruptCase>& info) {

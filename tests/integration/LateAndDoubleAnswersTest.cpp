@@ -97,10 +97,7 @@ public:
         m_slave.reset();
     }
     const std::string& Path() const { return m_path; }
-    int16_t Register(int a) const
-    {
-        return m_slave ? static_cast<int16_t>(m_slave->Get(a)) : m_sim.Register(a);
-    }
+    int16_t Register(int a) const { return m_slave ? static_cast<int16_t>(m_slave->Get(a)) : m_sim.Register(a); }
 
 private:
     SimDrive m_sim;

@@ -90,28 +90,27 @@ TEST_P(LineFaultsEndToEnd, NoValueUnderAnotherRegisterAndTheNextRequestSucceeds)
 using R = CDriveSession::Result;
 INSTANTIATE_TEST_SUITE_P(
     Faults, LineFaultsEndToEnd,
-    ::testing::Values(
-        FaultCase{"None", [](SimFaults&) {}, R::Ok},
-        FaultCase{"LateBy150ms", [](SimFaults& f) { f.delayMs = 150; }, R::Ok},
-        FaultCase{"LateBy250ms", [](SimFaults& f) { f.delayMs = 250; }, R::Ok},
-        FaultCase{"LateBy450ms", [](SimFaults& f) { f.delayMs = 450; }, R::Ok},
-        FaultCase{"StrayZeroBefore", [](SimFaults& f) { f.strayNext = 2; }, R::Ok},
-        FaultCase{"StrayFFBefore",
-                  [](SimFaults& f) {
-                      f.strayByte = 0xFF;
-                      f.strayNext = 2;
-                  },
-                  R::Ok},
-        FaultCase{"StrayZeroAfter", [](SimFaults& f) { f.strayAfterNext = 2; }, R::Ok},
-        FaultCase{"StrayFFAfter",
-                  [](SimFaults& f) {
-                      f.strayByte = 0xFF;
-                      f.strayAfterNext = 2;
-                  },
-                  R::Ok},
-        FaultCase{"Exception", [](SimFaults& f) { f.exceptionNext = 1; }, R::Refused},
-        FaultCase{"DroppedAnswer", [](SimFaults& f) { f.dropNext = 1; }, R::Ok},
-        FaultCase{"CorruptedAnswer", [](SimFaults& f) { f.corruptNext = 1; }, R::Ok}),
+    ::testing::Values(FaultCase{"None", [](SimFaults&) {}, R::Ok},
+                      FaultCase{"LateBy150ms", [](SimFaults& f) { f.delayMs = 150; }, R::Ok},
+                      FaultCase{"LateBy250ms", [](SimFaults& f) { f.delayMs = 250; }, R::Ok},
+                      FaultCase{"LateBy450ms", [](SimFaults& f) { f.delayMs = 450; }, R::Ok},
+                      FaultCase{"StrayZeroBefore", [](SimFaults& f) { f.strayNext = 2; }, R::Ok},
+                      FaultCase{"StrayFFBefore",
+                                [](SimFaults& f) {
+                                    f.strayByte = 0xFF;
+                                    f.strayNext = 2;
+                                },
+                                R::Ok},
+                      FaultCase{"StrayZeroAfter", [](SimFaults& f) { f.strayAfterNext = 2; }, R::Ok},
+                      FaultCase{"StrayFFAfter",
+                                [](SimFaults& f) {
+                                    f.strayByte = 0xFF;
+                                    f.strayAfterNext = 2;
+                                },
+                                R::Ok},
+                      FaultCase{"Exception", [](SimFaults& f) { f.exceptionNext = 1; }, R::Refused},
+                      FaultCase{"DroppedAnswer", [](SimFaults& f) { f.dropNext = 1; }, R::Ok},
+                      FaultCase{"CorruptedAnswer", [](SimFaults& f) { f.corruptNext = 1; }, R::Ok}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // An adapter that echoes: learned at the link check, then every echo skipped,

@@ -100,8 +100,10 @@ std::string ReadFile(const std::string& path)
 // The file's rows as a standard CSV reader sees them.
 nlohmann::json ParseCsv(const std::string& path)
 {
-    CommandRun r = RunCommand("python3 -c 'import csv, json, sys; print(json.dumps(list(csv.reader(open(sys.argv[1], "
-                              "newline=\"\")))))' " + path);
+    CommandRun r = RunCommand(
+        "python3 -c 'import csv, json, sys; print(json.dumps(list(csv.reader(open(sys.argv[1], "
+        "newline=\"\")))))' " +
+        path);
     EXPECT_EQ(r.status, 0) << r.out;
     return r.status == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::array();
 }
@@ -189,7 +191,8 @@ TEST_P(ParameterCommands, SaveDiffChangeAndRestoreRoundTrip)
     // One register changed on the drive shows exactly that one.
     const int16_t was = drive->Get(kRegVelLimit);
     const int16_t changed = static_cast<int16_t>(was ^ 0x0155);
-    CommandRun write = RunCommand(Ctl(Port() + "write " + std::to_string(kRegVelLimit) + "=" + std::to_string(changed)));
+    CommandRun write =
+        RunCommand(Ctl(Port() + "write " + std::to_string(kRegVelLimit) + "=" + std::to_string(changed)));
     ASSERT_EQ(write.status, 0) << write.out;
     diff = DiffJson(saved, status);
     EXPECT_EQ(status, ctl::kExitDiffers);
@@ -290,7 +293,9 @@ TEST_P(ParameterCommands, AHostileFileIsRefusedWithItsFaultsCounted)
         {"a 900 KB unknown key",
          std::string(text).insert(1, "\"" + std::string(900 * 1024, 'k') + "\": 1,"),
          {"ardelctl: " + File("hostile.json") + ": " + std::string(77, 'k') + "...: unknown key\n"}},
-        {"-2^63 - 1", replaced("-9223372036854775809"), {"-9223372036854775809 is not an integer from -32768 to 32767"}},
+        {"-2^63 - 1",
+         replaced("-9223372036854775809"),
+         {"-9223372036854775809 is not an integer from -32768 to 32767"}},
         {"fifty faults",
          "{\"format\": \"ardel-parameters\", \"version\": 1, \"set\": \"screens\", \"registers\": [" + fifty + "]}",
          {"registers[0]: is not an object", "registers[19]: is not an object", "ardelctl: and 30 more\n"}},
@@ -327,8 +332,7 @@ TEST_P(ParameterCommands, OnlyARegularFileOfOneDocumentIsUsed)
         std::string reason;
     };
     const Case cases[] = {
-        {"a second document behind a NUL byte", false,
-         document + std::string(1, '\0') + FormatParameterFile(second),
+        {"a second document behind a NUL byte", false, document + std::string(1, '\0') + FormatParameterFile(second),
          "bytes after the end of the document at offset " + std::to_string(document.size())},
         {"a named pipe", true, document, "not a regular file (a named pipe)"},
     };
@@ -490,20 +494,23 @@ TEST(MonitorCsv, ValuesAreTheSamplesOfTheRegisterImage)
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string csv = std::string(dir) + "/m.csv";
     // Standard error (a lost tick on a loaded machine) goes to the output, not into the file.
-    CommandRun r = RunCommand("{ " + Ctl("--port " + drive.Path() +
-                                         " monitor 'Pos Cmd' 'Real Pos' 'Pos Error' real-vel 'Real Vel' 'Test data2'"
-                                         " --period 100 --duration 1.0 > " + csv) + "; }");
+    CommandRun r = RunCommand("{ " +
+                              Ctl("--port " + drive.Path() +
+                                  " monitor 'Pos Cmd' 'Real Pos' 'Pos Error' real-vel 'Real Vel' 'Test data2'"
+                                  " --period 100 --duration 1.0 > " +
+                                  csv) +
+                              "; }");
     ASSERT_EQ(r.status, 0) << r.out;
     const nlohmann::json rows = ParseCsv(csv);
     ASSERT_GE(rows.size(), 3u) << ReadFile(csv);
-    EXPECT_EQ(rows[0], nlohmann::json({"time_ms", "Pos Cmd", "Real Pos", "Pos Error", "Real Vel", "Real Vel",
-                                       "Test data2"}));
+    EXPECT_EQ(rows[0],
+              nlohmann::json({"time_ms", "Pos Cmd", "Real Pos", "Pos Error", "Real Vel", "Real Vel", "Test data2"}));
     std::array<int16_t, kRegisterCount> image{};
     for (int a = 0; a < kRegisterCount; ++a)
         image[static_cast<size_t>(a)] = drive.Get(a);
-    const std::vector<MonitorSignal> signals = {MonitorSignal::PosCmd,  MonitorSignal::RealPos,
+    const std::vector<MonitorSignal> signals = {MonitorSignal::PosCmd,   MonitorSignal::RealPos,
                                                 MonitorSignal::PosError, MonitorSignal::RealVel,
-                                                MonitorSignal::RealVel, MonitorSignal::TestData2};
+                                                MonitorSignal::RealVel,  MonitorSignal::TestData2};
     EXPECT_EQ(SampleOf(MonitorSignal::PosCmd, image), -1 * kPairFactor + 16);
     long long last = -1;
     for (size_t i = 1; i < rows.size(); ++i) {
@@ -539,8 +546,9 @@ TEST(MonitorCsv, APairWithARepeatBetweenItsWordsIsLeftOutNotJoined)
     char dir[] = "/tmp/ardel-monitor-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string csv = std::string(dir) + "/m.csv";
-    CommandRun r = RunCommand("{ " + Ctl("--port " + pty.SlavePath() +
-                                         " monitor 'Pos Cmd' 'Real Vel' --period 100 --duration 1.2 > " + csv) + "; }");
+    CommandRun r = RunCommand(
+        "{ " + Ctl("--port " + pty.SlavePath() + " monitor 'Pos Cmd' 'Real Vel' --period 100 --duration 1.2 > " + csv) +
+        "; }");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string text = ReadFile(csv);
     std::istringstream lines(text);
@@ -682,12 +690,16 @@ struct LostAnswerCase {
 TEST(WriteReports, EachRegisterKeepsItsOwnOutcome)
 {
     const std::vector<LostAnswerCase> cases = {
-        {"65's write unanswered", kFunctionWrite,
+        {"65's write unanswered",
+         kFunctionWrite,
          {"64 100 held (reads 100)\n", "65 200 not taken: no answer\n", "66 300 not taken: no answer\n"},
-         "1 of 3 held, 0 written but not read back, 2 not taken", 1065},
-        {"65's read-back unanswered", kFunctionRead,
+         "1 of 3 held, 0 written but not read back, 2 not taken",
+         1065},
+        {"65's read-back unanswered",
+         kFunctionRead,
          {"64 100 held (reads 100)\n", "65 200 written, not read back\n", "66 300 not taken: no answer\n"},
-         "1 of 3 held, 1 written but not read back, 1 not taken", 200},
+         "1 of 3 held, 1 written but not read back, 1 not taken",
+         200},
     };
     for (const LostAnswerCase& c : cases) {
         ScriptedDrive drive([&](int function, int address) { return !(function == c.function && address == 65); });
@@ -741,8 +753,9 @@ TEST(RestoreReports, WritesTheDriveTookBeforeTheLineFailedAreReportedWritten)
         const std::string head = std::to_string(e.address) + " ";
         bool reportedWritten = false;
         for (const std::string& line : LinesWith(r.out, " -> " + std::to_string(e.value) + " "))
-            reportedWritten = reportedWritten || (line.rfind(head, 0) == 0 && (line.find(" written") != std::string::npos ||
-                                                                                line.find(" held") != std::string::npos));
+            reportedWritten = reportedWritten ||
+                              (line.rfind(head, 0) == 0 &&
+                               (line.find(" written") != std::string::npos || line.find(" held") != std::string::npos));
         EXPECT_EQ(drive.Get(e.address) == e.value, reportedWritten) << e.address;
     }
     std::remove(path.c_str());

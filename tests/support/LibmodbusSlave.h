@@ -30,8 +30,10 @@ public:
     explicit LibmodbusSlave(int fd) : LibmodbusSlave(fd, Behaviour{}) {}
     LibmodbusSlave(int fd, AnswerFilter answer) : LibmodbusSlave(fd, Behaviour{}, std::move(answer)) {}
     LibmodbusSlave(int fd, Behaviour behaviour, AnswerFilter answer = {})
-        : m_ctx(modbus_new_rtu("pty", 57600, 'N', 8, 1)), m_map(modbus_mapping_new(0, 0, kRegisterCount, 0)),
-          m_other(modbus_mapping_new(0, 0, kRegisterCount, 0)), m_behaviour(behaviour),
+        : m_ctx(modbus_new_rtu("pty", 57600, 'N', 8, 1)),
+          m_map(modbus_mapping_new(0, 0, kRegisterCount, 0)),
+          m_other(modbus_mapping_new(0, 0, kRegisterCount, 0)),
+          m_behaviour(behaviour),
           m_answer(std::move(answer))
     {
         modbus_set_slave(m_ctx, 1);

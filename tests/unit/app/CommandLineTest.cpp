@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
     Options, CommandLineTest,
     ::testing::Values(
         CommandLineCase{{}, true, {}, false, false, ""},
-        CommandLineCase{{"--port", "/dev/ttyUSB1", "--port=/dev/ttyS0"}, true, {"/dev/ttyUSB1", "/dev/ttyS0"}, false, false, ""},
+        CommandLineCase{
+            {"--port", "/dev/ttyUSB1", "--port=/dev/ttyS0"}, true, {"/dev/ttyUSB1", "/dev/ttyS0"}, false, false, ""},
         CommandLineCase{{"--demo", "--port", "/dev/ttyUSB0"}, true, {"/dev/ttyUSB0"}, true, false, ""},
         CommandLineCase{{"--help"}, true, {}, false, true, ""},
         CommandLineCase{{"-h", "--demo"}, true, {}, true, true, ""},
@@ -76,14 +77,23 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"/dev/ttyUSB0"}, false, {}, false, false, "unknown option '/dev/ttyUSB0'"},
         CommandLineCase{{"--demo", "-x"}, false, {}, false, false, "unknown option '-x'"},
         CommandLineCase{{"--timeout", "450", "--demo"}, true, {}, true, false, "", 450},
-        CommandLineCase{{"--timeout", "0"}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
-        CommandLineCase{{"--timeout", "12x"}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
-        CommandLineCase{{"--timeout"}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
+        CommandLineCase{
+            {"--timeout", "0"}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
+        CommandLineCase{
+            {"--timeout", "12x"}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
+        CommandLineCase{
+            {"--timeout"}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
         // --opt=value for every option that takes a value, and the options added later.
         CommandLineCase{{"--timeout=450"}, true, {}, false, false, "", 450},
         CommandLineCase{{"--timeout=100"}, true, {}, false, false, "", 100},
-        CommandLineCase{{"--timeout="}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
-        CommandLineCase{{"--timeout", "60001"}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
+        CommandLineCase{
+            {"--timeout="}, false, {}, false, false, "--timeout needs a number of milliseconds from 1 to 60000"},
+        CommandLineCase{{"--timeout", "60001"},
+                        false,
+                        {},
+                        false,
+                        false,
+                        "--timeout needs a number of milliseconds from 1 to 60000"},
         CommandLineCase{{"--slave", "5"}, true, {}, false, false, "", 100, 5},
         CommandLineCase{{"--slave=247", "--demo"}, true, {}, true, false, "", 100, 247},
         CommandLineCase{{"--slave", "1"}, true, {}, false, false, "", 100, 1},
@@ -92,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"--slave", "5x"}, false, {}, false, false, "--slave needs an address from 1 to 247"},
         CommandLineCase{{"--slave", "-3"}, false, {}, false, false, "--slave needs an address from 1 to 247"},
         CommandLineCase{{"--slave"}, false, {}, false, false, "--slave needs an address from 1 to 247"},
-        CommandLineCase{{"--no-settings", "--port=/dev/ttyUSB2"}, true, {"/dev/ttyUSB2"}, false, false, "", 100, 1, true},
+        CommandLineCase{
+            {"--no-settings", "--port=/dev/ttyUSB2"}, true, {"/dev/ttyUSB2"}, false, false, "", 100, 1, true},
         CommandLineCase{{"--version"}, true, {}, false, false, "", 100, 1, false, true},
         CommandLineCase{{"--verbose=3"}, false, {}, false, false, "unknown option '--verbose=3'"},
         CommandLineCase{{"--demo=1"}, false, {}, false, false, "--demo takes no value"}),
@@ -101,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineUsageTest, NamesEveryOption)
 {
     const std::string usage = CommandLineUsage();
-    for (const char* option : {"--port PATH", "--demo", "--help", "--version", "--timeout MS", "--slave N", "--no-settings"})
+    for (const char* option :
+         {"--port PATH", "--demo", "--help", "--version", "--timeout MS", "--slave N", "--no-settings"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -53,8 +53,7 @@ TEST_P(RejectedCommandLines, SayWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, RejectedCommandLines,
-    ::testing::Values(BadLine{{"read", "1"}, "--port is required"},
-                      BadLine{{"--port", "/dev/x"}, "no command"},
+    ::testing::Values(BadLine{{"read", "1"}, "--port is required"}, BadLine{{"--port", "/dev/x"}, "no command"},
                       BadLine{{"--port", "/dev/x", "read"}, "at least one address"},
                       BadLine{{"--port", "/dev/x", "read", "165"}, "bad address '165'"},
                       BadLine{{"--port", "/dev/x", "read", "-1"}, "bad address"},
@@ -96,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--port", "/dev/x", "write", "64=--5"}, "bad value"},
                       BadLine{{"--port", "/dev/x", "monitor", "Real Vel", "--period", "0x"}, "bad period"},
                       // A register twice in one write: neither is sent.
-                      BadLine{{"--port", "/dev/x", "write", "64=1", "64=2"}, "register 64 is given twice ('64=1' and '64=2')"},
+                      BadLine{{"--port", "/dev/x", "write", "64=1", "64=2"},
+                              "register 64 is given twice ('64=1' and '64=2')"},
                       BadLine{{"--port", "/dev/x", "write", "64=1", "0x40=2"}, "register 64 is given twice"},
                       BadLine{{"--port", "/dev/x", "write", "010=1", "10=2"}, "register 10 is given twice"}),
     BadLineName);
@@ -139,9 +139,8 @@ TEST_P(DecimalOrHex, InAddressesValuesAndOptions)
 INSTANTIATE_TEST_SUITE_P(Numbers, DecimalOrHex,
                          ::testing::Values(NumberCase{"010", 10}, NumberCase{"0300", 300}, NumberCase{"08", 8},
                                            NumberCase{"0", 0}, NumberCase{"000", 0}, NumberCase{"0x40", 64},
-                                           NumberCase{"0X4a", 74}, NumberCase{"0xFFFF", 65535},
-                                           NumberCase{"-010", -10}, NumberCase{"-0x10", -16},
-                                           NumberCase{"+7", 7}, NumberCase{"-32768", -32768}),
+                                           NumberCase{"0X4a", 74}, NumberCase{"0xFFFF", 65535}, NumberCase{"-010", -10},
+                                           NumberCase{"-0x10", -16}, NumberCase{"+7", 7}, NumberCase{"-32768", -32768}),
                          [](const ::testing::TestParamInfo<NumberCase>& info) {
                              return "Text_" + casenames::Identifier(info.param.text);
                          });
@@ -192,13 +191,13 @@ TEST(CommandLine, MonitorTakesSignalsByTheirDisplayNames)
 {
     CommandLine m;
     std::string error;
-    ASSERT_TRUE(Parse({"--port", "p", "monitor", "Pos Cmd", "real-vel", "--period", "50", "TestData2", "--duration",
-                       "2.5"},
-                      m, error))
+    ASSERT_TRUE(
+        Parse({"--port", "p", "monitor", "Pos Cmd", "real-vel", "--period", "50", "TestData2", "--duration", "2.5"}, m,
+              error))
         << error;
     EXPECT_EQ(m.verb, Verb::Monitor);
-    EXPECT_EQ(m.signals, (std::vector<MonitorSignal>{MonitorSignal::PosCmd, MonitorSignal::RealVel,
-                                                     MonitorSignal::TestData2}));
+    EXPECT_EQ(m.signals,
+              (std::vector<MonitorSignal>{MonitorSignal::PosCmd, MonitorSignal::RealVel, MonitorSignal::TestData2}));
     EXPECT_EQ(m.periodMs, 50);
     EXPECT_EQ(m.durationMs, 2500);
 
@@ -247,17 +246,19 @@ TEST_P(CommandLineForms, MeanTheSameWherePlaced)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommandLineForms,
-    ::testing::Values(FormCase{{"read", "64", "--port", "/dev/ttyUSB1"}, Verb::Read, 1, 57600, 100},
-                      FormCase{{"--port=/dev/ttyUSB1", "read", "64"}, Verb::Read, 1, 57600, 100},
-                      FormCase{{"--slave", "5", "read", "--port=/dev/ttyUSB1", "64"}, Verb::Read, 5, 57600, 100},
-                      FormCase{{"read", "64", "--slave=0x10", "--baud=9600", "--port", "/dev/ttyUSB1"}, Verb::Read, 16,
-                               9600, 100},
-                      FormCase{{"--port", "/dev/ttyUSB1", "write", "64=1", "--timeout=300", "--slave", "247"},
-                               Verb::Write, 247, 57600, 300},
-                      // scan: every rate unless --baud, a short time-out unless --timeout
-                      FormCase{{"--port", "/dev/ttyUSB1", "scan"}, Verb::Scan, 1, 0, kDefaultScanTimeoutMs},
-                      FormCase{{"scan", "--baud", "38400", "--port", "/dev/ttyUSB1", "--timeout", "20"}, Verb::Scan, 1,
-                               38400, 20}),
+    ::testing::Values(
+        FormCase{{"read", "64", "--port", "/dev/ttyUSB1"}, Verb::Read, 1, 57600, 100},
+        FormCase{{"--port=/dev/ttyUSB1", "read", "64"}, Verb::Read, 1, 57600, 100},
+        FormCase{{"--slave", "5", "read", "--port=/dev/ttyUSB1", "64"}, Verb::Read, 5, 57600, 100},
+        FormCase{{"read", "64", "--slave=0x10", "--baud=9600", "--port", "/dev/ttyUSB1"}, Verb::Read, 16, 9600, 100},
+        FormCase{{"--port", "/dev/ttyUSB1", "write", "64=1", "--timeout=300", "--slave", "247"},
+                 Verb::Write,
+                 247,
+                 57600,
+                 300},
+        // scan: every rate unless --baud, a short time-out unless --timeout
+        FormCase{{"--port", "/dev/ttyUSB1", "scan"}, Verb::Scan, 1, 0, kDefaultScanTimeoutMs},
+        FormCase{{"scan", "--baud", "38400", "--port", "/dev/ttyUSB1", "--timeout", "20"}, Verb::Scan, 1, 38400, 20}),
     [](const ::testing::TestParamInfo<FormCase>& info) { return casenames::CommandWords(info.param.args); });
 
 TEST(CommandLine, ScanTriesTheAddressRangeOrTheSlaveAlone)

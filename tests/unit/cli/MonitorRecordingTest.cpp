@@ -26,7 +26,8 @@ TEST(MonitorRecording, IsoTimeIsLocalWithMillisecondsAndTheOffset)
                           Case{"EST5", 999, "1969-12-31T19:00:00.999-05:00"}}) {
         ::setenv("TZ", c.zone, 1);
         ::tzset();
-        EXPECT_EQ(IsoLocalTime(std::chrono::system_clock::time_point(std::chrono::milliseconds(c.ms))), c.text) << c.zone;
+        EXPECT_EQ(IsoLocalTime(std::chrono::system_clock::time_point(std::chrono::milliseconds(c.ms))), c.text)
+            << c.zone;
     }
     if (before)
         ::setenv("TZ", saved.c_str(), 1);

@@ -15,8 +15,8 @@ namespace {
 
 struct DriveCase {
     const char* what;
-    double leastMs;   // latencies uniform from here ...
-    double spreadMs;  // ... to here more
+    double leastMs;                        // latencies uniform from here ...
+    double spreadMs;                       // ... to here more
     std::vector<double> ownAnswersMs;      // none of these is too soon
     std::vector<double> foreignAnswersMs;  // all of these are
 };
@@ -49,19 +49,18 @@ TEST_P(SoonestAnswer, TellsADrivesOwnAnswerFromOneThatCameTooSoon)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drives, SoonestAnswer,
-    ::testing::Values(
-        // A steady drive: another device's answer 1.8 ms after the send is not its own.
-        DriveCase{"Steady3_6ms", 3.6, 0.1, {3.6, 3.65}, {1.8, 2.5, 0.3}},
-        // A drive that answers at its next 1 ms tick.
-        DriveCase{"TickOf1ms", 3.0, 1.0, {3.0, 3.5}, {1.0, 0.5}},
-        // A drive whose answers spread widely: timing cannot tell its answers from others.
-        DriveCase{"Spread2To10ms", 2.0, 8.0, {2.0, 6.0, 0.6}, {}},
-        // On a pseudo-terminal or in-process, latencies under a millisecond are the
-        // host's: nothing is too soon.
-        DriveCase{"HostPaced", 0.05, 0.5, {0.0, 0.01}, {}}),
-    [](const ::testing::TestParamInfo<DriveCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Drives, SoonestAnswer,
+                         ::testing::Values(
+                             // A steady drive: another device's answer 1.8 ms after the send is not its own.
+                             DriveCase{"Steady3_6ms", 3.6, 0.1, {3.6, 3.65}, {1.8, 2.5, 0.3}},
+                             // A drive that answers at its next 1 ms tick.
+                             DriveCase{"TickOf1ms", 3.0, 1.0, {3.0, 3.5}, {1.0, 0.5}},
+                             // A drive whose answers spread widely: timing cannot tell its answers from others.
+                             DriveCase{"Spread2To10ms", 2.0, 8.0, {2.0, 6.0, 0.6}, {}},
+                             // On a pseudo-terminal or in-process, latencies under a millisecond are the
+                             // host's: nothing is too soon.
+                             DriveCase{"HostPaced", 0.05, 0.5, {0.0, 0.01}, {}}),
+                         [](const ::testing::TestParamInfo<DriveCase>& info) { return std::string(info.param.what); });
 
 TEST(AnswerTiming, OnlyProvenLatenciesJudgeAndFewOfThemOnlyWhatIsFarTooSoon)
 {

@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"stray 01 before", Cat({{0x01}, ReadAnswer(100)})},
                       ReadCase{"stray bytes after", Cat({ReadAnswer(100), {0x00, 0xFF}})},
                       ReadCase{"echo of the request first", Cat({kReadRequest64, ReadAnswer(100)})},
-                      ReadCase{"noise, echo and a stray byte", Cat({{0xFF, 0x00}, kReadRequest64, {0x00}, ReadAnswer(100)})}),
+                      ReadCase{"noise, echo and a stray byte",
+                               Cat({{0xFF, 0x00}, kReadRequest64, {0x00}, ReadAnswer(100)})}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return casenames::Identifier(info.param.what); });
 
 // An answer that no send is waiting for means another talker on the line (a
@@ -147,21 +148,22 @@ TEST_P(UnaskedAnswer, NothingIsTakenAndTheLinkIsGivenUp)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnaskedAnswer,
-    ::testing::Values(UnaskedCase{"another write's answer before a read's", kFuncReadHolding, 1,
-                                  Cat({kWriteRequest64, ReadAnswer(100)}), false},
-                      UnaskedCase{"a read answered twice at once", kFuncReadHolding, 1,
-                                  Cat({ReadAnswer(100), ReadAnswer(100)}), true},
-                      UnaskedCase{"a second, different read answer", kFuncReadHolding, 1,
-                                  Cat({ReadAnswer(100), ReadAnswer(0x5A3E)}), true},
-                      UnaskedCase{"the answer to a write of another register", kFuncWriteSingle, 1000,
-                                  WithCrc({0x01, 0x06, 0x00, 0x41, 0x03, 0xE8}), false},
-                      UnaskedCase{"the answer to a write of another value", kFuncWriteSingle, 1000,
-                                  WithCrc({0x01, 0x06, 0x00, 0x40, 0x03, 0xE9}), false},
-                      UnaskedCase{"a write answered twice", kFuncWriteSingle, 1000,
-                                  Cat({kWriteRequest64, kWriteRequest64}), true}),
-    [](const ::testing::TestParamInfo<UnaskedCase>& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnaskedAnswer,
+                         ::testing::Values(UnaskedCase{"another write's answer before a read's", kFuncReadHolding, 1,
+                                                       Cat({kWriteRequest64, ReadAnswer(100)}), false},
+                                           UnaskedCase{"a read answered twice at once", kFuncReadHolding, 1,
+                                                       Cat({ReadAnswer(100), ReadAnswer(100)}), true},
+                                           UnaskedCase{"a second, different read answer", kFuncReadHolding, 1,
+                                                       Cat({ReadAnswer(100), ReadAnswer(0x5A3E)}), true},
+                                           UnaskedCase{"the answer to a write of another register", kFuncWriteSingle,
+                                                       1000, WithCrc({0x01, 0x06, 0x00, 0x41, 0x03, 0xE8}), false},
+                                           UnaskedCase{"the answer to a write of another value", kFuncWriteSingle, 1000,
+                                                       WithCrc({0x01, 0x06, 0x00, 0x40, 0x03, 0xE9}), false},
+                                           UnaskedCase{"a write answered twice", kFuncWriteSingle, 1000,
+                                                       Cat({kWriteRequest64, kWriteRequest64}), true}),
+                         [](const ::testing::TestParamInfo<UnaskedCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
 
 // Bytes that came before a request was sent are never its answer, even when
 // the handler takes them only after the send.
@@ -173,12 +175,13 @@ TEST_F(LineFaults, BytesFromBeforeTheSendAreNoAnswerToIt)
     ASSERT_TRUE(TickUntilSent());
     Deliver(ReadAnswer(64));
     EXPECT_EQ(sink.Messages().back(), (PostedMessage{kMain, WM_REG_VALUE, 64, 64}));
-    scheduler.Tick();  // advance to 65
+    scheduler.Tick();                  // advance to 65
     port.Receive(ReadAnswer(0x6464));  // a second answer to 64, not taken yet
     ASSERT_TRUE(TickUntilSent());
     EXPECT_EQ(port.Sent().back().address, 65);
     Deliver(ReadAnswer(65));
-    EXPECT_FALSE(handler.RegisterKnown(65)) << "the early bytes are no answer to 65, and nothing of the exchange is taken";
+    EXPECT_FALSE(handler.RegisterKnown(65))
+        << "the early bytes are no answer to 65, and nothing of the exchange is taken";
     EXPECT_EQ(sink.Count(), 1u);
     EXPECT_EQ(state.GiveUpRequested(), GiveUpReason::DuplicateAnswer);
     scheduler.Tick();  // the give-up

@@ -26,11 +26,9 @@ protected:
         state.SetCurrentPort(&port);
         state.SetMainWindow(kMain);
         state.SetTargetWindow(kMain);
-        scheduler.SetBurstHandling(
-            [this](int64_t now, int64_t lastSentAt, int64_t& dueAt) {
-                return handler.CommitIfQuiet(now, lastSentAt, dueAt);
-            },
-            [this] { handler.DropProvisional(); });
+        scheduler.SetBurstHandling([this](int64_t now, int64_t lastSentAt,
+                                          int64_t& dueAt) { return handler.CommitIfQuiet(now, lastSentAt, dueAt); },
+                                   [this] { handler.DropProvisional(); });
         m_previousBox = SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
             boxes.push_back(text);
             return IDOK;

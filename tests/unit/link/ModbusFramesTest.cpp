@@ -49,19 +49,18 @@ TEST_P(RequestFrames, SendRequestLaysOutTheFrameWithItsCrc)
     EXPECT_EQ(port.frames[0], c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, RequestFrames,
-    ::testing::Values(
-        RequestCase{3, 0x40, 0, {0x01, 0x03, 0x00, 0x40, 0x00, 0x01, 0x85, 0xDE}},
-        RequestCase{3, 0x80, 1, {0x01, 0x03, 0x00, 0x80, 0x00, 0x01, 0x85, 0xE2}},
-        RequestCase{6, 0x40, 1000, {0x01, 0x06, 0x00, 0x40, 0x03, 0xE8, 0x88, 0xA0}},
-        RequestCase{6, 0x31, -5, {0x01, 0x06, 0x00, 0x31, 0xFF, 0xFB, 0xD8, 0x76}},
-        RequestCase{16, 0x40, 1, {}}, RequestCase{0, 0x40, 1, {}}),
-    [](const ::testing::TestParamInfo<RequestCase>& info) {
-        const RequestCase& c = info.param;
-        return casenames::Identifier("Function " + std::to_string(c.function) + " Register " +
-                                     std::to_string(c.address) + " Value " + std::to_string(c.value));
-    });
+INSTANTIATE_TEST_SUITE_P(Requests, RequestFrames,
+                         ::testing::Values(RequestCase{3, 0x40, 0, {0x01, 0x03, 0x00, 0x40, 0x00, 0x01, 0x85, 0xDE}},
+                                           RequestCase{3, 0x80, 1, {0x01, 0x03, 0x00, 0x80, 0x00, 0x01, 0x85, 0xE2}},
+                                           RequestCase{6, 0x40, 1000, {0x01, 0x06, 0x00, 0x40, 0x03, 0xE8, 0x88, 0xA0}},
+                                           RequestCase{6, 0x31, -5, {0x01, 0x06, 0x00, 0x31, 0xFF, 0xFB, 0xD8, 0x76}},
+                                           RequestCase{16, 0x40, 1, {}}, RequestCase{0, 0x40, 1, {}}),
+                         [](const ::testing::TestParamInfo<RequestCase>& info) {
+                             const RequestCase& c = info.param;
+                             return casenames::Identifier("Function " + std::to_string(c.function) + " Register " +
+                                                          std::to_string(c.address) + " Value " +
+                                                          std::to_string(c.value));
+                         });
 
 TEST(Crc16, CheckValues)
 {
@@ -135,18 +134,18 @@ TEST_P(AnswerRules, LengthValidityAndValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, AnswerRules,
-    ::testing::Values(
-        AnswerCase{{0x01, 0x03, 0x02, 0x00, 0x64, 0xB9, 0xAF}, 7, true, 100},
-        AnswerCase{{0x01, 0x03, 0x02, 0xFF, 0xFF, 0xB9, 0xF4}, 7, true, 0xFFFF},
-        AnswerCase{{0x01, 0x03, 0x02, 0x00, 0x64, 0xAF, 0xB9}, 7, false, 0},   // CRC bytes swapped
-        AnswerCase{{0x01, 0x83, 0x02, 0xC0, 0xF1}, 5, true, 0},                // exception to a read
-        AnswerCase{{0x01, 0x86, 0x02, 0xC3, 0xA1}, 5, true, 0},                // exception to a write
-        AnswerCase{{0x01, 0x06, 0x00, 0x40, 0x03, 0xE8, 0x88, 0xA0}, 8, true, 0},
-        // Two registers: the link only ever asks for one, so this answers nothing.
-        AnswerCase{{0x01, 0x03, 0x04, 0x00, 0x64, 0x00, 0x65, 0x00, 0x00}, -1, false, 0},
-        AnswerCase{{0x01, 0x10, 0x00, 0x40, 0x00, 0x02, 0x00, 0x00}, -1, false, 0},  // never asked
-        AnswerCase{{0x02, 0x03, 0x02, 0x00, 0x64, 0xB9, 0xAF}, -1, false, 0},        // another address
-        AnswerCase{{0x00, 0x01, 0x03, 0x02, 0x00, 0x64, 0xB9, 0xAF}, -1, false, 0}), // a stray byte first
+    ::testing::Values(AnswerCase{{0x01, 0x03, 0x02, 0x00, 0x64, 0xB9, 0xAF}, 7, true, 100},
+                      AnswerCase{{0x01, 0x03, 0x02, 0xFF, 0xFF, 0xB9, 0xF4}, 7, true, 0xFFFF},
+                      AnswerCase{{0x01, 0x03, 0x02, 0x00, 0x64, 0xAF, 0xB9}, 7, false, 0},  // CRC bytes swapped
+                      AnswerCase{{0x01, 0x83, 0x02, 0xC0, 0xF1}, 5, true, 0},               // exception to a read
+                      AnswerCase{{0x01, 0x86, 0x02, 0xC3, 0xA1}, 5, true, 0},               // exception to a write
+                      AnswerCase{{0x01, 0x06, 0x00, 0x40, 0x03, 0xE8, 0x88, 0xA0}, 8, true, 0},
+                      // Two registers: the link only ever asks for one, so this answers nothing.
+                      AnswerCase{{0x01, 0x03, 0x04, 0x00, 0x64, 0x00, 0x65, 0x00, 0x00}, -1, false, 0},
+                      AnswerCase{{0x01, 0x10, 0x00, 0x40, 0x00, 0x02, 0x00, 0x00}, -1, false, 0},  // never asked
+                      AnswerCase{{0x02, 0x03, 0x02, 0x00, 0x64, 0xB9, 0xAF}, -1, false, 0},        // another address
+                      AnswerCase{
+                          {0x00, 0x01, 0x03, 0x02, 0x00, 0x64, 0xB9, 0xAF}, -1, false, 0}),  // a stray byte first
     [](const ::testing::TestParamInfo<AnswerCase>& info) {
         return casenames::Identifier("Frame " + casenames::HexBytes(info.param.bytes));
     });

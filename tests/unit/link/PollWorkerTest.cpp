@@ -255,7 +255,12 @@ TEST(WaitForProgressTest, BlocksUntilSomethingChanges)
     const std::vector<Case> cases = {
         {"halted, then StartAt", [&] { scheduler.QueueRead(3); }, [&] { scheduler.StartAt(0); }},
         {"empty table, then a queue", [&] { scheduler.ClearAll(); }, [&] { scheduler.QueueWrite(9, 1); }},
-        {"empty table, then the watch", [&] { scheduler.ClearAll(); scheduler.EndWatch(); }, [&] { scheduler.BeginWatch(); }},
+        {"empty table, then the watch",
+         [&] {
+             scheduler.ClearAll();
+             scheduler.EndWatch();
+         },
+         [&] { scheduler.BeginWatch(); }},
         {"halted, then poll-run cleared", [&] { scheduler.Halt(); }, [&] { state.SetPollRun(0); }},
     };
     for (const Case& c : cases) {

@@ -126,8 +126,15 @@ TEST_F(Receive, WriteEchoFreesTheBusDeliversNothingAndTheImageHoldsTheValueWritt
 // What the image knows: a register is known once the drive sent its value
 // (a read answer, or the answer to a write repeating the value written), and
 // forgotten with the link.
-enum class Exchange { Read, ConfirmedWrite, WriteAnsweredWithAnotherValue, RefusedRead, RefusedWrite,
-                      ReadThenLostLink, LostLinkThenReadAgain };
+enum class Exchange {
+    Read,
+    ConfirmedWrite,
+    WriteAnsweredWithAnotherValue,
+    RefusedRead,
+    RefusedWrite,
+    ReadThenLostLink,
+    LostLinkThenReadAgain
+};
 
 struct KnowledgeCase {
     const char* name;

@@ -14,10 +14,12 @@
 #include <new>
 #include <vector>
 
-
 namespace {
 
-int16_t Word(int32_t v) { return static_cast<int16_t>(v); }
+int16_t Word(int32_t v)
+{
+    return static_cast<int16_t>(v);
+}
 
 class MonitorSampleTest : public ::testing::Test {
 protected:
@@ -151,10 +153,9 @@ TEST_F(MonitorSampleTest, OnlyTheSampledSignalsBufferAndChannelsChange)
 
     using monitor::RowUpdate;
     using monitor::StatisticsRowFor;
-    const RowUpdate rows[4] = {StatisticsRowFor(plot.m_nSignal[0], stats.signal),
-                               StatisticsRowFor(plot.m_nSignal[1], stats.signal),
-                               StatisticsRowFor(plot.m_nSignal[2], stats.signal),
-                               StatisticsRowFor(plot.m_nSignal[3], stats.signal)};
+    const RowUpdate rows[4] = {
+        StatisticsRowFor(plot.m_nSignal[0], stats.signal), StatisticsRowFor(plot.m_nSignal[1], stats.signal),
+        StatisticsRowFor(plot.m_nSignal[2], stats.signal), StatisticsRowFor(plot.m_nSignal[3], stats.signal)};
     EXPECT_EQ(rows[0], RowUpdate::Values);
     EXPECT_EQ(rows[1], RowUpdate::Keep);
     EXPECT_EQ(rows[2], RowUpdate::Zero);

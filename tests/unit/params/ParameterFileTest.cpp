@@ -118,8 +118,8 @@ TEST(ParameterFile, EntriesMayComeInAnyOrderAndAreGivenBackAscending)
     ASSERT_TRUE(ParseParameterFile(Document(Entry("97", "\"Ci\"", "5") + "," + Entry("0x40", "\"Pp\"", "1")), back,
                                    errors) == false);  // JSON has no hex numbers
     errors.clear();
-    ASSERT_TRUE(ParseParameterFile(Document(Entry("97", "\"Ci\"", "5") + "," + Entry("64", "\"Pp\"", "-1")), back,
-                                   errors));
+    ASSERT_TRUE(
+        ParseParameterFile(Document(Entry("97", "\"Ci\"", "5") + "," + Entry("64", "\"Pp\"", "-1")), back, errors));
     EXPECT_EQ(back.registers, (std::vector<ParameterEntry>{{64, -1}, {97, 5}}));
 }
 
@@ -231,9 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"brackets only", std::string(100000, '['),
                 "document[0][0][0][0][0][0][0][0]: nested deeper than 8 levels"},
         // The document is the whole file: after it only whitespace, and a NUL byte is named as one.
-        BadFile{"NUL after the document", Document(kPp) + std::string(1, '\0') + "garbage",
-                "line 2, column 58: bytes after the end of the document at offset " + std::to_string(Document(kPp).size())},
-        BadFile{"NUL and a second document", Document(kPp) + std::string(1, '\0') + Document(Entry("65", "\"Pd\"", "9")),
+        BadFile{
+            "NUL after the document", Document(kPp) + std::string(1, '\0') + "garbage",
+            "line 2, column 58: bytes after the end of the document at offset " + std::to_string(Document(kPp).size())},
+        BadFile{"NUL and a second document",
+                Document(kPp) + std::string(1, '\0') + Document(Entry("65", "\"Pd\"", "9")),
                 "bytes after the end of the document at offset " + std::to_string(Document(kPp).size())},
         BadFile{"whitespace, then NUL", Document(kPp) + " \r\n\t" + std::string(1, '\0'),
                 "line 3, column 2: bytes after the end of the document at offset " +
@@ -246,12 +248,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"a string after the document", Document(kPp) + " \"a b\"",
                 "bytes after the end of the document at offset " + std::to_string(Document(kPp).size() + 1)},
         BadFile{"a number after a number", "5 7", "line 1, column 3: bytes after the end of the document at offset 2"},
-        BadFile{"a word right after a number", "5x", "line 1, column 2: bytes after the end of the document at offset 1"},
+        BadFile{"a word right after a number", "5x",
+                "line 1, column 2: bytes after the end of the document at offset 1"},
         BadFile{"NUL between keys", std::string("{\"format\": \"ardel-parameters\",\0 \"version\": 1}", 45),
                 "line 1, column 31: a NUL byte at offset 30"},
         BadFile{"NUL in a string", std::string("{\"format\": \"ardel\0-parameters\"}", 31),
                 "line 1, column 18: a NUL byte at offset 17"},
-        BadFile{"NUL in a number", Document(Entry("64", "\"Pp\"", std::string("1\0", 2) + "2")), "a NUL byte at offset"},
+        BadFile{"NUL in a number", Document(Entry("64", "\"Pp\"", std::string("1\0", 2) + "2")),
+                "a NUL byte at offset"},
         BadFile{"NUL first", std::string(1, '\0') + Document(kPp), "line 1, column 1: a NUL byte at offset 0"},
         BadFile{"one byte over the limit",
                 Document(kPp) + std::string(kMaxParameterFileBytes + 1 - Document(kPp).size(), ' '),
@@ -623,16 +627,11 @@ TEST_F(ParameterFileOnDisk, TheNextSaveRemovesWhatAKilledSaveLeftAndNothingElse)
         bool removed;
     };
     const Other others[] = {
-        {"drive.json.saving-Ab3xY9", true, false, true},
-        {"drive.json.saving-Zz9Zz9", true, true, false},
-        {"drive.json.saving-fresh1", false, false, false},
-        {"drive.json.saving-Ab3xY", true, false, false},
-        {"drive.json.saving-Ab3xY90", true, false, false},
-        {"drive.json.saving-Ab.xY9", true, false, false},
-        {"drive.json.backup", true, false, false},
-        {"drive.json.Ab3xY9", true, false, false},
-        {"other.json.saving-Ab3xY9", true, false, false},
-        {"drive.jsonx.saving-Ab3xY9", true, false, false},
+        {"drive.json.saving-Ab3xY9", true, false, true},   {"drive.json.saving-Zz9Zz9", true, true, false},
+        {"drive.json.saving-fresh1", false, false, false}, {"drive.json.saving-Ab3xY", true, false, false},
+        {"drive.json.saving-Ab3xY90", true, false, false}, {"drive.json.saving-Ab.xY9", true, false, false},
+        {"drive.json.backup", true, false, false},         {"drive.json.Ab3xY9", true, false, false},
+        {"other.json.saving-Ab3xY9", true, false, false},  {"drive.jsonx.saving-Ab3xY9", true, false, false},
     };
     std::vector<int> held;
     std::vector<std::string> expected = {"drive.json"};
@@ -699,7 +698,8 @@ TEST_F(ParameterFileOnDisk, AFolderThatCannotBeWrittenIsRefusedByTheCheckAsByThe
             std::string checked, saved;
             const bool canSave = CanSaveParameterFile(c.path, c.overwrite, checked);
             const bool wasSaved = SaveParameterFile(c.path, ScreensFile(), c.overwrite, saved);
-            const std::string report = std::string(canSave ? "1" : "0") + (wasSaved ? "1" : "0") + checked + "\n" + saved;
+            const std::string report =
+                std::string(canSave ? "1" : "0") + (wasSaved ? "1" : "0") + checked + "\n" + saved;
             const ssize_t n = ::write(fds[1], report.data(), report.size());
             ::_exit(n == static_cast<ssize_t>(report.size()) ? 0 : 4);
         }

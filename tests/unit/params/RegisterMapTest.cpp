@@ -16,10 +16,10 @@ TEST(RegisterMap, NamesCoverEveryGroupOnceInAddressOrder)
         previous = r.address;
     }
     const std::vector<std::vector<int>> groups = {
-        {kGroupPosLoop.begin(), kGroupPosLoop.end()},         {kGroupVelLoop.begin(), kGroupVelLoop.end()},
-        {kGroupCurrentLoop.begin(), kGroupCurrentLoop.end()}, {kGroupThreshold.begin(), kGroupThreshold.end()},
+        {kGroupPosLoop.begin(), kGroupPosLoop.end()},           {kGroupVelLoop.begin(), kGroupVelLoop.end()},
+        {kGroupCurrentLoop.begin(), kGroupCurrentLoop.end()},   {kGroupThreshold.begin(), kGroupThreshold.end()},
         {kGroupSystemConfig.begin(), kGroupSystemConfig.end()}, {kGroupGainPanel.begin(), kGroupGainPanel.end()},
-        {kGroupRunStatus.begin(), kGroupRunStatus.end()},     {kGroupMonitor.begin(), kGroupMonitor.end()},
+        {kGroupRunStatus.begin(), kGroupRunStatus.end()},       {kGroupMonitor.begin(), kGroupMonitor.end()},
         {kGroupLinkCheck.begin(), kGroupLinkCheck.end()}};
     std::set<int> grouped;
     for (const std::vector<int>& g : groups) {

@@ -39,8 +39,14 @@ double RmsError(const Trace& t)
     return std::sqrt(sum / static_cast<double>(t.cmd.size()));
 }
 
-int32_t Max(const std::vector<int32_t>& v) { return *std::max_element(v.begin(), v.end()); }
-int32_t Min(const std::vector<int32_t>& v) { return *std::min_element(v.begin(), v.end()); }
+int32_t Max(const std::vector<int32_t>& v)
+{
+    return *std::max_element(v.begin(), v.end());
+}
+int32_t Min(const std::vector<int32_t>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
 
 TEST(MotorModel, RealPositionFollowsTheRepeatingMove)
 {
@@ -53,7 +59,7 @@ TEST(MotorModel, RealPositionFollowsTheRepeatingMove)
     EXPECT_EQ(Max(t.cmd), 48000);
     EXPECT_NEAR(Max(t.pos), 48000, 500);
     EXPECT_NEAR(Min(t.pos), 0, 500);
-    EXPECT_GT(Max(t.vel), 500);   // about 600 rpm at full speed, both ways
+    EXPECT_GT(Max(t.vel), 500);  // about 600 rpm at full speed, both ways
     EXPECT_LT(Min(t.vel), -500);
     // Settled at the end of each dwell.
     for (size_t k = 0; k < t.cmd.size(); ++k) {

@@ -10,8 +10,8 @@ namespace {
 
 TEST(PairEncoding, RoundTripsPositiveAndNegativeValues)
 {
-    const int32_t values[] = {0, 1, -1, 127, 128, -128, -129, 255, 256, -256, -257, 48000, -48000,
-                              32767, -32768, 1'000'000, -1'000'000, kPairMax, kPairMin};
+    const int32_t values[] = {0,    1,     -1,     127,   128,    -128,      -129,       255,      256,     -256,
+                              -257, 48000, -48000, 32767, -32768, 1'000'000, -1'000'000, kPairMax, kPairMin};
     for (int32_t v : values) {
         RegisterPair p = SplitPair(v);
         EXPECT_EQ(JoinPair(p.hi, p.lo), v) << v;
@@ -65,7 +65,8 @@ TEST(PairEncoding, ALoneWordLaterIsFresh)
     int16_t hi = drive.Register(133);
     std::vector<uint8_t> req = WithCrc({1, 3, 0, 133, 0, 2});
     std::vector<uint8_t> a = drive.Handle(req.data(), req.size());
-    EXPECT_EQ(JoinPair(hi, lo), JoinPair(static_cast<int16_t>((a[3] << 8) | a[4]), static_cast<int16_t>((a[5] << 8) | a[6])));
+    EXPECT_EQ(JoinPair(hi, lo),
+              JoinPair(static_cast<int16_t>((a[3] << 8) | a[4]), static_cast<int16_t>((a[5] << 8) | a[6])));
 }
 
 }  // namespace

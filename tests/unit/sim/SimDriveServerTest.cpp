@@ -137,7 +137,8 @@ TEST_F(ServerOnPty, CorruptsTheCrcOfTheNextAnswer)
     server.Faults().corruptNext = 1;
     std::vector<uint8_t> bad = Exchange(kReadPp, 7);
     ASSERT_EQ(bad.size(), 7u);
-    EXPECT_EQ(std::vector<uint8_t>(bad.begin(), bad.begin() + 5), std::vector<uint8_t>(kReadPpAnswer.begin(), kReadPpAnswer.begin() + 5));
+    EXPECT_EQ(std::vector<uint8_t>(bad.begin(), bad.begin() + 5),
+              std::vector<uint8_t>(kReadPpAnswer.begin(), kReadPpAnswer.begin() + 5));
     EXPECT_NE(CalcCrc16(bad.data(), 7), 0);
     EXPECT_EQ(Exchange(kReadPp, 7), kReadPpAnswer);
 }

@@ -40,29 +40,28 @@ TEST_P(HandleTable, AnswersAsAModbusSlave)
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, HandleTable,
-    ::testing::Values(
-        HandleCase{"ReadOne", {1, 3, 0, 0x40, 0, 1}, {1, 3, 2, 0x01, 0x2C}},                  // Pp 300
-        HandleCase{"ReadThree", {1, 3, 0, 0x40, 0, 3}, {1, 3, 6, 0x01, 0x2C, 0, 0, 0, 0x5A}},  // Pp Pd Pf
-        HandleCase{"ReadLine", {1, 3, 0, 10, 0, 1}, {1, 3, 2, 0x0F, 0xA0}},                   // 4000
-        HandleCase{"LinkCheck", {1, 3, 0, 0x80, 0, 1}, {1, 3, 2, 0, 1}},
-        HandleCase{"RunStatusRunningNoAlarm", {1, 3, 0, 0x81, 0, 1}, {1, 3, 2, 0, 1}},
-        HandleCase{"LastRegister", {1, 3, 0, 0xA4, 0, 1}, {1, 3, 2, 0, 0}},
-        HandleCase{"ReadPastTheMap", {1, 3, 0, 0xA5, 0, 1}, {1, 0x83, 2}},
-        HandleCase{"RangeRunsPast164", {1, 3, 0, 0xA0, 0, 6}, {1, 0x83, 2}},
-        HandleCase{"HighAddressByte", {1, 3, 0x01, 0x00, 0, 1}, {1, 0x83, 2}},
-        HandleCase{"QuantityZero", {1, 3, 0, 0, 0, 0}, {1, 0x83, 3}},
-        HandleCase{"Quantity126", {1, 3, 0, 0, 0, 126}, {1, 0x83, 3}},
-        HandleCase{"WriteOne", {1, 6, 0, 0x40, 0x03, 0xE8}, {1, 6, 0, 0x40, 0x03, 0xE8}},
-        HandleCase{"WriteOnePastTheMap", {1, 6, 0, 0xA5, 0, 1}, {1, 0x86, 2}},
-        HandleCase{"WriteMany", {1, 16, 0, 0x50, 0, 2, 4, 0, 1, 0, 2}, {1, 16, 0, 0x50, 0, 2}},
-        HandleCase{"WriteManyPastTheMap", {1, 16, 0, 0xA4, 0, 2, 4, 0, 1, 0, 2}, {1, 0x90, 2}},
-        HandleCase{"WriteManyByteCountWrong", {1, 16, 0, 0x50, 0, 2, 2, 0, 1}, {1, 0x90, 3}},
-        HandleCase{"WriteManyQuantityZero", {1, 16, 0, 0x50, 0, 0, 0}, {1, 0x90, 3}},
-        HandleCase{"ReadTooShort", {1, 3, 0, 0x40, 0}, {1, 0x83, 3}},
-        HandleCase{"UnknownFunction", {1, 4, 0, 0, 0, 1}, {1, 0x84, 1}},
-        HandleCase{"OtherSlave", {2, 3, 0, 0x40, 0, 1}, {}},
-        HandleCase{"BroadcastWrite", {0, 6, 0, 0x40, 0, 1}, {}},
-        HandleCase{"BroadcastRead", {0, 3, 0, 0x40, 0, 1}, {}}),
+    ::testing::Values(HandleCase{"ReadOne", {1, 3, 0, 0x40, 0, 1}, {1, 3, 2, 0x01, 0x2C}},                   // Pp 300
+                      HandleCase{"ReadThree", {1, 3, 0, 0x40, 0, 3}, {1, 3, 6, 0x01, 0x2C, 0, 0, 0, 0x5A}},  // Pp Pd Pf
+                      HandleCase{"ReadLine", {1, 3, 0, 10, 0, 1}, {1, 3, 2, 0x0F, 0xA0}},                    // 4000
+                      HandleCase{"LinkCheck", {1, 3, 0, 0x80, 0, 1}, {1, 3, 2, 0, 1}},
+                      HandleCase{"RunStatusRunningNoAlarm", {1, 3, 0, 0x81, 0, 1}, {1, 3, 2, 0, 1}},
+                      HandleCase{"LastRegister", {1, 3, 0, 0xA4, 0, 1}, {1, 3, 2, 0, 0}},
+                      HandleCase{"ReadPastTheMap", {1, 3, 0, 0xA5, 0, 1}, {1, 0x83, 2}},
+                      HandleCase{"RangeRunsPast164", {1, 3, 0, 0xA0, 0, 6}, {1, 0x83, 2}},
+                      HandleCase{"HighAddressByte", {1, 3, 0x01, 0x00, 0, 1}, {1, 0x83, 2}},
+                      HandleCase{"QuantityZero", {1, 3, 0, 0, 0, 0}, {1, 0x83, 3}},
+                      HandleCase{"Quantity126", {1, 3, 0, 0, 0, 126}, {1, 0x83, 3}},
+                      HandleCase{"WriteOne", {1, 6, 0, 0x40, 0x03, 0xE8}, {1, 6, 0, 0x40, 0x03, 0xE8}},
+                      HandleCase{"WriteOnePastTheMap", {1, 6, 0, 0xA5, 0, 1}, {1, 0x86, 2}},
+                      HandleCase{"WriteMany", {1, 16, 0, 0x50, 0, 2, 4, 0, 1, 0, 2}, {1, 16, 0, 0x50, 0, 2}},
+                      HandleCase{"WriteManyPastTheMap", {1, 16, 0, 0xA4, 0, 2, 4, 0, 1, 0, 2}, {1, 0x90, 2}},
+                      HandleCase{"WriteManyByteCountWrong", {1, 16, 0, 0x50, 0, 2, 2, 0, 1}, {1, 0x90, 3}},
+                      HandleCase{"WriteManyQuantityZero", {1, 16, 0, 0x50, 0, 0, 0}, {1, 0x90, 3}},
+                      HandleCase{"ReadTooShort", {1, 3, 0, 0x40, 0}, {1, 0x83, 3}},
+                      HandleCase{"UnknownFunction", {1, 4, 0, 0, 0, 1}, {1, 0x84, 1}},
+                      HandleCase{"OtherSlave", {2, 3, 0, 0x40, 0, 1}, {}},
+                      HandleCase{"BroadcastWrite", {0, 6, 0, 0x40, 0, 1}, {}},
+                      HandleCase{"BroadcastRead", {0, 3, 0, 0x40, 0, 1}, {}}),
     [](const ::testing::TestParamInfo<HandleCase>& info) { return std::string(info.param.name); });
 
 TEST(SimDrive, IgnoresABadCrcOrAShortFrame)

@@ -71,11 +71,23 @@ TEST(SimOptions, DefaultsWithoutOptions)
 
 TEST(SimOptions, RejectsBadCommandLinesWithAReason)
 {
-    const std::vector<std::vector<std::string>> bad = {
-        {"--bogus"}, {"--baud"}, {"--baud", "1200"}, {"--baud", "fast"}, {"--drop", "-1"}, {"--drop", "2x"},
-        {"--delay"}, {"--set", "64"}, {"--set", "165=1"}, {"--set", "-1=1"}, {"--set", "64=70000"},
-        {"--set", "=5"}, {"--fault"}, {"--fault", "overcurrent"}, {"--device", ""}, {"--hangup-after", ""},
-        {"extra"}};
+    const std::vector<std::vector<std::string>> bad = {{"--bogus"},
+                                                       {"--baud"},
+                                                       {"--baud", "1200"},
+                                                       {"--baud", "fast"},
+                                                       {"--drop", "-1"},
+                                                       {"--drop", "2x"},
+                                                       {"--delay"},
+                                                       {"--set", "64"},
+                                                       {"--set", "165=1"},
+                                                       {"--set", "-1=1"},
+                                                       {"--set", "64=70000"},
+                                                       {"--set", "=5"},
+                                                       {"--fault"},
+                                                       {"--fault", "overcurrent"},
+                                                       {"--device", ""},
+                                                       {"--hangup-after", ""},
+                                                       {"extra"}};
     for (const auto& args : bad) {
         SimOptions o;
         std::string error;
@@ -87,8 +99,8 @@ TEST(SimOptions, RejectsBadCommandLinesWithAReason)
 TEST(SimOptions, UsageNamesEveryOption)
 {
     std::string usage = SimUsage("ardel-drive-sim");
-    for (const char* opt : {"--device", "--baud", "--pace", "--silent", "--drop", "--corrupt", "--exception",
-                            "--stray", "--delay", "--echo", "--hangup-after", "--set", "--fault", "--help"})
+    for (const char* opt : {"--device", "--baud", "--pace", "--silent", "--drop", "--corrupt", "--exception", "--stray",
+                            "--delay", "--echo", "--hangup-after", "--set", "--fault", "--help"})
         EXPECT_NE(usage.find(opt), std::string::npos) << opt;
 }
 

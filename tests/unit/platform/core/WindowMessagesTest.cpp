@@ -42,11 +42,11 @@ TEST(RecordingSink, TakeWaitsForAPostFromAnotherThread)
 TEST(MessageBox, TheHandlerSeesTheTextAndCanBeRestored)
 {
     std::vector<std::string> shown;
-    MessageBoxHandler previous = SetMessageBoxHandler([&](const std::string& text, const std::string& caption,
-                                                          unsigned flags) {
-        shown.push_back(caption + "|" + text);
-        return 7;
-    });
+    MessageBoxHandler previous =
+        SetMessageBoxHandler([&](const std::string& text, const std::string& caption, unsigned flags) {
+            shown.push_back(caption + "|" + text);
+            return 7;
+        });
     EXPECT_EQ(ShowMessageBox("Data validation errors"), 7);
     EXPECT_EQ(ShowMessageBox("x", "cap", MB_ICONINFORMATION), 7);
     EXPECT_EQ(shown, (std::vector<std::string>{"|Data validation errors", "cap|x"}));
