@@ -47,3 +47,33 @@ inline constexpr char kGainWriteBusTimeoutText[] =
 inline constexpr char kLinkStatisticsItem[] = "Link statistics...";
 inline constexpr char kLinkStatisticsCaption[] = "Link statistics";
 inline constexpr char kNoPortStatisticsText[] = "No port is open.";
+
+// The window's menu: the commissioning report and its dialog.
+inline constexpr char kReportItem[] = "Commissioning report...";
+inline constexpr char kReportTitle[] = "Commissioning report";
+inline constexpr char kReportNotesLabel[] = "Notes:";
+inline constexpr char kReportEngineerLabel[] = "Engineer:";
+inline constexpr char kReportReferenceLabel[] = "Reference file:";
+inline constexpr char kReportBrowse[] = "Browse...";
+inline constexpr char kReportFormatLabel[] = "Format:";
+inline constexpr char kReportPdf[] = "PDF";
+inline constexpr char kReportJson[] = "JSON";
+inline constexpr char kReportSave[] = "Save...";
+inline constexpr char kReportCancel[] = "Cancel";
+inline constexpr char kReportReferenceCaption[] = "Reference file";
+inline constexpr char kReportSaveCaption[] = "Save commissioning report";
+inline constexpr char kReportPdfFilter[] = "PDF files (*.pdf);;All files (*)";
+inline constexpr char kReportJsonFilter[] = "JSON files (*.json);;All files (*)";
+inline constexpr char kReportPdfName[] = "commissioning-report.pdf";
+inline constexpr char kReportJsonName[] = "commissioning-report.json";
+inline constexpr char kReportReadingCaption[] = "Reading the drive for the report, please wait...";
+// %1: the reference file.
+inline constexpr char kReportBadReferenceText[] =
+    "%1 cannot be used as the reference; nothing was read from the drive:";
+inline constexpr char kReportMonitoringText[] = "The monitor is running; stop it before making a report.";
+inline constexpr char kReportSavedText[] = "Saved the commissioning report to %1.";
+inline constexpr char kReportNotSavedText[] = "The report was not saved: %1";
+inline constexpr char kReportLinkLostText[] = "the link to the drive was lost.";
+inline constexpr char kReportNoAnswerText[] = "the drive did not answer every read in time.";
+// %1: the register's address, %2: its name.
+inline constexpr char kReportNoValueText[] = "the drive gave no value of register %1 (%2).";

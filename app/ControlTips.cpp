@@ -2,6 +2,7 @@
 
 #include "app/CompareDlgIds.h"
 #include "app/PortConfigDlgIds.h"
+#include "app/ReportDlgIds.h"
 #include "app/ServoMainDlgIds.h"
 #include "link/RegisterTable.h"
 #include "params/CurrentLoopPageIds.h"
@@ -33,6 +34,7 @@ constexpr char kSystemConfig[] = "SystemConfigDlg";
 constexpr char kRunStatus[] = "RunStatusDlg";
 constexpr char kProgress[] = "ProgressDlg";
 constexpr char kCompare[] = "CompareDlg";
+constexpr char kReport[] = "ReportDlg";
 
 // A control found by its id; the register a box shows is the register table's.
 constexpr ControlTip Id(const char* form, int id, const char* text)
@@ -226,6 +228,19 @@ const ControlTip kTips[] = {
     Id(kCompare, CompareIds::kCheckNone, "Uncheck every row."),
     Id(kCompare, CompareIds::kWrite, "Write the file's values of the checked rows to the drive."),
     Id(kCompare, CompareIds::kClose, "Close without writing anything."),
+
+    // Commissioning report.
+    Id(kReport, ReportIds::kNotes, "Notes: what was done and checked; printed at the end of the report."),
+    Id(kReport, ReportIds::kEngineer, "Engineer: who commissioned the drive; printed above the signature line."),
+    Id(kReport, ReportIds::kReference,
+       "Reference file: a parameter file to compare the drive with (optional).\n"
+       "The report lists every register in which the drive differs from it."),
+    Id(kReport, ReportIds::kBrowse, "Browse...: choose the reference parameter file."),
+    Id(kReport, ReportIds::kFormatPdf, "PDF: a report to print and sign."),
+    Id(kReport, ReportIds::kFormatJson, "JSON: the same report as one JSON document, for other programs."),
+    Id(kReport, ReportIds::kSave,
+       "Save...: choose the file, then read every register from the drive and save the report."),
+    Id(kReport, ReportIds::kCancel, "Cancel: close without reading the drive or saving anything."),
 };
 
 // The register whose box the control is, or null.

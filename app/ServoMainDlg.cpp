@@ -9,6 +9,7 @@
 #include "app/ParameterFileActions.h"
 #include "app/ParameterFileTexts.h"
 #include "app/PortConfigDlg.h"
+#include "app/ReportDlgRun.h"
 #include "app/ServoApp.h"
 #include "link/LinkEventText.h"
 #include "platform/core/MessageBox.h"
@@ -199,6 +200,15 @@ void CServoMainDlg::BuildSystemMenu()
     m_pSysMenu->addAction(tr("Minimize"), this, [this] { showMinimized(); });
     m_pSysMenu->addAction(tr("Close"), this, [this] { close(); });
     m_pSysMenu->addAction(QString::fromUtf8(kLinkStatisticsItem), this, [this] { ShowLinkStatistics(); });
+    // The report's reads outlive the menu's call: the run is the window's child.
+    auto* report = new CReportDlgRun(m_link, m_dlgProgress, this);
+    QAction* reportItem = m_pSysMenu->addAction(QString::fromUtf8(kReportItem), this, [this, report] {
+        report->Offer(m_monitor.Monitoring(), m_upload.Running() || m_gainPanel.Writing());
+    });
+    connect(m_pSysMenu, &QMenu::aboutToShow, this, [this, report, reportItem] {
+        reportItem->setEnabled(m_link.Screens().LinkUp() && !m_monitor.Monitoring() && !m_upload.Running() &&
+                               !m_gainPanel.Writing() && !report->Running());
+    });
     m_pFileActions = std::make_unique<CParameterFileActions>(*this, m_link.Screens(), m_dlgProgress, [this] {
         const bool known =
             m_link.SelectedPort() >= 0 && m_link.SelectedPort() < static_cast<int>(m_link.Ports().size());
