@@ -12,11 +12,11 @@ inline constexpr char kAboutItemText[] = "关于 ArdelStepMotor(&A)...";
 
 // Connection.
 inline constexpr char kNotFoundPortText[] = "Not Found Port";
-inline constexpr char kCanNotOpenPortText[] = "Can not Open Port";         // start-up
-inline constexpr char kCanNotOpenPortDialogText[] = "Can not open Port";   // Port Config
+inline constexpr char kCanNotOpenPortText[] = "Can not Open Port";        // start-up
+inline constexpr char kCanNotOpenPortDialogText[] = "Can not open Port";  // Port Config
 inline constexpr char kConnectingCaption[] = "Is being connected, please wait...";
-inline constexpr char kPortOpenStartup[] = "Port open";     // after the start-up connection
-inline constexpr char kPortOpenDialog[] = "Port Open";      // after Port Config returns
+inline constexpr char kPortOpenStartup[] = "Port open";  // after the start-up connection
+inline constexpr char kPortOpenDialog[] = "Port Open";   // after Port Config returns
 inline constexpr char kPortNotOpen[] = "Port not open";
 inline constexpr char kConnected[] = "Connected";
 inline constexpr char kDisconnect[] = "Disconnect";
