@@ -108,7 +108,7 @@ std::vector<uint8_t> SimDrive::Process(const uint8_t* f, size_t length, bool bro
         const int quantity = Be16(f + 4);
         const int byteCount = f[6];
         if (quantity < 1 || quantity > kMaxQuantity || byteCount != quantity * 2 ||
-            length != static_cast<size_t>(9 + byteCount))
+            length != 9 + static_cast<size_t>(byteCount))
             return ExceptionAnswer(function, kExcIllegalValue);
         if (start + quantity - 1 > kRegLast)
             return ExceptionAnswer(function, kExcIllegalAddress);
