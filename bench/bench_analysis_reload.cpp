@@ -3,12 +3,12 @@
 // step pairs' signals rebuilt by scanning the whole history, beside the same
 // series brought up to date with only the second's new samples. Prints
 // figures, asserts nothing.
+#include "BenchCommandLine.h"
 #include "monitor/SampleHistory.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,41 +35,19 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void Usage(FILE* to)
-{
-    std::fprintf(to,
-                 "usage: bench_analysis_reload [ROUNDS]\n"
-                 "Fills the history with 30 minutes of four channels, then times ROUNDS reloads of the\n"
-                 "analysis view (default 200, at least 20): its series rebuilt by scanning the whole history\n"
-                 "beside the same series brought up to date with only the second's new samples.\n");
-}
-
-// Digits only: a count as the command line gives it.
-bool IsCount(const std::string& text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int rounds = 200;
-    bool counted = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        }
-        if (!counted && IsCount(a)) {
-            rounds = std::max(20, std::atoi(a.c_str()));
-            counted = true;
-            continue;
-        }
-        Usage(stderr);
-        return 2;
-    }
+    CLI::App cli{"", "bench_analysis_reload"};
+    cli.footer(
+        "Fills the history with 30 minutes of four channels, then times ROUNDS reloads of the\n"
+        "analysis view: its series rebuilt by scanning the whole history beside the same series\n"
+        "brought up to date with only the second's new samples.");
+    bench::AtLeast(cli.add_option("ROUNDS", rounds, "reloads timed (default 200, at least 20)")->type_name(""), 20);
+    if (const auto status = bench::ParseBenchCommandLine(cli, argc, argv))
+        return *status;
     CSampleHistory history;
     while (history.Size() < history.Capacity())
         OneSecondOfMonitoring(history);

@@ -3,6 +3,7 @@
 // allocations of each; and one redraw of the view with 4 x 18,000 points
 // (four value axes, two cursors) beside a bare QCustomPlot drawing the same
 // four graphs on one axis, at the same size. Prints figures, asserts nothing.
+#include "BenchCommandLine.h"
 #include "monitor/AnalysisPlot.h"
 #include "monitor/SampleHistory.h"
 #include "tests/support/CountingNew.h"
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,24 +65,24 @@ void BenchAppend()
     // Filled first: the steady state drops the oldest at every append.
     for (size_t i = 0; i < history.Capacity(); ++i)
         history.Append(5, static_cast<int32_t>(i), t++);
-    const auto figures = MeasureInTurns(
-        200, 5,
-        {[&] {
-             for (int i = 0; i < kBatch; ++i, ++t)
-                 history.Append(1 + static_cast<int>(t & 3), static_cast<int32_t>(t * 7), t);
-         },
-         [&] {
-             for (int i = 0; i < kBatch; ++i, ++t) {
-                 plain[next] = {t, static_cast<int32_t>(t * 7), 1 + static_cast<int>(t & 3)};
-                 next = next + 1 == CSampleHistory::kDefaultCapacity ? 0 : next + 1;
-             }
-         }},
-        kBatch);
+    const auto figures =
+        MeasureInTurns(200, 5,
+                       {[&] {
+                            for (int i = 0; i < kBatch; ++i, ++t)
+                                history.Append(1 + static_cast<int>(t & 3), static_cast<int32_t>(t * 7), t);
+                        },
+                        [&] {
+                            for (int i = 0; i < kBatch; ++i, ++t) {
+                                plain[next] = {t, static_cast<int32_t>(t * 7), 1 + static_cast<int>(t & 3)};
+                                next = next + 1 == CSampleHistory::kDefaultCapacity ? 0 : next + 1;
+                            }
+                        }},
+                       kBatch);
     // Keep the stores observable.
     volatile int32_t sink = history.At(0).value + plain[next].value;
     (void)sink;
-    std::printf("history append, full ring of %zu (ns per sample; allocations per %d samples)\n",
-                history.Capacity(), kBatch);
+    std::printf("history append, full ring of %zu (ns per sample; allocations per %d samples)\n", history.Capacity(),
+                kBatch);
     std::printf("  %-34s median %6.2f  p99 %6.2f  allocations %.1f\n", "CSampleHistory::Append", figures[0].median,
                 figures[0].p99, figures[0].allocations);
     std::printf("  %-34s median %6.2f  p99 %6.2f  allocations %.1f\n", "plain store into an array (floor)",
@@ -97,8 +97,9 @@ void BenchRedraw(int rounds)
         for (int i = 0; i < kPoints; ++i) {
             series[c].timeMs.push_back(100LL * i + static_cast<int64_t>(c) * 3);
             const double phase = i % 100;
-            series[c].value.push_back(static_cast<int32_t>(
-                600 * ((i / 100) % 2 ? 1 : -1) * (1 - std::exp(-phase / 8) * std::cos(phase)) + 40.0 * static_cast<double>(c)));
+            series[c].value.push_back(
+                static_cast<int32_t>(600 * ((i / 100) % 2 ? 1 : -1) * (1 - std::exp(-phase / 8) * std::cos(phase)) +
+                                     40.0 * static_cast<double>(c)));
         }
     }
     const QSize size(1000, 450);
@@ -130,11 +131,10 @@ void BenchRedraw(int rounds)
     bare.show();
     QApplication::processEvents();
 
-    const auto figures =
-        MeasureInTurns(rounds, 20,
-                       {[&] { view.replot(QCustomPlot::rpImmediateRefresh); },
-                        [&] { bare.replot(QCustomPlot::rpImmediateRefresh); }},
-                       1000);
+    const auto figures = MeasureInTurns(
+        rounds, 20,
+        {[&] { view.replot(QCustomPlot::rpImmediateRefresh); }, [&] { bare.replot(QCustomPlot::rpImmediateRefresh); }},
+        1000);
     std::printf("redraw of 4 x %d points at %dx%d (us per redraw)\n", kPoints, size.width(), size.height());
     std::printf("  %-34s median %8.1f  p99 %8.1f  allocations %.0f\n", "analysis view (4 axes, 2 cursors)",
                 figures[0].median, figures[0].p99, figures[0].allocations);
@@ -143,41 +143,19 @@ void BenchRedraw(int rounds)
     std::printf("  ratio view / bare (median): %.2f\n", figures[0].median / figures[1].median);
 }
 
-void Usage(FILE* to)
-{
-    std::fprintf(to,
-                 "usage: bench_analysis_view [ROUNDS]\n"
-                 "Times the history's append per sample beside a plain array store, with the allocations\n"
-                 "of each, then ROUNDS redraws of the analysis view with 4 x 18,000 points (default 200,\n"
-                 "at least 20) beside a bare QCustomPlot drawing the same four graphs.\n");
-}
-
-// Digits only: a count as the command line gives it.
-bool IsCount(const std::string& text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int rounds = 200;
-    bool counted = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        }
-        if (!counted && IsCount(a)) {
-            rounds = std::max(20, std::atoi(a.c_str()));
-            counted = true;
-            continue;
-        }
-        Usage(stderr);
-        return 2;
-    }
+    CLI::App cli{"", "bench_analysis_view"};
+    cli.footer(
+        "Times the history's append per sample beside a plain array store, with the allocations\n"
+        "of each, then ROUNDS redraws of the analysis view with 4 x 18,000 points beside a bare\n"
+        "QCustomPlot drawing the same four graphs.");
+    bench::AtLeast(cli.add_option("ROUNDS", rounds, "redraws timed (default 200, at least 20)")->type_name(""), 20);
+    if (const auto status = bench::ParseBenchCommandLine(cli, argc, argv))
+        return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -5,6 +5,7 @@
 // draws the same four polylines straight into the widget. Median and 99th
 // percentile per tick, allocations per tick. Prints figures, asserts nothing.
 //   bench_curve_paint [TICKS]   (default 2000)
+#include "BenchCommandLine.h"
 #include "link/DriveLink.h"
 #include "app/ServoMainDlg.h"
 #include "monitor/CurveCtrl.h"
@@ -56,8 +57,8 @@ std::vector<Figures> MeasureInTurns(int rounds, std::vector<std::function<void()
     std::vector<Figures> figures;
     for (size_t k = 0; k < n; ++k) {
         std::sort(us[k].begin(), us[k].end());
-        figures.push_back({us[k][us[k].size() / 2], us[k][us[k].size() * 99 / 100],
-                           static_cast<double>(allocations[k]) / rounds});
+        figures.push_back(
+            {us[k][us[k].size() / 2], us[k][us[k].size() * 99 / 100], static_cast<double>(allocations[k]) / rounds});
     }
     return figures;
 }
@@ -86,42 +87,20 @@ int32_t Sample(int c, long t)
     return static_cast<int32_t>(std::lround(1000.0 * (c + 1) * std::sin(0.07 * static_cast<double>(t) * (c + 1))));
 }
 
-void Usage(FILE* to)
-{
-    std::fprintf(to,
-                 "usage: bench_curve_paint [TICKS]\n"
-                 "Times TICKS monitor ticks of the curve plot at the main window's size (default 2000, at\n"
-                 "least 100): four channels of 101 points each given a new sample, then the paint; beside a\n"
-                 "bare widget drawing the same four polylines. Median, 99th percentile and allocations per tick.\n"
-                 "Draws on the X display in $DISPLAY, offscreen without one.\n");
-}
-
-// Digits only: a count as the command line gives it.
-bool IsCount(const std::string& text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int rounds = 2000;
-    bool counted = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        }
-        if (!counted && IsCount(a)) {
-            rounds = std::max(100, std::atoi(a.c_str()));
-            counted = true;
-            continue;
-        }
-        Usage(stderr);
-        return 2;
-    }
+    CLI::App cli{"", "bench_curve_paint"};
+    cli.footer(
+        "Times TICKS monitor ticks of the curve plot at the main window's size: four channels of\n"
+        "101 points each given a new sample, then the paint; beside a bare widget drawing the same\n"
+        "four polylines. Median, 99th percentile and allocations per tick.\n"
+        "Draws on the X display in $DISPLAY, offscreen without one.");
+    bench::AtLeast(cli.add_option("TICKS", rounds, "ticks timed (default 2000, at least 100)")->type_name(""), 100);
+    if (const auto status = bench::ParseBenchCommandLine(cli, argc, argv))
+        return *status;
     setenv("ARDEL_NO_SYSTEM_PORTS", "1", 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

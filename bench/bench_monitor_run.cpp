@@ -7,6 +7,7 @@
 // On a real X display (DISPLAY set, as under xvfb-run) the window is drawn
 // there; without one on the offscreen platform.
 // Usage: bench_monitor_run [seconds, default 60]
+#include "BenchCommandLine.h"
 #include "link/DriveLink.h"
 #include "app/ServoMainDlg.h"
 #include "app/ServoMainDlgIds.h"
@@ -116,42 +117,21 @@ struct Phase {
     double switchesPerTick = 0;
 };
 
-void Usage(FILE* to)
-{
-    std::fprintf(to,
-                 "usage: bench_monitor_run [SECONDS]\n"
-                 "Monitors four channels at 100 ms for SECONDS (default 60) against the simulated drive on a\n"
-                 "pseudo-terminal paced at 57600 baud, through the link and the main window, shown and then\n"
-                 "hidden: ticks fired and lost, paints per tick, samples per signal, CPU of each side.\n"
-                 "Draws on the X display in $DISPLAY (as under xvfb-run), offscreen without one.\n");
-}
-
-// Digits only: a count as the command line gives it.
-bool IsCount(const std::string& text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int seconds = 60;
-    bool counted = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        }
-        if (!counted && IsCount(a)) {
-            seconds = std::max(1, std::atoi(a.c_str()));
-            counted = true;
-            continue;
-        }
-        Usage(stderr);
-        return 2;
-    }
+    CLI::App cli{"", "bench_monitor_run"};
+    cli.footer(
+        "Monitors four channels at 100 ms for SECONDS against the simulated drive on a\n"
+        "pseudo-terminal paced at 57600 baud, through the link and the main window, shown and then\n"
+        "hidden: ticks fired and lost, paints per tick, samples per signal, CPU of each side.\n"
+        "Draws on the X display in $DISPLAY (as under xvfb-run), offscreen without one.");
+    bench::AtLeast(cli.add_option("SECONDS", seconds, "seconds of each run (default 60, at least 1)")->type_name(""),
+                   1);
+    if (const auto status = bench::ParseBenchCommandLine(cli, argc, argv))
+        return *status;
     setenv("ARDEL_NO_SYSTEM_PORTS", "1", 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -3,6 +3,7 @@
 // window and its 500 ms close) against the simulated drive paced at the line
 // rate, beside the wire limit plus that pause, a sweep as `ardelctl sweep`
 // does it (the same 165 reads without a window), and libmodbus.
+#include "BenchCommandLine.h"
 #include "app/Connection.h"
 #include "link/DriveLink.h"
 #include "app/ServoMainDlg.h"
@@ -151,25 +152,17 @@ double Libmodbus(int baud)
     return Median(times);
 }
 
-void Usage(FILE* to)
-{
-    std::fprintf(to,
-                 "usage: bench_param_upload\n"
-                 "Times \"Para UpLoad\" through the main window against the simulated drive paced at 57600 and\n"
-                 "115200 baud, beside the wire limit plus the progress window's close, a sweep as ardelctl does\n"
-                 "it, and libmodbus. Takes no arguments.\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1) {
-        const std::string a = argv[1];
-        const bool help = a == "--help" || a == "-h";
-        Usage(help ? stdout : stderr);
-        return help ? 0 : 2;
-    }
+    CLI::App cli{"", "bench_param_upload"};
+    cli.footer(
+        "Times \"Para UpLoad\" through the main window against the simulated drive paced at 57600 and\n"
+        "115200 baud, beside the wire limit plus the progress window's close, a sweep as ardelctl does\n"
+        "it, and libmodbus. Takes no arguments.");
+    if (const auto status = bench::ParseBenchCommandLine(cli, argc, argv))
+        return *status;
     setenv("ARDEL_NO_SYSTEM_PORTS", "1", 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -3,6 +3,7 @@
 // bare nlohmann-json parse of the same text (the floor) and a parse with a
 // per-event callback into an ordered document, which costs time with the
 // square of the entries. The time per entry should stay flat for ours.
+#include "BenchCommandLine.h"
 #include "link/DriveRegisters.h"
 #include "params/ParameterFile.h"
 
@@ -37,25 +38,17 @@ double BestMs(F f)
     return best;
 }
 
-void Usage(FILE* to)
-{
-    std::fprintf(to,
-                 "usage: bench_parameter_file\n"
-                 "Times the reading of parameter files of 2,500 to 20,000 register entries, per entry, beside\n"
-                 "a bare nlohmann-json parse of the same text and a parse with a per-event callback.\n"
-                 "Takes no arguments.\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1) {
-        const std::string a = argv[1];
-        const bool help = a == "--help" || a == "-h";
-        Usage(help ? stdout : stderr);
-        return help ? 0 : 2;
-    }
+    CLI::App cli{"", "bench_parameter_file"};
+    cli.footer(
+        "Times the reading of parameter files of 2,500 to 20,000 register entries, per entry, beside\n"
+        "a bare nlohmann-json parse of the same text and a parse with a per-event callback.\n"
+        "Takes no arguments.");
+    if (const auto status = bench::ParseBenchCommandLine(cli, argc, argv))
+        return *status;
     std::printf("%8s %9s %14s %14s %14s\n", "entries", "bytes", "ours us/entry", "bare us/entry", "callback us/e");
     for (int count : {2500, 5000, 10000, 20000}) {
         const std::string text = ManyEntries(count);

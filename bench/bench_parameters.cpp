@@ -1,6 +1,7 @@
 // save, diff and restore of the default parameter set (the registers the
 // screens write) against the simulated drive paced at 57600 baud, beside the
 // wire limit: the time the same exchanges' bytes alone take on that line.
+#include "BenchCommandLine.h"
 #include "cli/CommandLine.h"
 #include "cli/DriveSession.h"
 #include "cli/ParameterCommands.h"
@@ -40,24 +41,16 @@ struct Case {
     int expectedStatus;
 };
 
-void Usage(FILE* to)
-{
-    std::fprintf(to,
-                 "usage: bench_parameters\n"
-                 "Times save, diff and restore of the default parameter set against the simulated drive paced\n"
-                 "at 57600 baud, beside the wire limit of the same exchanges. Takes no arguments.\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1) {
-        const std::string a = argv[1];
-        const bool help = a == "--help" || a == "-h";
-        Usage(help ? stdout : stderr);
-        return help ? 0 : 2;
-    }
+    CLI::App cli{"", "bench_parameters"};
+    cli.footer(
+        "Times save, diff and restore of the default parameter set against the simulated drive paced\n"
+        "at 57600 baud, beside the wire limit of the same exchanges. Takes no arguments.");
+    if (const auto status = bench::ParseBenchCommandLine(cli, argc, argv))
+        return *status;
     SimDrive drive;
     SimDriveServer server(drive);
     const std::string path = server.OpenPty();
@@ -105,8 +98,8 @@ int main(int argc, char** argv)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
 
-    std::printf("Default parameter set (%d registers), simulated drive paced at %d baud, median of %d runs\n", n,
-                kBaud, kRuns);
+    std::printf("Default parameter set (%d registers), simulated drive paced at %d baud, median of %d runs\n", n, kBaud,
+                kRuns);
     std::printf("%-28s %10s %10s %12s %10s\n", "command", "exchanges", "ms", "wire ms", "ours/wire");
     const std::vector<Case> cases = {
         {"save", {"save", saved, "--force"}, n, 0, 0},

@@ -1,6 +1,7 @@
 // What the poll worker costs while the link is idle, and how soon a request
 // queued on an idle link reaches the port; each beside a loop that ticks back
 // to back. Prints figures, asserts nothing.
+#include "BenchCommandLine.h"
 #include "link/LinkState.h"
 #include "link/PollWorker.h"
 #include "link/RegisterScheduler.h"
@@ -146,31 +147,22 @@ Latency QueueToPort(const Body& body, int requests)
     return {us[us.size() / 2], us[us.size() * 99 / 100], us.back()};
 }
 
-void Usage(FILE* to)
-{
-    std::fprintf(to,
-                 "usage: bench_poll_worker\n"
-                 "Measures the poll worker's CPU while the link is idle and the time from a request queued on\n"
-                 "an idle link to its send, each beside a loop that ticks back to back. Takes no arguments.\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1) {
-        const std::string a = argv[1];
-        const bool help = a == "--help" || a == "-h";
-        Usage(help ? stdout : stderr);
-        return help ? 0 : 2;
-    }
+    CLI::App cli{"", "bench_poll_worker"};
+    cli.footer(
+        "Measures the poll worker's CPU while the link is idle and the time from a request queued on\n"
+        "an idle link to its send, each beside a loop that ticks back to back. Takes no arguments.");
+    if (const auto status = bench::ParseBenchCommandLine(cli, argc, argv))
+        return *status;
     std::printf("Poll worker while the link is idle: CPU in percent of one core (goal < 0.5 %%)\n");
     std::printf("%-28s %18s %18s\n", "", "PollWorker (5 s)", "back-to-back (1 s)");
     for (bool halted : {false, true}) {
         const double ours = CpuPercent(RealWorker, halted, 5.0);
         const double peer = CpuPercent(NaiveLoop, halted, 1.0);
-        std::printf("%-28s %17.3f%% %17.1f%%\n", halted ? "cursor halted (-1)" : "empty table, cursor 0", ours,
-                    peer);
+        std::printf("%-28s %17.3f%% %17.1f%%\n", halted ? "cursor halted (-1)" : "empty table, cursor 0", ours, peer);
     }
 
     constexpr int kRequests = 10000;

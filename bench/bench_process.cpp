@@ -9,6 +9,7 @@
 //                           where `read 1`'s time goes in ardelctl's own process:
 //                           opening the port, the link check, the read (its
 //                           quiet point included), closing
+#include "BenchCommandLine.h"
 #include "cli/DriveSession.h"
 #include "link/DriveRegisters.h"
 #include "sim/SimDrive.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <spawn.h>
@@ -157,48 +157,24 @@ int Phases(int runs)
     return 0;
 }
 
-void Usage(FILE* to)
-{
-    std::fprintf(to,
-                 "usage: bench_process [RUNS]\n"
-                 "       bench_process --phases [RUNS]\n"
-                 "Times whole processes on one pseudo-terminal with the simulated drive, paced and unpaced:\n"
-                 "`ardelctl sweep` and `ardelctl read 1` beside a libmodbus program doing the same, and\n"
-                 "`read 1` beside mbpoll where it is installed; RUNS runs of each (default 15), in turns.\n"
-                 "With --phases: where `read 1`'s time goes inside ardelctl's own process.\n");
-}
-
-// Digits only: a count as the command line gives it.
-bool IsCount(const std::string& text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int runs = 15;
     bool phases = false;
-    bool counted = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        }
-        if (a == "--phases" && i == 1) {
-            phases = true;
-            continue;
-        }
-        if (!counted && IsCount(a)) {
-            runs = std::max(1, std::atoi(a.c_str()));
-            counted = true;
-            continue;
-        }
-        Usage(stderr);
-        return 2;
-    }
+    CLI::App cli{"", "bench_process"};
+    cli.footer(
+        "Times whole processes on one pseudo-terminal with the simulated drive, paced and unpaced:\n"
+        "`ardelctl sweep` and `ardelctl read 1` beside a libmodbus program doing the same, and\n"
+        "`read 1` beside mbpoll where it is installed; RUNS runs of each, in turns.\n"
+        "With --phases: where `read 1`'s time goes inside ardelctl's own process.");
+    cli.add_flag("--phases", phases,
+                 "where `read 1`'s time goes in ardelctl's own process: opening the port, the link check,\n"
+                 "the read (its quiet point included), closing");
+    bench::AtLeast(cli.add_option("RUNS", runs, "runs of each (default 15)")->type_name(""), 1);
+    if (const auto status = bench::ParseBenchCommandLine(cli, argc, argv))
+        return *status;
     if (phases)
         return Phases(runs);
     const std::string mbpoll = FindMbpoll();

@@ -12,6 +12,7 @@
 //       the libmodbus peer it starts: the link check ardelctl makes (a read of
 //       register 128), then each OP: ADDR reads it, ADDR=VALUE writes it and
 //       reads it back, as `ardelctl write` does
+#include "BenchCommandLine.h"
 #include "link/DriveRegisters.h"
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
@@ -39,30 +40,11 @@ namespace {
 
 constexpr int kMaxCount = 30;
 
-void PrintUsage(std::FILE* to)
-{
-    std::fprintf(to,
-                 "usage: bench_shell [--runs R] [--count N]\n"
-                 "  Times `ardelctl shell` fed N commands beside N single ardelctl processes,\n"
-                 "  a loop of N libmodbus processes, one libmodbus process doing all N, and a\n"
-                 "  loop of mbpoll calls where mbpoll is installed; N reads of different\n"
-                 "  registers, then N writes each read back; unpaced and paced at 57600 and\n"
-                 "  115200 baud. R runs of each (default 9), N from 1 to %d (default 20).\n"
-                 "       bench_shell --libmodbus PATH BAUD OP...\n"
-                 "  The libmodbus peer: the link check, then each OP (ADDR reads, ADDR=VALUE\n"
-                 "  writes and reads back).\n",
-                 kMaxCount);
-}
-
 // ---- The libmodbus peer process -------------------------------------------
 
-int LibmodbusPeer(int argc, char** argv)
+int LibmodbusPeer(const std::string& path, int baud, const std::vector<std::string>& ops)
 {
-    if (argc < 4) {
-        PrintUsage(stderr);
-        return 2;
-    }
-    modbus_t* ctx = modbus_new_rtu(argv[2], std::atoi(argv[3]), 'N', 8, 1);
+    modbus_t* ctx = modbus_new_rtu(path.c_str(), baud, 'N', 8, 1);
     if (!ctx || modbus_set_slave(ctx, kSlaveAddress) != 0 || modbus_connect(ctx) != 0) {
         std::fprintf(stderr, "libmodbus peer: %s\n", modbus_strerror(errno));
         return 3;
@@ -73,14 +55,15 @@ int LibmodbusPeer(int argc, char** argv)
         std::fprintf(stderr, "libmodbus peer: link check: %s\n", modbus_strerror(errno));
         status = 1;
     }
-    for (int i = 4; i < argc && status == 0; ++i) {
-        const int address = std::atoi(argv[i]);
-        const char* equals = std::strchr(argv[i], '=');
+    for (size_t i = 0; i < ops.size() && status == 0; ++i) {
+        const char* op = ops[i].c_str();
+        const int address = std::atoi(op);
+        const char* equals = std::strchr(op, '=');
         if (equals) {
             const auto value = static_cast<uint16_t>(std::atoi(equals + 1));
             if (modbus_write_register(ctx, address, value) != 1 || modbus_read_registers(ctx, address, 1, &word) != 1 ||
                 word != value) {
-                std::fprintf(stderr, "libmodbus peer: write %s: %s\n", argv[i], modbus_strerror(errno));
+                std::fprintf(stderr, "libmodbus peer: write %s: %s\n", op, modbus_strerror(errno));
                 status = 1;
             }
         } else if (modbus_read_registers(ctx, address, 1, &word) != 1) {
@@ -348,28 +331,40 @@ double Ratio(double a, double b)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--libmodbus") == 0)
-        return LibmodbusPeer(argc, argv);
     int runs = 9;
     int count = 20;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            PrintUsage(stdout);
-            return 0;
-        }
-        if ((arg == "--runs" || arg == "--count") && i + 1 < argc) {
-            (arg == "--runs" ? runs : count) = std::atoi(argv[++i]);
-            continue;
-        }
-        std::fprintf(stderr, "bench_shell: unknown argument '%s'\n", arg.c_str());
-        PrintUsage(stderr);
-        return 2;
-    }
-    if (runs < 1 || count < 1 || count > kMaxCount) {
-        PrintUsage(stderr);
-        return 2;
-    }
+    bool libmodbus = false;
+    std::string path;
+    int baud = 0;
+    std::vector<std::string> ops;
+    CLI::App cli{"", "bench_shell"};
+    cli.footer(
+        "Times `ardelctl shell` fed N commands beside N single ardelctl processes, a loop of N\n"
+        "libmodbus processes, one libmodbus process doing all N, and a loop of mbpoll calls where\n"
+        "mbpoll is installed; N reads of different registers, then N writes each read back;\n"
+        "unpaced and paced at 57600 and 115200 baud.\n"
+        "With --libmodbus PATH BAUD OP...: the libmodbus peer it starts, on the serial device PATH\n"
+        "at BAUD: the link check ardelctl makes (a read of register " +
+        std::to_string(kRegLinkCheck) +
+        "), then each OP: ADDR reads it,\n"
+        "ADDR=VALUE writes it and reads it back, as `ardelctl write` does.");
+    CLI::Option* runsOption =
+        bench::Within(cli.add_option("--runs", runs, "runs of each way (default 9)"), 1, INT_MAX)->type_name("R");
+    CLI::Option* countOption =
+        bench::Within(cli.add_option("--count", count, "values (default 20, 1 to " + std::to_string(kMaxCount) + ")"),
+                      1, kMaxCount)
+            ->type_name("N");
+    CLI::Option* peerOption = cli.add_flag("--libmodbus", libmodbus, "be the libmodbus peer, on PATH at BAUD");
+    CLI::Option* pathOption = cli.add_option("PATH", path, "the serial device")->type_name("");
+    CLI::Option* baudOption = bench::Within(cli.add_option("BAUD", baud, "its baud rate"), 1, INT_MAX)->type_name("");
+    CLI::Option* opsOption = cli.add_option("OP", ops, "ADDR reads it, ADDR=VALUE writes it")->type_name("");
+    for (CLI::Option* peerArgument : {pathOption, baudOption, opsOption})
+        peerArgument->needs(peerOption);
+    peerOption->needs(pathOption)->needs(baudOption)->excludes(runsOption)->excludes(countOption);
+    if (const auto status = bench::ParseBenchCommandLine(cli, argc, argv))
+        return *status;
+    if (libmodbus)
+        return LibmodbusPeer(path, baud, ops);
     const std::string mbpoll = FindMbpoll();
     const std::string self = SelfPath();
 

@@ -10,6 +10,7 @@
 // a port it shows "Not Found Port" before its window; the bench closes that box
 // as soon as it is mapped (WM_DELETE_WINDOW, as the close box would), so the
 // time to the main window includes the box's own start and its closing.
+#include "BenchCommandLine.h"
 #include "app/AppTexts.h"
 
 #include <X11/Xatom.h>
@@ -314,34 +315,20 @@ std::string Range(const Figures& f)
     return text;
 }
 
-void Usage(FILE* to)
-{
-    std::fprintf(to,
-                 "usage: bench_startup [--runs N]\n"
-                 "Starts ardel-servo without a port, ardel-servo on a simulated drive's pseudo-terminal and\n"
-                 "a minimal Qt window N times each (default 15) on the X display\n"
-                 "in $DISPLAY (an Xvfb) and prints, side by side, the time from the spawn to the first\n"
-                 "map of the main window and the resident set size at that map and 2 s later.\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int runs = 15;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        }
-        if (a == "--runs" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
-            runs = std::atoi(argv[++i]);
-            continue;
-        }
-        Usage(stderr);
-        return 2;
-    }
+    CLI::App cli{"", "bench_startup"};
+    cli.footer(
+        "Starts ardel-servo without a port, ardel-servo on a simulated drive's pseudo-terminal and\n"
+        "a minimal Qt window N times each on the X display in $DISPLAY (an Xvfb) and prints, side\n"
+        "by side, the time from the spawn to the first map of the main window and the resident set\n"
+        "size at that map and 2 s later.");
+    bench::Within(cli.add_option("--runs", runs, "runs of each program (default 15)"), 1, INT_MAX)->type_name("N");
+    if (const auto status = bench::ParseBenchCommandLine(cli, argc, argv))
+        return *status;
     const char* displayName = std::getenv("DISPLAY");
     if (!displayName || !*displayName) {
         std::fprintf(stderr, "bench_startup: DISPLAY is not set; start an Xvfb (Xvfb :66 &) and set DISPLAY=:66\n");
@@ -393,8 +380,8 @@ int main(int argc, char** argv)
     EndProcess(drive.pid);
 
     std::printf("Start-up on %s: median (min-max) of %d runs each\n", displayName, runs);
-    std::printf("%-24s %24s %24s %24s %8s %8s\n", "", programs[0].name, programs[1].name, programs[2].name,
-                "o/m", "d/m");
+    std::printf("%-24s %24s %24s %24s %8s %8s\n", "", programs[0].name, programs[1].name, programs[2].name, "o/m",
+                "d/m");
     const struct {
         const char* what;
         std::vector<double>* values;

@@ -15,6 +15,7 @@
 //                               --threads each of our threads' switches too
 //   bench_sweep --trace [BAUD [off|threads]]
 //                               where an exchange's time goes, hand-off by hand-off
+#include "BenchCommandLine.h"
 #include "cli/DriveSession.h"
 #include "platform/core/CpuAffinity.h"
 #include "link/LinkAffinity.h"
@@ -28,8 +29,8 @@
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
+#include <map>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sched.h>
@@ -82,8 +83,8 @@ public:
     {
         for (int a = 0; a < kRegisterCount; ++a)
             if (a != kRegLinkCheck)
-                m_drive.SetRegister(a, g_registers == Registers::AllZero ? int16_t{0}
-                                                                         : static_cast<int16_t>(a * 397 - 30000));
+                m_drive.SetRegister(
+                    a, g_registers == Registers::AllZero ? int16_t{0} : static_cast<int16_t>(a * 397 - 30000));
         m_path = m_server.OpenPty();
         m_server.SetWirePacing(pacingBaud);
         if (g_bDriveInProcess) {
@@ -117,8 +118,8 @@ private:
 };
 
 struct Figures {
-    double rate = 0;      // exchanges per second, median over the sweeps
-    double cpuMsPerSweep = 0;  // this process's CPU time per sweep, median
+    double rate = 0;                 // exchanges per second, median over the sweeps
+    double cpuMsPerSweep = 0;        // this process's CPU time per sweep, median
     double switchesPerExchange = 0;  // this process's context switches (all threads), median
 };
 
@@ -214,8 +215,8 @@ Figures OurLink(int pacingBaud)
         for (const ThreadSwitches& t : SwitchesByThread())
             if (t.name.rfind("ardel-", 0) == 0)
                 std::printf("    %-16s %6.2f voluntary %6.2f involuntary per exchange\n", t.name.c_str(),
-                        static_cast<double>(t.voluntary) / (kSweeps * kRegisterCount),
-                        static_cast<double>(t.involuntary) / (kSweeps * kRegisterCount));
+                            static_cast<double>(t.voluntary) / (kSweeps * kRegisterCount),
+                            static_cast<double>(t.involuntary) / (kSweeps * kRegisterCount));
     }
     return {Median(rates), Median(cpus), Median(switches)};
 }
@@ -316,8 +317,8 @@ int Compare(int rounds)
     Range rateRatio[kDriveCount][kLineCount][kPinCount], gapShare[kDriveCount][kLineCount][kPinCount],
         cpuRatio[kDriveCount][kLineCount][kPinCount], switchesOurs[kDriveCount][kLineCount][kPinCount],
         switchesLib[kDriveCount][kLineCount][kPinCount];
-    std::printf("Full sweep, %d single-register reads, median of %d sweeps; the drive %s\n", kRegisterCount,
-                kSweeps, g_bDriveInProcess ? "in this process" : "in a child process");
+    std::printf("Full sweep, %d single-register reads, median of %d sweeps; the drive %s\n", kRegisterCount, kSweeps,
+                g_bDriveInProcess ? "in this process" : "in a child process");
     std::printf(
         "exchanges per second; ours/lib > 1: ours exchanges faster;\n"
         "15ch = the wire's rate for 15 characters (8 request and 7 answer bytes, 10 bits each) an exchange\n"
@@ -373,8 +374,8 @@ int Compare(int rounds)
     }
     LinkAffinity::SetMode(LinkAffinityMode::ApartFromOpener);
     std::printf("\nranges over %d rounds (lowest to highest)\n", rounds);
-    std::printf("%-10s %-15s %-15s %14s %16s %14s %14s %14s\n", "registers", "line", "pinning", "ours/lib",
-                "ours/gap", "CPU ours/lib", "cs ours", "cs lib");
+    std::printf("%-10s %-15s %-15s %14s %16s %14s %14s %14s\n", "registers", "line", "pinning", "ours/lib", "ours/gap",
+                "CPU ours/lib", "cs ours", "cs lib");
     for (int di = 0; di < kDriveCount; ++di)
         for (int li = 0; li < kLineCount; ++li)
             for (int pi = 0; pi < kPinCount; ++pi) {
@@ -471,7 +472,8 @@ void TraceSweeps(CDriveSession& session)
         ++exchanges;
         const long written = First(m, s, next, Point::Written);
         const long in = Last(m, s, static_cast<size_t>(freed), Point::BytesIn);
-        const long announced = in >= 0 ? Last(m, static_cast<size_t>(in), static_cast<size_t>(freed), Point::Announced) : -1;
+        const long announced =
+            in >= 0 ? Last(m, static_cast<size_t>(in), static_cast<size_t>(freed), Point::Announced) : -1;
         const long taken = Last(m, s, static_cast<size_t>(freed), Point::Taken);
         const long awake = First(m, static_cast<size_t>(freed), next, Point::WorkerAwake);
         for (size_t i = s; i < static_cast<size_t>(freed); ++i)
@@ -498,9 +500,10 @@ void TraceSweeps(CDriveSession& session)
         hops[8].us.push_back(Us(m[s], m[next]));
     }
     const double per = exchanges ? 1.0 / static_cast<double>(exchanges) : 0.0;
-    std::printf("\nSweeps (%d x %d reads queued at once), %zu exchanges, %.2f drains per answer, "
-                "%.2f returns of the worker from its wait per exchange\n",
-                kSweeps, kRegisterCount, exchanges, static_cast<double>(drains) * per, static_cast<double>(wakes) * per);
+    std::printf(
+        "\nSweeps (%d x %d reads queued at once), %zu exchanges, %.2f drains per answer, "
+        "%.2f returns of the worker from its wait per exchange\n",
+        kSweeps, kRegisterCount, exchanges, static_cast<double>(drains) * per, static_cast<double>(wakes) * per);
     PrintHops(hops);
     std::printf("(a hop without a mark, such as worker awake when the worker did not sleep, is not counted)\n");
 }
@@ -553,68 +556,42 @@ int Trace(int baud)
     return 0;
 }
 
-void Usage(FILE* to)
-{
-    std::fprintf(to,
-                 "usage: bench_sweep [--in-process] [--threads] [--rounds N]\n"
-                 "       bench_sweep [--in-process] --trace [BAUD [off|threads]]\n"
-                 "A sweep of the 165 registers over a pseudo-terminal against the simulated drive: our link\n"
-                 "beside a libmodbus master, unpaced and paced, in turns over N rounds (default 1): rates,\n"
-                 "ratios to the wire limit, CPU and context switches; --threads: each of our threads'\n"
-                 "switches too. --trace: where an exchange's time goes, hand-off by hand-off, at BAUD\n"
-                 "(0, the default: unpaced); off: no CPU affinity, threads: only the link's threads on\n"
-                 "their CPU (default: the link's threads on a CPU the opener keeps off).\n"
-                 "--in-process: the drive in this process rather than in a child.\n");
-}
-
-// Digits only: a count as the command line gives it.
-bool IsCount(const std::string& text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     bool trace = false;
     int traceBaud = 0;
+    std::string traceAffinity;
     int rounds = 1;
-    bool compareOptions = false;  // --threads or --rounds: they do not go with --trace
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        }
-        if (a == "--in-process") {
-            g_bDriveInProcess = true;
-        } else if (a == "--threads") {
-            g_bSwitchesByThread = true;
-            compareOptions = true;
-        } else if (a == "--rounds" && i + 1 < argc && IsCount(argv[i + 1])) {
-            rounds = std::max(1, std::atoi(argv[++i]));
-            compareOptions = true;
-        } else if (a == "--trace") {
-            trace = true;
-            if (i + 1 < argc && IsCount(argv[i + 1])) {
-                traceBaud = std::atoi(argv[++i]);
-                if (i + 1 < argc && std::strcmp(argv[i + 1], "off") == 0) {
-                    LinkAffinity::SetMode(LinkAffinityMode::Off);
-                    ++i;
-                } else if (i + 1 < argc && std::strcmp(argv[i + 1], "threads") == 0) {
-                    LinkAffinity::SetMode(LinkAffinityMode::LinkThreads);
-                    ++i;
-                }
-            }
-        } else {
-            Usage(stderr);
-            return 2;
-        }
-    }
-    if (trace && compareOptions) {
-        Usage(stderr);
-        return 2;
-    }
+    CLI::App cli{"", "bench_sweep"};
+    cli.footer(
+        "A sweep of the 165 registers over a pseudo-terminal against the simulated drive: our link\n"
+        "beside a libmodbus master, unpaced and paced, in turns over N rounds: rates, ratios to the\n"
+        "wire limit, CPU and context switches.\n"
+        "With --trace [BAUD [off|threads]]: where an exchange's time goes, hand-off by hand-off.");
+    cli.add_flag("--in-process", g_bDriveInProcess, "the drive in this process rather than in a child");
+    CLI::Option* threadsOption =
+        cli.add_flag("--threads", g_bSwitchesByThread, "each of our threads' context switches too");
+    CLI::Option* roundsOption =
+        bench::AtLeast(cli.add_option("--rounds", rounds, "rounds (default 1)"), 1)->type_name("N");
+    CLI::Option* traceOption = cli.add_flag("--trace", trace, "where an exchange's time goes, at BAUD")
+                                   ->excludes(threadsOption)
+                                   ->excludes(roundsOption);
+    bench::Within(cli.add_option("BAUD", traceBaud, "the line's pace (0, the default: unpaced)"), 0, INT_MAX)
+        ->type_name("")
+        ->needs(traceOption);
+    const std::map<std::string, LinkAffinityMode> affinities = {{"off", LinkAffinityMode::Off},
+                                                                {"threads", LinkAffinityMode::LinkThreads}};
+    CLI::Option* affinityOption = cli.add_option("AFFINITY", traceAffinity,
+                                                 "off: no CPU affinity; threads: only the link's threads on their CPU\n"
+                                                 "(default: the link's threads on a CPU the opener keeps off)")
+                                      ->check(CLI::IsMember(affinities).description(""))
+                                      ->type_name("off|threads")
+                                      ->needs(traceOption);
+    if (const auto status = bench::ParseBenchCommandLine(cli, argc, argv))
+        return *status;
+    if (affinityOption->count() > 0)
+        LinkAffinity::SetMode(affinities.at(traceAffinity));
     return trace ? Trace(traceBaud) : Compare(rounds);
 }

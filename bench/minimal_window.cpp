@@ -3,6 +3,8 @@
 // its plot, a few line edits, combo boxes and buttons) and nothing behind
 // them. It opens at the main window's size at 96 dpi, so that both draw into
 // window buffers of the same size.
+#include "BenchCommandLine.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,18 +14,16 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include <cstdio>
-#include <cstring>
-
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
-        std::fputs("usage: minimal_window\n"
-                   "A plain Qt main window of the main window's size and first widgets, the peer\n"
-                   "bench_startup starts beside ardel-servo; it runs until it is closed.\n",
-                   help ? stdout : stderr);
-        return help ? 0 : 2;
+    {
+        // Gone before the window starts: the window is all that stays.
+        CLI::App cli{"", "minimal_window"};
+        cli.footer(
+            "A plain Qt main window of the main window's size and first widgets, the peer\n"
+            "bench_startup starts beside ardel-servo; it runs until it is closed.");
+        if (const auto status = bench::ParseBenchCommandLine(cli, argc, argv))
+            return *status;
     }
     QApplication app(argc, argv);
     QMainWindow window;

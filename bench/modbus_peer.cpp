@@ -3,6 +3,7 @@
 // makes (a read of register 128, its value ignored), then the command.
 //   modbus_peer PATH BAUD sweep     read the 165 registers one by one
 //   modbus_peer PATH BAUD read A    read register A
+#include "BenchCommandLine.h"
 #include "link/DriveRegisters.h"
 
 #include <modbus.h>
@@ -10,33 +11,29 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-static void Usage(FILE* to)
-{
-    std::fprintf(to,
-                 "usage: modbus_peer PATH BAUD sweep\n"
-                 "       modbus_peer PATH BAUD read ADDR\n"
-                 "The libmodbus peer of bench_process: on the serial device PATH at BAUD, the link check\n"
-                 "ardelctl makes (a read of register 128), then the 165 registers read one by one (sweep)\n"
-                 "or register ADDR (read).\n");
-}
+#include <string>
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            Usage(stdout);
-            return 0;
-        }
-    }
-    const bool sweep = argc == 4 && std::strcmp(argv[3], "sweep") == 0;
-    const bool read = argc == 5 && std::strcmp(argv[3], "read") == 0;
-    if (!sweep && !read) {
-        Usage(stderr);
-        return 2;
-    }
-    modbus_t* ctx = modbus_new_rtu(argv[1], std::atoi(argv[2]), 'N', 8, 1);
+    std::string path;
+    int baud = 0;
+    int address = 0;
+    CLI::App cli{"", "modbus_peer"};
+    cli.footer(
+        "The libmodbus peer of bench_process: on the serial device PATH at BAUD, the link check\n"
+        "ardelctl makes (a read of register " +
+        std::to_string(kRegLinkCheck) +
+        "), then the 165 registers read one by one (sweep)\n"
+        "or register ADDR (read).");
+    cli.add_option("PATH", path, "the serial device")->type_name("")->required();
+    bench::Within(cli.add_option("BAUD", baud, "its baud rate")->type_name("")->required(), 1, INT_MAX);
+    CLI::App* sweepCommand = cli.add_subcommand("sweep", "read the 165 registers one by one");
+    CLI::App* readCommand = cli.add_subcommand("read", "read register ADDR");
+    bench::Within(readCommand->add_option("ADDR", address, "the register")->type_name("")->required(), 0, 65535);
+    cli.require_subcommand(1);
+    if (const auto status = bench::ParseBenchCommandLine(cli, argc, argv))
+        return *status;
+    modbus_t* ctx = modbus_new_rtu(path.c_str(), baud, 'N', 8, 1);
     if (!ctx || modbus_set_slave(ctx, kSlaveAddress) != 0 || modbus_connect(ctx) != 0) {
         std::fprintf(stderr, "modbus_peer: %s\n", modbus_strerror(errno));
         return 3;
@@ -48,11 +45,8 @@ int main(int argc, char** argv)
         modbus_free(ctx);
         return 1;
     }
-    int first = 0;
-    int last = kRegLast;
-    if (std::strcmp(argv[3], "read") == 0) {
-        first = last = argc > 4 ? std::atoi(argv[4]) : 0;
-    }
+    const int first = sweepCommand->parsed() ? 0 : address;
+    const int last = sweepCommand->parsed() ? kRegLast : address;
     int status = 0;
     for (int a = first; a <= last; ++a) {
         uint16_t v = 0;
