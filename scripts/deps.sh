@@ -14,6 +14,7 @@ ardel_program_packages=(
 ardel_test_packages=(
   libqt6test6 libgtest-dev libgmock-dev libbenchmark-dev python3
   xvfb xauth x11-utils imagemagick xdotool libx11-dev poppler-utils
+  clang-format clang-tidy
 )
 # Building and checking the .deb (check-deb.sh also uses the test packages: xvfb, imagemagick):
 # debian/control's Build-Depends beyond the programs' (debhelper, rsvg-convert
