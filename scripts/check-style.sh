@@ -26,9 +26,11 @@ if ! sources | xargs clang-format --dry-run --Werror 2>"$build/format-findings.t
   status=1
 fi
 
-# One clang-tidy per file, as many at once as there are processors.
+# One clang-tidy per file, as many at once as there are processors. The
+# compiler's own warnings are the build's to report (GCC, with -Werror);
+# clang would add its own reading of the build's -W flags, so -w.
 if ! git ls-files -- 'link/*.cpp' 'sim/*.cpp' 'monitor/*.cpp' |
-     xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet >"$build/tidy-findings.txt" 2>/dev/null; then
+     xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet --extra-arg=-w >"$build/tidy-findings.txt" 2>/dev/null; then
   grep -E ': (error|warning):' "$build/tidy-findings.txt" | sort -u >&2
   status=1
 fi
