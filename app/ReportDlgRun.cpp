@@ -2,16 +2,19 @@
 
 #include "app/AppTexts.h"
 #include "app/ParameterFileTexts.h"
+#include "app/ServoMainDlg.h"
 #include "link/DriveLink.h"
 #include "link/DriveRegisters.h"
 #include "link/RS485ProtocolOne.h"
 #include "link/SerialAdapters.h"
+#include "monitor/AnalysisWindow.h"
 #include "monitor/RecordFile.h"
 #include "params/ProgressDlg.h"
 #include "params/RegisterMap.h"
 #include "params/WholeFileSave.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/QtMessageSink.h"
+#include "report/CursorRangeRun.h"
 #include "report/ReportJson.h"
 #include "report/ReportPdf.h"
 #include "report/ReportReference.h"
@@ -19,7 +22,9 @@
 
 #include <QCoreApplication>
 
+#include <array>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #ifndef ARDEL_VERSION
@@ -36,6 +41,21 @@ QString Text(const char* text)
 void ShowFailure(const QString& text)
 {
     ShowMessageBox(text.toStdString(), {}, MB_OK);
+}
+
+// The steps between the cursors of the window's analysis view, when it is
+// open: the responses of the signals it shows, as it measures them.
+std::optional<ReportSteps> AnalysisViewSteps(const QWidget* window)
+{
+    const auto* main = qobject_cast<const CServoMainDlg*>(window);
+    const CAnalysisWindow* view = main ? main->Monitor().Analysis() : nullptr;
+    if (!view || !view->isVisible())
+        return std::nullopt;
+    const CAnalysisPlot& plot = *view->Plot();
+    std::array<ShownSeries, CAnalysisPlot::kChannels> shown{};
+    for (size_t c = 0; c < shown.size(); ++c)
+        shown[c] = {plot.Channels()[c].signal, plot.Channels()[c].series};
+    return StepsBetweenCursors(shown, plot.CursorMs(0), plot.CursorMs(1));
 }
 
 }  // namespace
@@ -238,6 +258,7 @@ void CReportDlgRun::Finish()
     FillDriveSections(values, report);
     if (m_request.reference)
         report.reference = CompareWithReference(m_request.referencePath, *m_request.reference, values);
+    report.steps = AnalysisViewSteps(parentWidget());
     report.note = m_request.note;
     report.engineer = m_request.engineer;
 

@@ -6,6 +6,8 @@
 // window's own loop: this object is the target window while they are under
 // way, counts the value notices, and ends on the last one, on Cancel, on a
 // lost link or after kLimitMs. Nothing is written unless every value came.
+// With the window's analysis view open, the report holds the step responses
+// of the signals it shows between its cursors.
 #include "app/ReportDlg.h"
 #include "platform/qt/Dialog.h"
 

@@ -32,6 +32,7 @@ public:
 
     // Loads the channels' samples; the view's range and the cursors stay.
     void SetChannels(const std::array<Channel, kChannels>& channels);
+    const std::array<Channel, kChannels>& Channels() const { return m_channels; }
     // Everything recorded in view, each value axis fitted to its channel.
     void Fit();
 

@@ -1,14 +1,17 @@
 // The window's commissioning report on a simulated drive: the report saved
 // through the dialog holds what the drive holds, the note, the engineer and
 // the differences from the reference file; a link lost on the way, a bad
-// reference file and Cancel leave no file, and the first two say why.
+// reference file and Cancel leave no file, and the first two say why; with
+// the analysis view open, the report holds the step between its cursors.
 #include "app/ControlTips.h"
 #include "app/PortConfigDlg.h"
 #include "app/ReportDlg.h"
 #include "app/ReportDlgIds.h"
 #include "app/ReportDlgRun.h"
 #include "app/ServoMainDlg.h"
+#include "app/ServoMainDlgIds.h"
 #include "link/DriveRegisters.h"
+#include "monitor/AnalysisWindow.h"
 #include "params/ParameterFile.h"
 #include "platform/core/FileDialog.h"
 #include "platform/core/TextBox.h"
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,8 +32,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
+#include <cmath>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -382,6 +388,81 @@ TEST_F(ReportDlgTest, CancelLeavesNoFile)
         EXPECT_EQ(m_link->State().LinkFlag(), 1) << c.what;
         EXPECT_EQ(m_link->State().TargetWindow(), m_dlg->GetSafeHwnd()) << c.what;
     }
+}
+
+// The analysis view open on a step: the report's steps are the shown pair's
+// between the cursors, with the figures the view's step table shows; closed,
+// the report has none.
+TEST_F(ReportDlgTest, TheOpenAnalysisViewGivesTheStepsBetweenItsCursors)
+{
+    OpenConnected(10000);
+    ASSERT_TRUE(WaitIdle());
+    const std::pair<int, MonitorSignal> channels[] = {{MainIds::kCn1Signal, MonitorSignal::VelCmd},
+                                                      {MainIds::kCn2Signal, MonitorSignal::RealVel},
+                                                      {MainIds::kCn3Signal, MonitorSignal::None},
+                                                      {MainIds::kCn4Signal, MonitorSignal::None}};
+    for (const auto& [combo, signal] : channels)
+        qobject_cast<QComboBox*>(m_dlg->GetDlgItem(combo))->setCurrentIndex(static_cast<int>(signal));
+    // As a monitoring run leaves it, not running now: 100 ms ticks, Vel Cmd
+    // from 0 to 1000 at 10 s, Real Vel following 4 ms later as a first order
+    // of 500 ms; Real Pos recorded too, but not shown.
+    auto& history = const_cast<CSampleHistory&>(m_dlg->Monitor().History());
+    for (int i = 0; i < 300; ++i) {
+        const int64_t t = 100 * i;
+        const int32_t cmd = t >= 10000 ? 1000 : 0;
+        const double s = static_cast<double>(t + 4 - 10000);
+        history.Append(static_cast<int>(MonitorSignal::VelCmd), cmd, t);
+        history.Append(static_cast<int>(MonitorSignal::RealVel),
+                       static_cast<int32_t>(std::lround(s < 0 ? 0 : 1000 * (1 - std::exp(-s / 500)))), t + 4);
+        history.Append(static_cast<int>(MonitorSignal::RealPos), i, t + 6);
+    }
+    m_dlg->Monitor().OpenAnalysis();
+    CAnalysisWindow* view = m_dlg->Monitor().Analysis();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isVisible());
+    view->SetCursors(20001, 8970);  // B before A, off the ticks: snapped to 9000 and 20000
+    ASSERT_EQ(view->CursorTimesText().toStdString(), "A 20000 ms   B 9000 ms   \u0394t -11000 ms");
+    ASSERT_EQ(view->StepPairs()->currentText(), "Vel Cmd / Real Vel");
+    auto table = [&](int row) { return view->StepFiguresTable()->item(row, 0)->text(); };
+
+    m_strChosen = m_dir + "/open.json";
+    ASSERT_TRUE(UseDialog({"", "", "", true}, kSave));
+    ASSERT_TRUE(WaitRunEnded());
+    QFile open(QString::fromStdString(m_strChosen));
+    ASSERT_TRUE(open.open(QIODevice::ReadOnly));
+    const QJsonObject steps = QJsonDocument::fromJson(open.readAll()).object()["steps"].toObject();
+    EXPECT_EQ(steps["file"].toString(), "analysis view, 9000 to 20000 ms");
+    EXPECT_EQ(steps["rows"].toInt(), 111);
+    const QJsonArray pairs = steps["pairs"].toArray();
+    ASSERT_EQ(pairs.size(), 1);
+    EXPECT_EQ(pairs[0].toObject()["command"].toString(), "Vel Cmd");
+    EXPECT_EQ(pairs[0].toObject()["actual"].toString(), "Real Vel");
+    const QJsonArray listed = pairs[0].toObject()["steps"].toArray();
+    ASSERT_EQ(listed.size(), 1);
+    const QJsonObject step = listed[0].toObject();
+    ASSERT_TRUE(step["hasStep"].toBool());
+    // As the view's table writes them.
+    auto number = [](const QJsonValue& v, int decimals = 0) { return QString::number(v.toDouble(), 'f', decimals); };
+    EXPECT_EQ(number(step["stepSize"]) + " at " + number(step["stepTimeMs"]) + " ms", table(CAnalysisWindow::kStep));
+    EXPECT_EQ(number(step["overshootPercent"], 1) + " %", table(CAnalysisWindow::kOvershoot));
+    EXPECT_EQ(number(step["riseTimeMs"]) + " ms", table(CAnalysisWindow::kRise));
+    EXPECT_EQ(number(step["settlingTimeMs"]) + " ms", table(CAnalysisWindow::kSettling));
+    EXPECT_EQ(table(CAnalysisWindow::kStep), "1000 at 10000 ms");
+    // Its window lies within the cursors and ends on B's tick.
+    EXPECT_GE(step["fromMs"].toDouble(), 9000);
+    EXPECT_EQ(step["toMs"].toDouble(), 20000);
+    const QJsonArray command = step["command"].toArray();
+    ASSERT_FALSE(command.isEmpty());
+    EXPECT_EQ(command.last().toArray()[0].toDouble(), 20000);
+
+    // Closed, the view gives nothing.
+    view->hide();
+    m_strChosen = m_dir + "/closed.json";
+    ASSERT_TRUE(UseDialog({"", "", "", true}, kSave));
+    ASSERT_TRUE(WaitRunEnded());
+    QFile closed(QString::fromStdString(m_strChosen));
+    ASSERT_TRUE(closed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QJsonDocument::fromJson(closed.readAll()).object()["steps"].isNull());
 }
 
 }  // namespace
