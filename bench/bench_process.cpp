@@ -15,6 +15,8 @@
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
 
+#include "TimedRuns.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,83 +33,16 @@ extern char** environ;
 
 namespace {
 
-// Runs the command with its output thrown away; its wall time in ms, < 0 on failure.
-double TimeRun(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
-}
-
-struct Figures {
-    double median = 0, min = 0, max = 0;
-    int failures = 0;
-};
-
-Figures Summarize(std::vector<double> times, int failures)
-{
-    Figures f;
-    f.failures = failures;
-    if (times.empty())
-        return f;
-    std::sort(times.begin(), times.end());
-    f.median = times[times.size() / 2];
-    f.min = times.front();
-    f.max = times.back();
-    return f;
-}
+using bench::Figures;
+using bench::FindMbpoll;
+using bench::Range;
+using bench::Summarize;
 
 // Runs the commands in turns, `runs` times each.
 std::vector<Figures> MeasureInTurns(const std::vector<std::vector<std::string>>& commands, int runs)
 {
-    const size_t n = commands.size();
-    std::vector<std::vector<double>> times(n);
-    std::vector<int> failures(n, 0);
-    for (int r = 0; r < runs; ++r) {
-        for (size_t k = 0; k < n; ++k) {
-            const size_t which = (k + static_cast<size_t>(r)) % n;
-            const double ms = TimeRun(commands[which]);
-            if (ms < 0)
-                ++failures[which];
-            else
-                times[which].push_back(ms);
-        }
-    }
-    std::vector<Figures> figures;
-    for (size_t k = 0; k < n; ++k)
-        figures.push_back(Summarize(times[k], failures[k]));
-    return figures;
-}
-
-// mbpoll, where it is installed.
-std::string FindMbpoll()
-{
-    for (const char* dir : {"/usr/bin", "/usr/local/bin"}) {
-        const std::string path = std::string(dir) + "/mbpoll";
-        if (access(path.c_str(), X_OK) == 0)
-            return path;
-    }
-    return {};
-}
-
-std::string Range(const Figures& f)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "%8.1f (%6.1f-%6.1f)%s", f.median, f.min, f.max, f.failures ? " FAILED" : "");
-    return text;
+    return bench::MeasureInTurns(
+        commands.size(), runs, [&](size_t k) { return bench::TimeMs([&] { return bench::RunQuietly(commands[k]); }); });
 }
 
 double MsSince(std::chrono::steady_clock::time_point& t)

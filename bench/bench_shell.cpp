@@ -17,6 +17,8 @@
 #include "sim/SimDrive.h"
 #include "sim/SimDriveServer.h"
 
+#include "TimedRuns.h"
+
 #include <modbus.h>
 
 #include <algorithm>
@@ -85,26 +87,9 @@ struct Call {
     std::string input = "/dev/null";  // its standard input
 };
 
-// Runs the call with its output thrown away; true when it exited with 0.
 bool Run(const Call& call)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : call.args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, call.input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!spawned)
-        return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return bench::RunQuietly(call.args, call.input);
 }
 
 // One way of doing the N values: its calls, run one after the other.
@@ -123,43 +108,12 @@ double TimeWay(const Way& way)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-struct Figures {
-    double median = 0, min = 0, max = 0;
-    int failures = 0;
-};
-
-Figures Summarize(std::vector<double> times, int failures)
-{
-    Figures f;
-    f.failures = failures;
-    if (times.empty())
-        return f;
-    std::sort(times.begin(), times.end());
-    f.median = times[times.size() / 2];
-    f.min = times.front();
-    f.max = times.back();
-    return f;
-}
+using bench::Figures;
+using bench::FindMbpoll;
 
 std::vector<Figures> MeasureInTurns(const std::vector<Way>& ways, int runs)
 {
-    const size_t n = ways.size();
-    std::vector<std::vector<double>> times(n);
-    std::vector<int> failures(n, 0);
-    for (int r = 0; r < runs; ++r) {
-        for (size_t k = 0; k < n; ++k) {
-            const size_t which = (k + static_cast<size_t>(r)) % n;
-            const double ms = TimeWay(ways[which]);
-            if (ms < 0)
-                ++failures[which];
-            else
-                times[which].push_back(ms);
-        }
-    }
-    std::vector<Figures> figures;
-    for (size_t k = 0; k < n; ++k)
-        figures.push_back(Summarize(times[k], failures[k]));
-    return figures;
+    return bench::MeasureInTurns(ways.size(), runs, [&](size_t k) { return TimeWay(ways[k]); });
 }
 
 // ---- The workloads --------------------------------------------------------
@@ -204,16 +158,6 @@ struct Op {
         return text;
     }
 };
-
-std::string FindMbpoll()
-{
-    for (const char* dir : {"/usr/bin", "/usr/local/bin"}) {
-        const std::string path = std::string(dir) + "/mbpoll";
-        if (access(path.c_str(), X_OK) == 0)
-            return path;
-    }
-    return {};
-}
 
 std::string SelfPath()
 {
@@ -315,11 +259,9 @@ int ShellSuccesses(const Call& shell)
     return ok;
 }
 
-std::string Range(const Figures& f)
+std::string Shown(const Figures& f)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "%8.1f (%7.1f-%7.1f)%s", f.median, f.min, f.max, f.failures ? " FAILED" : "");
-    return text;
+    return bench::Range(f, 7);
 }
 
 double Ratio(double a, double b)
@@ -400,7 +342,7 @@ int main(int argc, char** argv)
                 if (peer > 0)
                     std::snprintf(peerText, sizeof peerText, "%9.2f", Ratio(f[k].median, peer));
                 std::printf("%-14s %-7s %-28s %27s %9.2f %9.2f %9s\n", k ? "" : line.c_str(),
-                            k ? "" : (writes ? "writes" : "reads"), ways[k].name.c_str(), Range(f[k]).c_str(),
+                            k ? "" : (writes ? "writes" : "reads"), ways[k].name.c_str(), Shown(f[k]).c_str(),
                             f[k].median / count, Ratio(f[k].median, f[0].median), peerText);
             }
         }
