@@ -9,7 +9,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-sources() { git ls-files -- '*.cpp' '*.h'; }
+# The repository's files; without git (a tree copied out of it), every
+# source outside the build folders.
+in_git() { git rev-parse --is-inside-work-tree >/dev/null 2>&1; }
+files() {  # PATTERN...
+  if in_git; then
+    git ls-files -- "$@"
+  else
+    local p args=()
+    for p in "$@"; do args+=(-o -path "./$p"); done
+    find . -path ./build -prune -o \( -false "${args[@]}" \) -type f -print | sed 's|^\./||' | sort
+  fi
+}
+sources() { files '*.cpp' '*.h'; }
 
 if [ "${1:-}" = "--fix" ]; then
   sources | xargs clang-format -i
@@ -29,7 +41,7 @@ fi
 # One clang-tidy per file, as many at once as there are processors. The
 # compiler's own warnings are the build's to report (GCC, with -Werror);
 # clang would add its own reading of the build's -W flags, so -w.
-if ! git ls-files -- 'link/*.cpp' 'sim/*.cpp' 'monitor/*.cpp' |
+if ! files 'link/*.cpp' 'sim/*.cpp' 'monitor/*.cpp' |
      xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet --extra-arg=-w >"$build/tidy-findings.txt" 2>/dev/null; then
   grep -E ': (error|warning):' "$build/tidy-findings.txt" | sort -u >&2
   status=1
