@@ -50,17 +50,17 @@ using RunOnLink = int (*)(CDriveSession& session, const CommandLine& cmd, const 
                           const CommandIo& io);
 
 struct CommandInfo {
-    Verb verb;
-    std::string name;
-    std::string summary;
-    CommandArgs args;
-    std::string argName;  // "ADDR"; empty without arguments
-    std::string argHelp;
-    std::vector<CommandOption> options;
-    std::string footer;  // what the command's --help says before the common footer
-    bool needsPort;
-    bool inShell;
-    bool stopsBetweenSteps;  // Ctrl-C is taken between two samples or registers
+    Verb verb = Verb::None;
+    std::string name{};
+    std::string summary{};
+    CommandArgs args = CommandArgs::None;
+    std::string argName{};  // "ADDR"; empty without arguments
+    std::string argHelp{};
+    std::vector<CommandOption> options{};
+    std::string footer{};  // what the command's --help says before the common footer
+    bool needsPort = true;
+    bool inShell = false;
+    bool stopsBetweenSteps = false;  // Ctrl-C is taken between two samples or registers
     RunAlone alone = nullptr;
     RunOnLink onLink = nullptr;
 };
