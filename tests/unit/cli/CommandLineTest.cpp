@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 #include "support/CaseNames.h"
+#include "unit/cli/ParseWords.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,6 @@
 using namespace ctl;
 
 namespace {
-
-bool Parse(std::vector<std::string> args, CommandLine& cmd, std::string& error)
-{
-    args.insert(args.begin(), "ardelctl");
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), cmd, error);
-}
 
 struct BadLine {
     std::vector<std::string> args;

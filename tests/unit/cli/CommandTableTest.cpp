@@ -2,6 +2,7 @@
 // usage are made from: each command in it is offered, parsed, refused where it
 // does not belong and run in one way.
 #include "cli/CommandTable.h"
+#include "unit/cli/ParseWords.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,6 @@
 using namespace ctl;
 
 namespace {
-
-bool Parse(std::vector<std::string> args, CommandLine& cmd, std::string& error)
-{
-    args.insert(args.begin(), "ardelctl");
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), cmd, error);
-}
 
 // The fewest arguments a command of this kind takes.
 std::vector<std::string> LeastArguments(CommandArgs kind)
