@@ -4,6 +4,8 @@
 #include "app/ControlTips.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QImageReader>
 
 static void InitQrc()
@@ -11,10 +13,28 @@ static void InitQrc()
     Q_INIT_RESOURCE(resources);
 }
 
+// Without a desktop's icon theme Qt falls back to hicolor, which holds
+// applications' own icons only. Its index (thousands of lines) would be parsed
+// at the first standard icon a dialog asks for (about 4 ms before the first
+// message box shows) only to find nothing there: the style's own icons are
+// drawn either way.
+static void SkipBareIconTheme()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ||
+        QIcon::themeName() != QLatin1String("hicolor"))
+        return;
+    // An empty list would mean Qt's default ones again; the resources' own
+    // folder holds no theme.
+    const QStringList noTheme{QStringLiteral(":/icons")};
+    if (QIcon::themeSearchPaths() != noTheme)
+        QIcon::setThemeSearchPaths(noTheme);
+}
+
 void InitAppResources()
 {
     static const bool done = (InitQrc(), true);
     (void)done;
+    SkipBareIconTheme();
     InstallControlTips();
     // The templates ask for SimSun; where it is missing, a CJK face keeps the
     // Chinese texts and the metrics close to it rather than a Latin serif.
