@@ -20,8 +20,7 @@ static void InitQrc()
 // drawn either way.
 static void SkipBareIconTheme()
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ||
-        QIcon::themeName() != QLatin1String("hicolor"))
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || QIcon::themeName() != QLatin1String("hicolor"))
         return;
     // An empty list would mean Qt's default ones again; the resources' own
     // folder holds no theme.
