@@ -34,11 +34,20 @@ std::vector<std::string> LeastArguments(CommandArgs kind)
     return {};
 }
 
-std::vector<std::string> Line(const CommandInfo& c, std::vector<std::string> more = {})
+// The command's name and the fewest arguments it takes.
+std::vector<std::string> CommandWords(const CommandInfo& c)
 {
-    std::vector<std::string> words{"--port", "/dev/null", c.name};
+    std::vector<std::string> words{c.name};
     for (const std::string& a : LeastArguments(c.args))
         words.push_back(a);
+    return words;
+}
+
+std::vector<std::string> Line(const CommandInfo& c, std::vector<std::string> more = {})
+{
+    std::vector<std::string> words{"--port", "/dev/null"};
+    for (const std::string& w : CommandWords(c))
+        words.push_back(w);
     words.insert(words.end(), more.begin(), more.end());
     return words;
 }
@@ -117,9 +126,8 @@ TEST(CommandTable, AnOptionGoesWithTheCommandsThatHaveItOnly)
             }
             std::vector<std::string> before{"--port", "/dev/null"};
             before.insert(before.end(), given.begin(), given.end());
-            before.push_back(owner.name);
-            for (const std::string& a : LeastArguments(owner.args))
-                before.push_back(a);
+            for (const std::string& w : CommandWords(owner))
+                before.push_back(w);
             CommandLine cmd;
             std::string error;
             EXPECT_FALSE(Parse(before, cmd, error)) << o.name << " before " << owner.name;
@@ -134,9 +142,7 @@ TEST(CommandTable, TheShellRunsTheCommandsMarkedForIt)
     shell.port = "/dev/null";
     for (const CommandInfo& c : Commands()) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> words{c.name};
-        for (const std::string& a : LeastArguments(c.args))
-            words.push_back(a);
+        const std::vector<std::string> words = CommandWords(c);
         CommandLine cmd;
         std::string error;
         const bool taken = ParseShellCommand(words, shell, cmd, error);
@@ -156,9 +162,7 @@ TEST(CommandTable, PortIsRequiredByTheCommandsThatNeedIt)
     ::unsetenv(kPortVariable);
     for (const CommandInfo& c : Commands()) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> words{c.name};
-        for (const std::string& a : LeastArguments(c.args))
-            words.push_back(a);
+        const std::vector<std::string> words = CommandWords(c);
         CommandLine cmd;
         std::string error;
         const bool taken = Parse(words, cmd, error);
