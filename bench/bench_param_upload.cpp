@@ -11,8 +11,7 @@
 #include "cli/DriveSession.h"
 #include "params/ParamUpload.h"
 #include "platform/qt/QtMessageSink.h"
-#include "sim/SimDrive.h"
-#include "sim/SimDriveServer.h"
+#include "ServedDrive.h"
 
 #include <modbus.h>
 
@@ -65,11 +64,8 @@ bool RunUntil(const std::function<bool()>& done, int timeoutMs)
 // Seconds per full upload through the window, median.
 double WindowUpload(int baud)
 {
-    SimDrive drive;
-    SimDriveServer server(drive);
-    const std::string path = server.OpenPty();
-    server.SetWirePacing(baud);
-    server.Start();
+    const bench::ServedDrive served(baud);
+    const std::string& path = served.pty;
     CDriveLink link(QtMessageSink::Instance());
     link.SetPreferredPorts({path});
     CServoMainDlg dlg(link);
@@ -100,11 +96,8 @@ double WindowUpload(int baud)
 
 double Sweep(int baud)
 {
-    SimDrive drive;
-    SimDriveServer server(drive);
-    const std::string path = server.OpenPty();
-    server.SetWirePacing(baud);
-    server.Start();
+    const bench::ServedDrive served(baud);
+    const std::string& path = served.pty;
     CDriveSession session;
     std::string why;
     if (!session.Open(path, baud, 2, why)) {
@@ -126,11 +119,8 @@ double Sweep(int baud)
 
 double Libmodbus(int baud)
 {
-    SimDrive drive;
-    SimDriveServer server(drive);
-    const std::string path = server.OpenPty();
-    server.SetWirePacing(baud);
-    server.Start();
+    const bench::ServedDrive served(baud);
+    const std::string& path = served.pty;
     modbus_t* ctx = modbus_new_rtu(path.c_str(), baud, 'N', 8, 1);
     modbus_set_slave(ctx, 1);
     if (modbus_connect(ctx) != 0) {

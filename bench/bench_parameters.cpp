@@ -6,8 +6,7 @@
 #include "cli/DriveSession.h"
 #include "cli/ParameterCommands.h"
 #include "params/ParameterFile.h"
-#include "sim/SimDrive.h"
-#include "sim/SimDriveServer.h"
+#include "ServedDrive.h"
 
 #include <algorithm>
 #include <chrono>
@@ -51,11 +50,8 @@ int main(int argc, char** argv)
         "at 57600 baud, beside the wire limit of the same exchanges. Takes no arguments.");
     if (const auto status = bench::ParseBenchCommandLine(cli, argc, argv))
         return *status;
-    SimDrive drive;
-    SimDriveServer server(drive);
-    const std::string path = server.OpenPty();
-    server.SetWirePacing(kBaud);
-    server.Start();
+    const bench::ServedDrive served(kBaud);
+    const std::string& path = served.pty;
     CDriveSession session;
     std::string why;
     if (!session.Open(path, kBaud, 2, why)) {
@@ -76,7 +72,7 @@ int main(int argc, char** argv)
     // A file in which every register differs from the drive's, for a full restore.
     ParameterFile file;
     for (int a : ScreenWrittenRegisters())
-        file.registers.push_back({a, static_cast<int16_t>(drive.Register(a) ^ 0x2A5)});
+        file.registers.push_back({a, static_cast<int16_t>(served.drive.Register(a) ^ 0x2A5)});
     std::string error;
     SaveParameterFile(other, file, true, error);
 

@@ -12,8 +12,7 @@
 #include "BenchCommandLine.h"
 #include "cli/DriveSession.h"
 #include "link/DriveRegisters.h"
-#include "sim/SimDrive.h"
-#include "sim/SimDriveServer.h"
+#include "ServedDrive.h"
 
 #include "TimedRuns.h"
 
@@ -58,11 +57,8 @@ int Phases(int runs)
     std::printf("read 1 in this process, ms: median (min-max) of %d runs\n", runs);
     std::printf("%-18s %22s %22s %22s %22s\n", "line", "open", "link check", "read 1 (proven)", "close");
     for (int baud : {0, 57600, 115200}) {
-        SimDrive drive;
-        SimDriveServer server(drive);
-        const std::string pty = server.OpenPty();
-        server.SetWirePacing(baud);
-        server.Start();
+        const bench::ServedDrive served(baud);
+        const std::string& pty = served.pty;
         std::vector<double> phase[4];
         int failures = 0;
         for (int r = 0; r < runs; ++r) {
@@ -87,7 +83,6 @@ int Phases(int runs)
         for (auto& p : phase)
             std::printf(" %22s", Range(Summarize(p, 0)).c_str());
         std::printf("%s\n", failures ? " FAILED" : "");
-        server.Stop();
     }
     return 0;
 }
@@ -117,11 +112,8 @@ int main(int argc, char** argv)
     std::printf("%-18s %-8s %26s %26s %9s %26s %9s\n", "line", "command", "ardelctl", "libmodbus", "time o/l",
                 mbpoll.empty() ? "mbpoll (not installed)" : "mbpoll", "time o/m");
     for (int baud : {0, 57600, 115200}) {
-        SimDrive drive;
-        SimDriveServer server(drive);
-        const std::string pty = server.OpenPty();
-        server.SetWirePacing(baud);
-        server.Start();
+        const bench::ServedDrive served(baud);
+        const std::string& pty = served.pty;
         const std::string rate = std::to_string(baud ? baud : 115200);
         const std::string line = baud ? "paced at " + rate : "pty, unpaced";
         struct Command {
@@ -149,7 +141,6 @@ int main(int argc, char** argv)
                 std::printf(" %26s %9.2f", Range(f[2]).c_str(), f[2].median > 0 ? f[0].median / f[2].median : 0.0);
             std::printf("\n");
         }
-        server.Stop();
     }
     std::printf(
         "time o/l = ardelctl's median time / libmodbus's, o/m the same beside mbpoll: below 1, ardelctl took\n"

@@ -14,8 +14,7 @@
 //       reads it back, as `ardelctl write` does
 #include "BenchCommandLine.h"
 #include "link/DriveRegisters.h"
-#include "sim/SimDrive.h"
-#include "sim/SimDriveServer.h"
+#include "ServedDrive.h"
 
 #include "TimedRuns.h"
 
@@ -315,17 +314,14 @@ int main(int argc, char** argv)
     std::printf("%-14s %-7s %-28s %27s %9s %9s %9s\n", "line", "values", "way", "all N, ms", "per value", "/ shell",
                 "/ peer");
     for (int baud : {0, 57600, 115200}) {
-        SimDrive drive;
-        SimDriveServer server(drive);
-        const std::string pty = server.OpenPty();
-        server.SetWirePacing(baud);
-        server.Start();
+        const bench::ServedDrive served(baud);
+        const std::string& pty = served.pty;
         const std::string rate = std::to_string(baud ? baud : 115200);
         const std::string line = baud ? "paced " + rate : "pty, unpaced";
         for (bool writes : {false, true}) {
             std::vector<Op> ops;
             for (int a : writes ? WriteAddresses(count) : ReadAddresses(count))
-                ops.push_back({a, writes, static_cast<uint16_t>(drive.Register(a))});
+                ops.push_back({a, writes, static_cast<uint16_t>(served.drive.Register(a))});
             const CommandFile input(ops);
             const std::vector<Way> ways = Ways(ops, pty, rate, input.Path(), mbpoll, self);
             const int done = ShellSuccesses(ways[0].calls[0]);
@@ -346,7 +342,6 @@ int main(int argc, char** argv)
                             f[k].median / count, Ratio(f[k].median, f[0].median), peerText);
             }
         }
-        server.Stop();
     }
     if (mbpoll.empty())
         std::printf("mbpoll is not installed: no mbpoll loop.\n");
